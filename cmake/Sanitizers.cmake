@@ -1,0 +1,5 @@
+if(CORVANA_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_options(corvana_options INTERFACE ${_san})
+  target_link_options(corvana_options INTERFACE ${_san})
+endif()

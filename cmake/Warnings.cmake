@@ -1,0 +1,17 @@
+# One INTERFACE target that every target of the project links: warnings and
+# Qt strictness defines in one place.
+add_library(corvana_options INTERFACE)
+target_compile_options(corvana_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_definitions(corvana_options INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_URL_CAST_FROM_STRING
+  QT_USE_QSTRINGBUILDER
+  QT_NO_FOREACH
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400
+  CORVANA_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  CORVANA_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  CORVANA_VERSION_PATCH=${PROJECT_VERSION_PATCH}
+  CORVANA_VERSION_TWEAK=${PROJECT_VERSION_TWEAK}
+  CORVANA_VERSION_STRING="${PROJECT_VERSION}")

@@ -1,0 +1,30 @@
+#include "TestSupport.h"
+
+#include <QtGlobal>
+
+namespace TestSupport {
+
+QString BinDir() { return QStringLiteral(CORVANA_BIN_DIR); }
+QString SourceDir() { return QStringLiteral(CORVANA_SOURCE_DIR); }
+
+TempSettingsDir::TempSettingsDir()
+    : FOldConfigDir(qgetenv("CORVANA_CONFIG_DIR"))
+    , FOldKeyFile(qgetenv("CORVANA_CRYPT_KEY_FILE"))
+{
+    qputenv("CORVANA_CONFIG_DIR", FDir.path().toUtf8());
+    qputenv("CORVANA_CRYPT_KEY_FILE", FDir.filePath(QStringLiteral("crypt.key")).toUtf8());
+}
+
+TempSettingsDir::~TempSettingsDir()
+{
+    if (FOldConfigDir.isNull())
+        qunsetenv("CORVANA_CONFIG_DIR");
+    else
+        qputenv("CORVANA_CONFIG_DIR", FOldConfigDir);
+    if (FOldKeyFile.isNull())
+        qunsetenv("CORVANA_CRYPT_KEY_FILE");
+    else
+        qputenv("CORVANA_CRYPT_KEY_FILE", FOldKeyFile);
+}
+
+} // namespace TestSupport

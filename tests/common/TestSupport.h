@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// Helpers shared by the test programs.
+namespace TestSupport {
+
+// The folder where the program, the tests and the crypt library are built.
+QString BinDir();
+// The source tree (schemas, demo data, fixtures).
+QString SourceDir();
+
+// A temporary settings folder set as CORVANA_CONFIG_DIR for its lifetime,
+// with its own crypt key file.
+class TempSettingsDir
+{
+public:
+    TempSettingsDir();
+    ~TempSettingsDir();
+    QString Path() const { return FDir.path(); }
+    QString FilePath(const QString &AName) const { return FDir.filePath(AName); }
+
+private:
+    QTemporaryDir FDir;
+    QByteArray FOldConfigDir;
+    QByteArray FOldKeyFile;
+};
+
+} // namespace TestSupport
