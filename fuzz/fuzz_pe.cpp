@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *AData, std::size_t ASize)
 {
-    const TBinaryReader image(QByteArrayView(reinterpret_cast<const char *>(AData), qsizetype(ASize)));
+    const TBinaryReader image(AData, ASize);
 
     const auto stamp = PeFile::ReadTimeDateStamp(image);
     PeFile::TFixedFileInfo info;

@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TBinaryReader::TBinaryReader(QByteArrayView AData)
-    : FData(AData.data())
-    , FSize(quint64(AData.size()))
+TBinaryReader::TBinaryReader(const void *AData, quint64 ASize)
+    : FData(static_cast<const char *>(AData))
+    , FSize(ASize)
 {
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,7 +14,7 @@ class TBinaryReader
 {
 public:
     // Over a memory block that must outlive the reader.
-    explicit TBinaryReader(QByteArrayView AData);
+    TBinaryReader(const void *AData, quint64 ASize);
     // Opens a regular file read-only; raises EOSError (errno and its text)
     // when it cannot be opened or is not a regular file.
     explicit TBinaryReader(const QString &AFileName);
