@@ -24,21 +24,21 @@ int main(int argc, char **argv)
     };
     bool ok = true;
     for (const bool plus : {false, true}) {
-        for (const auto kind : {TPeSpec::NoResources, TPeSpec::IconOnly, TPeSpec::Version, TPeSpec::VersionNoFixed}) {
-            TPeSpec spec;
-            spec.Pe32Plus = plus;
-            spec.Resources = kind;
-            spec.TimeDateStamp = 1700000000;
-            ok = write(BuildPe(spec)) && ok;
+        for (const auto kind : {TPeOptions::NoResources, TPeOptions::IconOnly, TPeOptions::Version, TPeOptions::VersionNoFixed}) {
+            TPeOptions opts;
+            opts.Pe32Plus = plus;
+            opts.Resources = kind;
+            opts.TimeDateStamp = 1700000000;
+            ok = write(BuildPe(opts)) && ok;
         }
     }
     for (const bool is64 : {false, true}) {
         for (const bool big : {false, true}) {
-            TElfSpec spec;
-            spec.Is64 = is64;
-            spec.Big = big;
-            spec.InSection = big;
-            ok = write(BuildElf(spec)) && ok;
+            TElfOptions opts;
+            opts.Is64 = is64;
+            opts.Big = big;
+            opts.InSection = big;
+            ok = write(BuildElf(opts)) && ok;
         }
     }
     return ok ? 0 : 1;

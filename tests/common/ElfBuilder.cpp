@@ -8,7 +8,7 @@
 
 namespace TestSupport {
 
-QByteArray BuildElf(const TElfSpec &S)
+QByteArray BuildElf(const TElfOptions &S)
 {
     QByteArray img(0x180, '\0');
     auto put16 = [&](int AAt, quint16 v) {

@@ -9,7 +9,7 @@ namespace TestSupport {
 
 // A small ELF file with a note segment (or a note section) holding a GNU note
 // and, on request, the version note.
-struct TElfSpec
+struct TElfOptions
 {
     bool Is64 = true;
     bool Big = false;
@@ -18,6 +18,6 @@ struct TElfSpec
     std::array<quint16, 4> Parts{7, 8, 9, 10};
 };
 
-QByteArray BuildElf(const TElfSpec &S);
+QByteArray BuildElf(const TElfOptions &S);
 
 } // namespace TestSupport

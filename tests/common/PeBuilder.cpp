@@ -50,9 +50,9 @@ void PutDirectory(QByteArray &AImage, quint32 AOffset, quint32 AId, quint32 ADat
 
 } // namespace
 
-QByteArray BuildPe(const TPeSpec &ASpec, TPeLayout *ALayout)
+QByteArray BuildPe(const TPeOptions &AOptions, TPeLayout *ALayout)
 {
-    const bool withResources = ASpec.Resources != TPeSpec::NoResources;
+    const bool withResources = AOptions.Resources != TPeOptions::NoResources;
     const quint32 textRaw = FileAlignment;
     const quint32 rsrcRaw = 2 * FileAlignment;
     const quint32 size = withResources ? 3 * FileAlignment : 2 * FileAlignment;
@@ -69,23 +69,23 @@ QByteArray BuildPe(const TPeSpec &ASpec, TPeLayout *ALayout)
     img[NtOffset] = 'P';
     img[NtOffset + 1] = 'E';
     const quint32 coff = NtOffset + 4;
-    const quint16 optSize = ASpec.Pe32Plus ? 240 : 224;
+    const quint16 optSize = AOptions.Pe32Plus ? 240 : 224;
     const quint16 sections = withResources ? 2 : 1;
-    PutU16(img, coff, ASpec.Pe32Plus ? 0x8664 : 0x14C);
+    PutU16(img, coff, AOptions.Pe32Plus ? 0x8664 : 0x14C);
     PutU16(img, coff + 2, sections);
-    PutU32(img, coff + 4, ASpec.TimeDateStamp);
+    PutU32(img, coff + 4, AOptions.TimeDateStamp);
     PutU16(img, coff + 16, optSize);
-    PutU16(img, coff + 18, ASpec.Pe32Plus ? 0x0022 : 0x0102);
+    PutU16(img, coff + 18, AOptions.Pe32Plus ? 0x0022 : 0x0102);
 
     const quint32 opt = coff + 20;
     l.OptionalHeader = opt;
-    PutU16(img, opt, ASpec.Pe32Plus ? 0x20B : 0x10B);
+    PutU16(img, opt, AOptions.Pe32Plus ? 0x20B : 0x10B);
     img[opt + 2] = 14; // linker version
     PutU32(img, opt + 4, FileAlignment);                      // SizeOfCode
     PutU32(img, opt + 8, withResources ? FileAlignment : 0);  // SizeOfInitializedData
     PutU32(img, opt + 16, TextRva);                           // AddressOfEntryPoint
     PutU32(img, opt + 20, TextRva);                           // BaseOfCode
-    if (ASpec.Pe32Plus)
+    if (AOptions.Pe32Plus)
         PutU64(img, opt + 24, 0x140000000ull);
     else
         PutU32(img, opt + 28, 0x400000);
@@ -96,7 +96,7 @@ QByteArray BuildPe(const TPeSpec &ASpec, TPeLayout *ALayout)
     PutU32(img, opt + 56, withResources ? 3 * SectionAlignment : 2 * SectionAlignment); // SizeOfImage
     PutU32(img, opt + 60, FileAlignment);                    // SizeOfHeaders
     PutU16(img, opt + 68, 2);                                // Windows GUI
-    const quint32 countField = ASpec.Pe32Plus ? 108 : 92;
+    const quint32 countField = AOptions.Pe32Plus ? 108 : 92;
     PutU32(img, opt + countField, 16);
     const quint32 directories = opt + countField + 4;
 
@@ -115,12 +115,12 @@ QByteArray BuildPe(const TPeSpec &ASpec, TPeLayout *ALayout)
         l.LanguageDirectory = rsrcRaw + 0x30;
         l.DataEntry = rsrcRaw + 0x48;
         l.VersionBlock = rsrcRaw + 0x58;
-        const quint32 type = ASpec.Resources == TPeSpec::IconOnly ? 3 : 16;
+        const quint32 type = AOptions.Resources == TPeOptions::IconOnly ? 3 : 16;
         PutDirectory(img, l.ResourceRoot, type, HighBit | (l.NameDirectory - rsrcRaw));
         PutDirectory(img, l.NameDirectory, 1, HighBit | (l.LanguageDirectory - rsrcRaw));
         PutDirectory(img, l.LanguageDirectory, 0x0C0A, l.DataEntry - rsrcRaw);
 
-        const bool fixed = ASpec.Resources != TPeSpec::VersionNoFixed;
+        const bool fixed = AOptions.Resources != TPeOptions::VersionNoFixed;
         const char16_t key[] = u"VS_VERSION_INFO";
         quint32 p = l.VersionBlock + 6;
         for (const char16_t ch : key) { // the terminating zero included
@@ -130,8 +130,8 @@ QByteArray BuildPe(const TPeSpec &ASpec, TPeLayout *ALayout)
         p = (p + 3) & ~3u;
         if (fixed) {
             l.FixedInfo = p;
-            const auto &fv = ASpec.FileVersion;
-            const auto &pv = ASpec.ProductVersion;
+            const auto &fv = AOptions.FileVersion;
+            const auto &pv = AOptions.ProductVersion;
             PutU32(img, p, 0xFEEF04BD);
             PutU32(img, p + 4, 0x00010000);
             PutU32(img, p + 8, quint32(fv[0]) << 16 | fv[1]);

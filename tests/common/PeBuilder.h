@@ -10,7 +10,7 @@
 // section with a version resource.
 namespace TestSupport {
 
-struct TPeSpec
+struct TPeOptions
 {
     enum TResources {
         NoResources,      // no resource directory at all
@@ -41,7 +41,7 @@ struct TPeLayout
     quint32 End = 0;             // size of the image
 };
 
-QByteArray BuildPe(const TPeSpec &ASpec, TPeLayout *ALayout = nullptr);
+QByteArray BuildPe(const TPeOptions &AOptions, TPeLayout *ALayout = nullptr);
 
 // Little-endian writes into an image, for damaging it.
 void PutU16(QByteArray &AImage, quint32 AOffset, quint16 AValue);

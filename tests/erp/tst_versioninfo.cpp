@@ -18,9 +18,9 @@
 
 using TestSupport::BuildElf;
 using TestSupport::BuildPe;
-using TestSupport::TElfSpec;
+using TestSupport::TElfOptions;
 using TestSupport::TPeLayout;
-using TestSupport::TPeSpec;
+using TestSupport::TPeOptions;
 
 namespace {
 
@@ -114,12 +114,12 @@ private slots:
         QFETCH(QString, prefijo);
         QFETCH(QString, sufijo);
         QFETCH(QString, expected);
-        TPeSpec spec;
-        spec.Pe32Plus = pe32plus;
+        TPeOptions opts;
+        opts.Pe32Plus = pe32plus;
         for (int i = 0; i < 4; ++i)
-            spec.FileVersion[size_t(i)] = quint16(parts[i]);
-        spec.ProductVersion = {5, 6, 7, 8}; // never taken for the file version
-        const QString path = Write(BuildPe(spec));
+            opts.FileVersion[size_t(i)] = quint16(parts[i]);
+        opts.ProductVersion = {5, 6, 7, 8}; // never taken for the file version
+        const QString path = Write(BuildPe(opts));
         const TFileVersion want{quint16(parts[0]), quint16(parts[1]), quint16(parts[2]), quint16(parts[3])};
 
         TXeltaFileVersion created(path);
@@ -136,13 +136,13 @@ private slots:
 
     void actualizarRereads()
     {
-        TPeSpec spec;
-        const QString path = Write(BuildPe(spec));
+        TPeOptions opts;
+        const QString path = Write(BuildPe(opts));
         TXeltaFileVersion v(path);
-        spec.FileVersion = {2, 0, 0, 9};
+        opts.FileVersion = {2, 0, 0, 9};
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(BuildPe(spec));
+        f.write(BuildPe(opts));
         f.close();
         QCOMPARE(v.FileVersion(), (TFileVersion{1, 2, 3, 4}));
         v.Actualizar();
@@ -169,17 +169,17 @@ private slots:
         QFETCH(int, code);
         QString path;
         if (kind == QLatin1String("noresources")) {
-            TPeSpec spec;
-            spec.Resources = TPeSpec::NoResources;
-            path = Write(BuildPe(spec));
+            TPeOptions opts;
+            opts.Resources = TPeOptions::NoResources;
+            path = Write(BuildPe(opts));
         } else if (kind == QLatin1String("icon")) {
-            TPeSpec spec;
-            spec.Resources = TPeSpec::IconOnly;
-            path = Write(BuildPe(spec));
+            TPeOptions opts;
+            opts.Resources = TPeOptions::IconOnly;
+            path = Write(BuildPe(opts));
         } else if (kind == QLatin1String("elf")) {
-            TElfSpec spec;
-            spec.WithVersion = false;
-            path = Write(BuildElf(spec));
+            TElfOptions opts;
+            opts.WithVersion = false;
+            path = Write(BuildElf(opts));
         } else if (kind == QLatin1String("text")) {
             path = Write(QByteArrayLiteral("MZ is not enough to make a program\r\n"));
         } else if (kind == QLatin1String("empty")) {
@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(ErrorOf([&] { TXeltaFileVersion v(path); }), code);
 
         // Through the property: the name is kept, the numbers are not touched.
-        TXeltaFileVersion v(Write(BuildPe(TPeSpec())));
+        TXeltaFileVersion v(Write(BuildPe(TPeOptions())));
         QCOMPARE(ErrorOf([&] { v.SetFileName(path); }), code);
         QCOMPARE(v.FileName(), path);
         QCOMPARE(v.FileVersion(), (TFileVersion{1, 2, 3, 4}));
@@ -201,12 +201,12 @@ private slots:
 
     void versionWithoutFixedInfoKeepsNumbers()
     {
-        TPeSpec spec;
-        spec.Resources = TPeSpec::VersionNoFixed;
-        const QString noFixed = Write(BuildPe(spec));
+        TPeOptions opts;
+        opts.Resources = TPeOptions::VersionNoFixed;
+        const QString noFixed = Write(BuildPe(opts));
         QCOMPARE(TXeltaFileVersion(noFixed).FileVersion(), TFileVersion());
 
-        TXeltaFileVersion v(Write(BuildPe(TPeSpec())));
+        TXeltaFileVersion v(Write(BuildPe(TPeOptions())));
         v.SetFileName(noFixed);
         QCOMPARE(v.FileName(), noFixed);
         QCOMPARE(v.FileVersion(), (TFileVersion{1, 2, 3, 4}));
@@ -220,7 +220,7 @@ private slots:
         QTest::addColumn<bool>("stampReadable");
         QTest::addColumn<bool>("versionReadable");
         TPeLayout l;
-        BuildPe(TPeSpec(), &l);
+        BuildPe(TPeOptions(), &l);
         const int nt = int(l.NtHeaders);
         QTest::newRow("nothing") << 0 << false << false;
         QTest::newRow("inside MZ") << 1 << false << false;
@@ -251,9 +251,9 @@ private slots:
         QFETCH(int, cut);
         QFETCH(bool, stampReadable);
         QFETCH(bool, versionReadable);
-        TPeSpec spec;
-        spec.TimeDateStamp = 86400;
-        const QString path = Write(BuildPe(spec).left(cut));
+        TPeOptions opts;
+        opts.TimeDateStamp = 86400;
+        const QString path = Write(BuildPe(opts).left(cut));
         TXeltaFileVersion v;
         QCOMPARE(ErrorOf([&] { v.SetFileName(path); }), versionReadable ? 0 : ENOEXEC);
         const TFileVersion want = versionReadable ? TFileVersion{1, 2, 3, 4} : TFileVersion();
@@ -273,7 +273,7 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<bool>("stampReadable");
         TPeLayout l;
-        BuildPe(TPeSpec(), &l);
+        BuildPe(TPeOptions(), &l);
         const int coff = int(l.NtHeaders) + 4;
         const int opt = int(l.OptionalHeader);
         const int root = int(l.ResourceRoot);
@@ -314,9 +314,9 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, version);
         QFETCH(bool, stampReadable);
-        TPeSpec spec;
-        spec.TimeDateStamp = 86400;
-        QByteArray img = BuildPe(spec);
+        TPeOptions opts;
+        opts.TimeDateStamp = 86400;
+        QByteArray img = BuildPe(opts);
         if (width == 2)
             TestSupport::PutU16(img, quint32(offset), quint16(value));
         else
@@ -361,10 +361,10 @@ private slots:
         QFETCH(QString, expected);
         QString path = QCoreApplication::applicationFilePath();
         if (stamp >= 0) {
-            TPeSpec spec;
-            spec.TimeDateStamp = quint32(stamp);
-            spec.Resources = TPeSpec::NoResources; // the date needs no version
-            path = Write(BuildPe(spec));
+            TPeOptions opts;
+            opts.TimeDateStamp = quint32(stamp);
+            opts.Resources = TPeOptions::NoResources; // the date needs no version
+            path = Write(BuildPe(opts));
         }
         const QByteArray oldTz = qgetenv("TZ");
         qputenv("TZ", tz);
@@ -412,11 +412,11 @@ private slots:
         QFETCH(bool, inSection);
         QFETCH(int, cut);
         QFETCH(int, code);
-        TElfSpec spec;
-        spec.Is64 = is64;
-        spec.Big = big;
-        spec.InSection = inSection;
-        QByteArray img = BuildElf(spec);
+        TElfOptions opts;
+        opts.Is64 = is64;
+        opts.Big = big;
+        opts.InSection = inSection;
+        QByteArray img = BuildElf(opts);
         if (cut > 0)
             img.truncate(cut);
         TXeltaFileVersion v;
