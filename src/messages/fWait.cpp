@@ -1,7 +1,6 @@
 #include "fWait.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QList>
@@ -226,23 +225,15 @@ void TfrmWait::CenterOnOwner()
         owner = nullptr;
     QRect target;
     if (owner)
-        target = owner->frameGeometry();
+        target = owner->geometry();
     else if (QScreen *s = screen())
         target = s->availableGeometry();
     else
         return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(target.center());
-    move(frame.topLeft());
-}
-
-void TfrmWait::closeEvent(QCloseEvent *AEvent)
-{
-    // No close button: the user cannot close it, only HideWait does.
-    if (AEvent->spontaneous())
-        AEvent->ignore();
-    else
-        QWidget::closeEvent(AEvent);
+    // Client areas: the frames are not known before the window is shown.
+    QRect client = geometry();
+    client.moveCenter(target.center());
+    setGeometry(client);
 }
 
 void FreeApplicationWaitWindows()

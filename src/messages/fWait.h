@@ -100,9 +100,6 @@ public:
     TProgressBar *pbrWait;
     TTaskbar *tbrWait;
 
-protected:
-    void closeEvent(QCloseEvent *AEvent) override;
-
 private:
     void FitHeight();
 
