@@ -1,6 +1,6 @@
 // Renders the message service's windows to PNG files for review: an error
-// box (an exception display), a question and the wait window, normal and
-// marquee. Run under an X server (scripts/screenshots-messages uses Xvfb).
+// box (an exception display), a question, the wait window (normal and
+// marquee) and a balloon message. Run under an X server (scripts/screenshots-messages uses Xvfb).
 // usage: screenshots-messages <output folder>
 
 #include "messages/Xelta.Mensajes.h"
@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -33,11 +34,11 @@ void Settle(QWidget *AWindow)
 
 // The window's contents under a plain title strip with its caption: without
 // a window manager the X server draws no title bar of its own.
-void Save(QWidget *AWindow, const QString &AName)
+void Save(QWidget *AWindow, const QString &AName, bool ATitleStrip = true)
 {
     Settle(AWindow);
     const QPixmap contents = AWindow->grab();
-    const int strip = 26;
+    const int strip = ATitleStrip ? 26 : 0;
     QPixmap image(contents.width(), contents.height() + strip);
     image.fill(QColor(0x3C, 0x3C, 0x3C));
     QPainter painter(&image);
@@ -108,6 +109,18 @@ int main(int argc, char *argv[])
                              pbstMarquee, pbsNormal, nullptr);
     Save(frm, QStringLiteral("wait-window-marquee"));
     XeltaMsg->HideWait(frm);
+
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("Configurar Conexión a Base de datos"));
+    auto *edit = new QLineEdit(&form);
+    edit->setGeometry(20, 20, 240, 24);
+    form.setGeometry(100, 100, 300, 200);
+    form.show();
+    Settle(&form);
+    TBalloonHint balloon(&form);
+    XeltaMsg->ShowMsgBallonWarning(&balloon, QStringLiteral("Servidor"),
+                                   QStringLiteral("Escriba el nombre del servidor de SQL Server."), edit, false);
+    Save(&balloon, QStringLiteral("balloon-warning"), false);
 
     SetMsgPresenter(nullptr);
     FreeXeltaMsg();
