@@ -199,11 +199,17 @@ std::string KeyPath()
 // Reads the key. Returns false when the file does not exist.
 bool ReadKey(const std::string &APath, KeyBytes &AKey)
 {
-    const int fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in its place cannot hang the caller.
+    const int fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT)
             return false;
         Fail("The crypt key file " + APath + " cannot be read: " + SystemText(errno));
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Fail("The crypt key file " + APath + " is not a regular file");
     }
     unsigned char buf[kKeyLen + 1];
     size_t got = 0;

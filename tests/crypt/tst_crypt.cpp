@@ -433,6 +433,18 @@ private slots:
         QCOMPARE(QFileInfo(key).size(), 31);
     }
 
+    void keyPathNotAFile()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("fifo.key"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const QString &key : {dir.path(), fifo}) {
+            KeyFileScope scope(key);
+            QCOMPARE(CryptErrorOf([] { TXeltaCrypt::Encrypt(kPassword); }),
+                     QStringLiteral("The crypt key file %1 is not a regular file").arg(key));
+        }
+    }
+
     void keyFolderMissing()
     {
         QTemporaryDir dir;
