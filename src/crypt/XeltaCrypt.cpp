@@ -282,6 +282,17 @@ void CreateKey(const std::string &APath)
     ::unlink(temp.c_str());
     if (rc != 0 && err != EEXIST)
         Fail("The crypt key file " + APath + " cannot be created: " + SystemText(err));
+    if (rc == 0) {
+        // The name must survive a power cut too, or the next key would
+        // differ and every stored password would become unreadable.
+        const size_t slash = APath.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : APath.substr(0, slash);
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
 }
 
 void LoadKey(KeyBytes &AKey)
