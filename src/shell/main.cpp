@@ -2,6 +2,7 @@
 
 #include "config/Xelta.Config.Base.h"
 #include "config/Xelta.Config.DatosBase.h"
+#include "messages/Xelta.Mensajes.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFiles.h"
@@ -38,12 +39,15 @@ void MostrarConexionGuardada()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    CreateXeltaMsg();
     InitApplication(app, QStringLiteral("Configurar Conexión a Base de datos"));
+    int result = 0;
     try {
         MostrarConexionGuardada();
     } catch (const Exception &e) {
         Print(stderr, e.ClassName() + QStringLiteral(": ") + e.Message());
-        return 1;
+        result = 1;
     }
-    return 0;
+    FreeXeltaMsg();
+    return result;
 }
