@@ -100,7 +100,7 @@ QString QuoteValue(const QString &AKey, const QString &AValue)
 QString ConnectionString(const TDBEngineSettings &ASettings, const QString &AHost, quint16 APort,
                          const QString &ADatabase, const QString &AUser, const QString &APassword)
 {
-    const auto pair = [](const QString &AKey, const QString &AValue) {
+    const auto pair = [](const QString &AKey, const QString &AValue) -> QString {
         return AKey + QLatin1Char('=') + QuoteValue(AKey, AValue) + QLatin1Char(';');
     };
     // ClientCharset is a constant of ours: FreeTDS 1.3 fails ("Memory
