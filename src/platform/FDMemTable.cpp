@@ -1,31 +1,9 @@
 #include "FDMemTable.h"
 
 #include "Currency.h"
+#include "Windows1252.h"
 
 #include <QDateTime>
-
-namespace {
-
-// Windows-1252: ASCII, Latin-1 from U+00A0, the 27 characters of 0x80-0x9F
-// and the five bytes the code page leaves undefined (kept as C1 controls).
-bool FitsWindows1252(QStringView AText)
-{
-    static const char16_t extra[] = {
-        0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039,
-        0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122,
-        0x0161, 0x203A, 0x0153, 0x017E, 0x0178, 0x0081, 0x008D, 0x008F, 0x0090, 0x009D,
-    };
-    for (const QChar c : AText) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-            continue;
-        if (std::find(std::begin(extra), std::end(extra), u) == std::end(extra))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 TFDMemTable::TFDMemTable(QObject *AOwner)
     : TDataSet(AOwner)
@@ -68,7 +46,7 @@ QVariant TFDMemTable::CheckValue(const TField *AField, const QVariant &AValue) c
     switch (AField->DataType()) {
     case TFieldType::ftString: {
         const QString text = TField::VariantToText(AValue);
-        if (!FitsWindows1252(text))
+        if (!Windows1252::Fits(text))
             DatabaseError(QStringLiteral("Field '%1' accepts only Windows-1252 characters").arg(AField->FieldName()));
         if (AField->Size() > 0 && text.size() > AField->Size())
             DatabaseError(QStringLiteral("Value too long for field '%1' (at most %2 characters)")
