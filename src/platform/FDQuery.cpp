@@ -35,6 +35,33 @@ QVariant Bindable(const QVariant &AValue, TFieldType AType)
     return AValue;
 }
 
+// Order of a client-side index: Null first, numbers by value, the rest by text.
+int CompareValues(const QVariant &A, const QVariant &B)
+{
+    const bool nullA = IsNullValue(A);
+    const bool nullB = IsNullValue(B);
+    if (nullA || nullB)
+        return nullA == nullB ? 0 : (nullA ? -1 : 1);
+    const auto numeric = [](const QVariant &V) {
+        switch (V.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (numeric(A) && numeric(B)) {
+        const QPartialOrdering order = QVariant::compare(A, B);
+        return order == QPartialOrdering::Less ? -1 : (order == QPartialOrdering::Greater ? 1 : 0);
+    }
+    return TField::VariantToText(A).compare(TField::VariantToText(B));
+}
+
 TFieldType FieldTypeOf(const QSqlField &AField)
 {
     if (AField.isAutoValue())
@@ -449,6 +476,26 @@ void TFDQuery::InternalOpen(QList<TFieldDef> &ADefs, QList<TRow> &ARows)
 {
     TakeMasterValues();
     TFDRdbmsDataSet::InternalOpen(ADefs, ARows);
+    QList<int> order;
+    const QStringList names = FIndexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &name : names) {
+        int index = -1;
+        for (int i = 0; i < ADefs.size() && index < 0; ++i)
+            if (ADefs.at(i).Name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+                index = i;
+        if (index < 0)
+            DatabaseError(QStringLiteral("Field '%1' not found").arg(name.trimmed()));
+        order.append(index);
+    }
+    if (!order.isEmpty())
+        std::stable_sort(ARows.begin(), ARows.end(), [&](const TRow &A, const TRow &B) {
+            for (int i : std::as_const(order)) {
+                const int c = CompareValues(A.at(i), B.at(i));
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
 }
 
 void TFDQuery::MasterScrolled()

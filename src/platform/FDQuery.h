@@ -135,6 +135,13 @@ public:
     int ExecSQL(const QString &ASql);
     int RowsAffected() const { return FRowsAffected; }
 
+    // Client-side order of the fetched rows (fields separated by ";",
+    // ascending, Null first, texts with letter case), whatever the statement's
+    // own order; rows appended later stay where they are added. Takes effect
+    // at the next Open.
+    const QString &IndexFieldNames() const { return FIndexFieldNames; }
+    void SetIndexFieldNames(const QString &AValue) { FIndexFieldNames = AValue; }
+
     TDataSource *MasterSource() const { return FMasterSource.data(); }
     void SetMasterSource(TDataSource *ASource, const QString &AMasterFields);
 
@@ -150,6 +157,7 @@ private:
     void TakeMasterValues();
 
     QString FSQL;
+    QString FIndexFieldNames;
     TFDParams FParams;
     int FRowsAffected = -1;
     QPointer<TDataSource> FMasterSource;

@@ -224,6 +224,14 @@ void TestDataSet::queryFieldsNullsAndNavigation()
     query.First();
     QVERIFY(!MessageOf<EConvertError>([&] { nombre->AsInteger(); }).startsWith(QLatin1Char('<')));
 
+    // A client-side order over the statement's own.
+    query.Close();
+    query.SetIndexFieldNames(QStringLiteral("Activo;Nombre"));
+    query.Open(QStringLiteral("select * from Personas order by id"));
+    QCOMPARE(Column(query, QStringLiteral("Nombre")),
+             (QStringList{QStringLiteral("Beto"), QStringLiteral("Luis"), QStringLiteral("Ana"), QStringLiteral("ana")}));
+    query.SetIndexFieldNames(QString());
+
     // An empty result: Eof and Bof at once, fields read Null.
     query.Open(QStringLiteral("select * from Personas where id < 0"));
     QVERIFY(query.Eof() && query.Bof() && query.IsEmpty());

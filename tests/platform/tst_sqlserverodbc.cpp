@@ -306,6 +306,7 @@ private slots:
     void valueThatCannotBeSentIsRefusedWithoutShowingIt();
     void passwordReachesTheDriverAsOneValue_data();
     void passwordReachesTheDriverAsOneValue();
+    void closedPortFailsWithTheDriverMessage_data();
     void closedPortFailsWithTheDriverMessage();
     void silentListenerFailsAtTheLoginLimit();
     void browserAnswers_data();
@@ -408,13 +409,24 @@ void TestSqlServerOdbc::passwordReachesTheDriverAsOneValue()
     QCOMPARE(logins.first().Database, QStringLiteral("Corvana"));
 }
 
+void TestSqlServerOdbc::closedPortFailsWithTheDriverMessage_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("driverText");
+    QTest::newRow("closed port") << QStringLiteral("127.0.0.1,%1").arg(ClosedPort())
+                                 << QStringLiteral("[FreeTDS][SQL Server]Unable to connect");
+    QTest::newRow("empty server name") << QString() << QStringLiteral("[FreeTDS][SQL Server]Could not find Servername");
+}
+
 void TestSqlServerOdbc::closedPortFailsWithTheDriverMessage()
 {
+    QFETCH(QString, server);
+    QFETCH(QString, driverText);
     TSqlServerSettings settings;
     TFDConnection connection;
-    SetParams(connection, QStringLiteral("127.0.0.1,%1").arg(ClosedPort()));
+    SetParams(connection, server);
     const QString message = OpenError(connection);
-    QVERIFY2(message.contains(QStringLiteral("[FreeTDS][SQL Server]Unable to connect")), qPrintable(message));
+    QVERIFY2(message.contains(driverText), qPrintable(message));
     QVERIFY(!message.contains(CPassword));
     QVERIFY(!connection.Connected());
 }
