@@ -13,6 +13,24 @@
 #include <memory>
 #include <vector>
 
+// The data access layer (Qt SQL underneath, no widgets):
+//   DataSet.h          TDataSet (rows, current row, states, fields, table
+//                      model), TField, TDataSource, the exceptions
+//   FDConnection.h     TFDConnection: engine, connecting, transactions
+//   FDQuery.h          TFDQuery (named parameters, master-detail), TFDParams
+//   FDTable.h          TFDTable: one table, ordered
+//   FDMemTable.h       TFDMemTable: typed fields in memory
+//   DBEngineSettings.h the engine settings of config.ini, section Conexion
+//   SqlDialect.h       the SQLite rewrite, parameter extraction, quoting
+//   SqlServerOdbc.h    the ODBC connection string, the instance lookup
+// Typical use, each operation with its own query on the shared connection:
+//   TFDQuery query;
+//   query.SetConnection(connection);
+//   query.SetSQL("select Nombre from Usuarios [with nolock] where id_usuario = :id");
+//   query.ParamByName("id").SetAsInteger(id);   // or query.Params()[0]
+//   query.Open();
+//   QString name = query.FieldByName("Nombre")->AsString();
+
 // Errors of the data layer itself: a field the dataset lacks ("Field 'X' not
 // found"), a closed dataset, a write outside edit mode... A dataset with an
 // object name prefixes it ("fdqPermisos: Field 'X' not found"), as the
