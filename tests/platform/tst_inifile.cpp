@@ -539,12 +539,21 @@ private slots:
         ini.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
         QVERIFY(QFileInfo(Path()).isSymLink());
         QCOMPARE(ReadBytes(target), QByteArray("[S]\r\nA=2\r\n"));
+
+        // A link to a file not yet there: the write creates the target.
+        QVERIFY(QFile::link(Path(QStringLiteral("real/new.ini")), Path(QStringLiteral("new.ini"))));
+        TIniFile dangling(Path(QStringLiteral("new.ini")));
+        dangling.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("3"));
+        QVERIFY(QFileInfo(Path(QStringLiteral("new.ini"))).isSymLink());
+        QCOMPARE(ReadBytes(Path(QStringLiteral("real/new.ini"))), QByteArray("[S]\r\nA=3\r\n"));
     }
 
     void LockedNests()
     {
         TIniFile ini(Path());
-        TIniFile other(Path());
+        // The same file through a linked folder: the lock must know it.
+        QVERIFY(QFile::link(FDir->path(), Path(QStringLiteral("link"))));
+        TIniFile other(Path(QStringLiteral("link/config.ini")));
         ini.Locked([&] {
             const int n = ini.ReadInteger(QStringLiteral("C"), QStringLiteral("N"), 0);
             ini.WriteInteger(QStringLiteral("C"), QStringLiteral("N"), n + 1);
