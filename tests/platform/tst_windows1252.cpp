@@ -55,6 +55,16 @@ private slots:
         QVERIFY(!Windows1252::Fits(text));
         QVERIFY_THROWS_EXCEPTION(EConvertError, Windows1252::Encode(text));
     }
+
+    void ErrorNamesTheCharacter()
+    {
+        try {
+            Windows1252::Encode(u"año Ω");
+            QFAIL("encoded");
+        } catch (const EConvertError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Character U+03A9 has no Windows-1252 code"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWindows1252)
