@@ -5,6 +5,7 @@
 #include "Xelta.Crypt.h"
 #include "platform/Application.h"
 #include "platform/DataSet.h"
+#include "platform/FDMemTable.h"
 #include "platform/IniFiles.h"
 #include "platform/Windows1252.h"
 
@@ -87,6 +88,17 @@ QString TConfigBases::BaseActual() const
 void TConfigBases::SetBaseActual(const QString &AValue)
 {
     FOwner->INIConfig()->WriteString(SectionBases, KeyActual, AValue);
+}
+
+void TConfigBases::DefinirCampos(TFDMemTable *ATabla)
+{
+    ATabla->ClearFieldDefs();
+    ATabla->AddFieldDef(FieldDescripcion, TFieldType::ftString, 25);
+    ATabla->AddFieldDef(KeyServidor, TFieldType::ftString, 255);
+    ATabla->AddFieldDef(KeyBase, TFieldType::ftString, 255);
+    ATabla->AddFieldDef(KeyUsuario, TFieldType::ftString, 255);
+    ATabla->AddFieldDef(KeyClave, TFieldType::ftString, 255);
+    ATabla->AddFieldDef(KeyLogo, TFieldType::ftBlob);
 }
 
 QString TConfigBases::ArchivoBases() const

@@ -6,6 +6,7 @@
 #include <QString>
 
 class TDataSet;
+class TFDMemTable;
 class TXeltaConfigBase;
 class TXeltaDatosBase;
 
@@ -54,6 +55,10 @@ public:
     // Fills ADatosBase from section ABase of the list file (Descripcion is
     // not set); a missing section gives empty values.
     void CargarDatos(const QString &ABase, TXeltaDatosBase *ADatosBase);
+
+    // Defines the fields of a table of databases (closed): Descripcion
+    // (8-bit, 25), Servidor, Base, Usuario, Clave (8-bit, 255), Logo (bytes).
+    static void DefinirCampos(TFDMemTable *ATabla);
 
     // RutaBases followed by "/bases.ini", joined as plain text: the file of
     // Actualizar and GuardarINI.

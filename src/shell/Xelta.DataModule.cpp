@@ -1,5 +1,6 @@
 #include "Xelta.DataModule.h"
 
+#include "platform/FDConnection.h"
 #include "platform/FDQuery.h"
 
 void TDataModuleConnection::SetConnection(QObject *ADataModule, TFDConnection *AConnection)
