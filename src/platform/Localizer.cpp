@@ -30,8 +30,12 @@ void TcxLocalizer::LoadFromFile(const QString &AFileName)
         QHash<QString, QString> &texts = FLanguages[locale];
         for (const QString &key : ini.ReadSection(section)) {
             const QString folded = key.toCaseFolded();
-            if (!texts.contains(folded))
-                texts.insert(folded, ini.ReadString(section, key, QString()));
+            if (texts.contains(folded))
+                continue;
+            // An empty translation leaves the English text.
+            const QString text = ini.ReadString(section, key, QString());
+            if (!text.isEmpty())
+                texts.insert(folded, text);
         }
     }
 }

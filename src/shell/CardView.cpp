@@ -486,7 +486,9 @@ void TCardView::keyPressEvent(QKeyEvent *AEvent)
     const QString text = AEvent->text();
     if (!text.isEmpty() && text.at(0).isPrint()
         && !(AEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        if (ShowEditor()) {
+        if (!FEditor->isHidden()) {
+            QApplication::sendEvent(FEditor, AEvent);
+        } else if (ShowEditor()) {
             FEditor->clear();
             FEditor->insert(text);
             EditorTextEdited(FEditor->text());

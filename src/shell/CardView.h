@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DataSet.h"
+
 #include <QFont>
 #include <QList>
 #include <QListView>
@@ -9,7 +11,7 @@
 class QLineEdit;
 class TDBNavigator;
 class TDataSet;
-class TDataSource;
+
 class TField;
 
 // One line of every card: a field's caption and value.
@@ -129,7 +131,7 @@ private:
     QPointer<TDataSource> FDataSource;
     QString FKeyFieldName;
     QList<TCardRow> FRows;
-    int FCardWidth = 260;
+    int FCardWidth = 250;
     int FCardIndent = 7;
     int FFocusedRow = 0;
     bool FSyncing = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DataSet.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,7 +10,7 @@
 
 class QLabel;
 class QToolButton;
-class TDataSource;
+
 
 enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbAppend, nbDelete, nbEdit, nbPost, nbCancel };
 
