@@ -105,6 +105,8 @@ QString FormatFloat(const QString &APattern, double AValue)
         fracPart = QString(-exponent - 1, QLatin1Char('0')) + mantissa;
     }
 
+    if (fracPart.size() < p.MaxDecimals)
+        fracPart += QString(p.MaxDecimals - fracPart.size(), QLatin1Char('0'));
     bool roundUp = false;
     if (fracPart.size() > p.MaxDecimals) {
         roundUp = fracPart.at(p.MaxDecimals) >= QLatin1Char('5');
