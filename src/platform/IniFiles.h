@@ -4,16 +4,22 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
+#include <optional>
 
 // INI file read and written exactly as the suite's Windows programs do through
 // the profile functions, so config.ini and bases.ini can be shared with them.
 // Every read reads the file as it is now. Every write is one locked, atomic
 // read-modify-write of the whole file (an advisory lock on "<file>.lock"
 // serialises writers of all processes; the new content goes to a temporary
-// file in the same folder that is renamed over the old one). A failed write
-// raises EIniFileException "Unable to write to <path>" and leaves the file as
-// it was.
+// file in the same folder that is renamed over the old one, keeping the old
+// one's permissions). A failed write raises EIniFileException "Unable to write
+// to <path>" and leaves the file as it was.
+//
+// Encodings: a UTF-16LE BOM makes the file UTF-16LE; a UTF-8 BOM or valid
+// UTF-8 makes it UTF-8; anything else (plain ASCII too) is Windows-1252. A
+// file keeps its encoding and line endings when written, except that a
+// Windows-1252 file that receives a character the code page lacks becomes
+// UTF-16LE with BOM. A new file is Windows-1252 with CR LF.
 class TIniFile
 {
 public:
@@ -39,6 +45,7 @@ public:
     QStringList ReadSections() const;
     // Key names of the first section of that name, in file order, duplicates included.
     QStringList ReadSection(const QString &ASection) const;
+    // As the platform answers: true when that section lists at least one key.
     bool SectionExists(const QString &ASection) const;
     bool ValueExists(const QString &ASection, const QString &AIdent) const;
 
@@ -48,12 +55,21 @@ public:
     // Runs AWork while holding the file's writer lock, so that reads and writes
     // made through this object inside it form one step that no other writer
     // (of any process) can interleave with. Writes inside stay atomic each.
-    // Nested calls on the same object are allowed.
+    // Nested calls are allowed, also through other TIniFile objects on the
+    // same file in this process.
     void Locked(const std::function<void()> &AWork);
 
+    // Whether the new content is flushed to disk before it replaces the old
+    // file (default true), so that a power cut leaves the old or the new file,
+    // never an empty one. Process-wide; off only to measure its cost.
+    static void SetSyncBeforeReplace(bool AValue);
+    static bool SyncBeforeReplace();
+
 private:
+    // One locked read-modify-write. AEdit gets the file's text and returns the
+    // new text, or nothing when the file is to stay untouched.
+    void Modify(const std::function<std::optional<QString>(const QString &)> &AEdit);
+    [[noreturn]] void RaiseWriteError() const;
+
     QString FFileName;
-    struct TLock;
-    std::unique_ptr<TLock> FLock; // held while inside Locked()
-    int FLockDepth = 0;
 };
