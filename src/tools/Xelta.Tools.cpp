@@ -374,7 +374,10 @@ bool ListLevel(const TApi &AApi, void *AContext, const QString &AUrl, QList<Xelt
     if (!dir)
         return false;
     // "smb://SERVER/" lists that server's shares.
-    const QString server = QUrl::fromPercentEncoding(AUrl.mid(6).chopped(1).toUtf8());
+    QString server = AUrl.mid(6);
+    if (server.endsWith(QLatin1Char('/')))
+        server.chop(1);
+    server = QUrl::fromPercentEncoding(server.toUtf8());
     while (const smbc_dirent *d = AApi.GetReaddir(AContext)(AContext, dir)) {
         const QString name = QString::fromUtf8(d->name);
         switch (d->smbc_type) {
