@@ -1,7 +1,9 @@
 #include "Xelta.Tools.h"
 
+#include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatFloat.h"
+#include "platform/PeFile.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -620,6 +622,27 @@ QString TXeltaIO::GetShortPath(const QString &Path, int Count) const
         --n;
     }
     return r;
+}
+
+TDateTime TXeltaIO::LinkerTimeStamp(const QString &FileName) const
+{
+    const std::optional<quint32> stamp = PeFile::LinkTimeStamp(FileName);
+    if (!stamp)
+        throw EOSError::FromErrno(ENOEXEC);
+    return DateTimeUtil::FromUnix(qint64(*stamp));
+}
+
+TDateTime TXeltaIO::LinkerTimestamp() const
+{
+    const QString exe = Application::ExeName();
+    if (const std::optional<quint32> stamp = PeFile::LinkTimeStamp(exe))
+        return DateTimeUtil::FromUnix(qint64(*stamp)) - 1.0;
+    // An ELF executable records no link time; the linker's write of the file
+    // is the closest thing.
+    struct stat info {};
+    if (::stat(QFile::encodeName(exe).constData(), &info) != 0)
+        throw EOSError::FromErrno(errno);
+    return DateTimeUtil::FromUnix(qint64(info.st_mtim.tv_sec)) - 1.0;
 }
 
 TDateTime TXeltaIO::GetCreationFileDate(const QString &FileName) const

@@ -26,6 +26,8 @@ class QIODevice;
 // - folder listing: sorted by name, letter case ignored, as Windows lists NTFS folders.
 // - file masks: "*" and "?", letter case significant; "*.*" matches every name.
 // - text-file variable: a QIODevice; open means open for reading only or writing only.
+// - link time of a file: the COFF header's stamp of a PE image; any other file raises EOSError (ENOEXEC).
+// - link time of the running (ELF) program: its executable's modification time.
 
 // The edge of the screen that holds the taskbar; _NONE is never returned.
 enum TTaskBarPos { _TOP, _BOTTOM, _LEFT, _RIGHT, _NONE };
@@ -82,8 +84,8 @@ public:
     QString makeNameFileFriendly(const QString &inName) const;
     // Replaces middle folders by ".../" while the path is longer than Count.
     QString GetShortPath(const QString &Path, int Count) const;
-    // Link time of an executable file (UTC, as a date-time); raises EOSError
-    // when the file cannot be read or is not an executable image.
+    // Link time of a PE executable file (UTC, as a date-time); raises
+    // EOSError when the file cannot be read or is not a PE image.
     TDateTime LinkerTimeStamp(const QString &FileName) const;
     // Link time of the running program, less 24 hours.
     TDateTime LinkerTimestamp() const;

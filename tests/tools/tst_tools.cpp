@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
+#include "PeBuilder.h"
 #include "TestSupport.h"
 
 #include <QCursor>
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 using namespace XeltaToolsDetail;
 
@@ -89,6 +91,10 @@ private slots:
     void isOpen();
     void creationDate();
     void creationDateErrors();
+    void linkerTimeStamp_data();
+    void linkerTimeStamp();
+    void linkerTimeStampErrors();
+    void linkerTimestampOfThisProgram();
 
     void listaArchivos();
     void listaArchivosErrors();
@@ -354,6 +360,59 @@ void TestTools::creationDateErrors()
     } catch (const EOSError &e) {
         QCOMPARE(e.ErrorCode(), ENOENT);
     }
+}
+
+void TestTools::linkerTimeStamp_data()
+{
+    QTest::addColumn<quint32>("stamp");
+    QTest::addColumn<bool>("pe32Plus");
+    QTest::addColumn<double>("esperado");
+    QTest::newRow("epoch") << quint32(0) << false << 25569.0;
+    QTest::newRow("1970-01-02") << quint32(86400) << false << 25570.0;
+    // 2023-11-14 12:00 UTC, whatever the local time zone.
+    QTest::newRow("noon, 64-bit image") << quint32(1699963200) << true
+                                        << DateTimeUtil::EncodeDate(2023, 11, 14) + 0.5;
+    QTest::newRow("largest stamp") << quint32(0xFFFFFFFF) << false << 25569.0 + 4294967295.0 / 86400.0;
+}
+
+void TestTools::linkerTimeStamp()
+{
+    QFETCH(quint32, stamp);
+    QFETCH(bool, pe32Plus);
+    QFETCH(double, esperado);
+    TestSupport::TPeOptions spec;
+    spec.TimeDateStamp = stamp;
+    spec.Pe32Plus = pe32Plus;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("programa.exe"));
+    MakeFile(path, TestSupport::BuildPe(spec));
+    QCOMPARE(XeltaIO->LinkerTimeStamp(path), esperado);
+}
+
+void TestTools::linkerTimeStampErrors()
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("texto.exe"));
+    MakeFile(text, "MZ no es un ejecutable");
+    const QString missing = dir.filePath(QStringLiteral("no-existe.exe"));
+    const QList<QPair<QString, int>> cases{{text, ENOEXEC}, {missing, ENOENT}, {dir.path(), 0}};
+    for (const auto &[path, code] : cases) {
+        try {
+            XeltaIO->LinkerTimeStamp(path);
+            QFAIL(qPrintable(QStringLiteral("no error for %1").arg(path)));
+        } catch (const EOSError &e) {
+            if (code != 0)
+                QCOMPARE(e.ErrorCode(), code);
+        }
+    }
+}
+
+void TestTools::linkerTimestampOfThisProgram()
+{
+    // This ELF program has no link stamp: its file's modification time stands in.
+    struct stat info {};
+    QCOMPARE(::stat("/proc/self/exe", &info), 0);
+    QCOMPARE(XeltaIO->LinkerTimestamp(), DateTimeUtil::FromUnix(qint64(info.st_mtim.tv_sec)) - 1.0);
 }
 
 // ---------------------------------------------------------------- file lists
