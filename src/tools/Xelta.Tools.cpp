@@ -697,10 +697,10 @@ int TXeltaIO::TotalArchivos(const QString &ARuta) const
 
 void TXeltaIO::DeleteFiles(const QString &APath, const QString &AFileSpec) const
 {
-    const QString spec = AddBackslash(APath) + AFileSpec;
-    const qsizetype slash = spec.lastIndexOf(QLatin1Char('/'));
-    const QString folder = spec.left(slash + 1);
-    const QString mask = spec.mid(slash + 1);
+    const QString pattern = AddBackslash(APath) + AFileSpec;
+    const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
+    const QString folder = pattern.left(slash + 1);
+    const QString mask = pattern.mid(slash + 1);
     DIR *dir = ::opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
     if (!dir)
         return;

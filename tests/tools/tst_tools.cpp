@@ -380,12 +380,12 @@ void TestTools::linkerTimeStamp()
     QFETCH(quint32, stamp);
     QFETCH(bool, pe32Plus);
     QFETCH(double, esperado);
-    TestSupport::TPeOptions spec;
-    spec.TimeDateStamp = stamp;
-    spec.Pe32Plus = pe32Plus;
+    TestSupport::TPeOptions options;
+    options.TimeDateStamp = stamp;
+    options.Pe32Plus = pe32Plus;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("programa.exe"));
-    MakeFile(path, TestSupport::BuildPe(spec));
+    MakeFile(path, TestSupport::BuildPe(options));
     QCOMPARE(XeltaIO->LinkerTimeStamp(path), esperado);
 }
 
