@@ -1,7 +1,7 @@
 #include "CardView.h"
 
+#include "AppStart.h"
 #include "DBNavigator.h"
-#include "messages/Xelta.Mensajes.h"
 #include "platform/DataSet.h"
 #include "platform/Windows1252.h"
 
@@ -294,12 +294,6 @@ void TCardView::SetFocusedRow(int AValue)
     viewport()->update();
 }
 
-void TCardView::ShowError(const std::exception &AError)
-{
-    const auto *e = dynamic_cast<const Exception *>(&AError);
-    XeltaMsg->ShowMsgError(e ? e->Message() : QString::fromUtf8(AError.what()));
-}
-
 bool TCardView::ShowEditor()
 {
     TDataSet *ds = DataSet();
@@ -308,7 +302,6 @@ bool TCardView::ShowEditor()
     try {
         if (!IsEditing(ds)) {
             ds->Edit();
-            FOwnEdit = true;
             SyncCurrentFromDataSet();
         }
         TField *field = RowField(FFocusedRow);
@@ -328,7 +321,7 @@ bool TCardView::ShowEditor()
         FEditor->selectAll();
         return true;
     } catch (const std::exception &e) {
-        ShowError(e);
+        ApplicationShowException(e);
         return false;
     }
 }
@@ -362,7 +355,7 @@ void TCardView::EditorTextEdited(const QString &AText)
         field->SetAsString(AText);
     } catch (const std::exception &e) {
         FEditor->setText(field->AsString());
-        ShowError(e);
+        ApplicationShowException(e);
     }
 }
 
@@ -387,7 +380,6 @@ void TCardView::DataSetScrolled()
 void TCardView::DataSetStateChanged()
 {
     if (!IsEditing(DataSet())) {
-        FOwnEdit = false;
         HideEditor();
     }
     viewport()->update();
@@ -402,7 +394,7 @@ void TCardView::currentChanged(const QModelIndex &ACurrent, const QModelIndex &A
     try {
         ds->SetRecNo(ACurrent.row() + 1);
     } catch (const std::exception &e) {
-        ShowError(e);
+        ApplicationShowException(e);
     }
     // A failed post leaves the dataset where it was; so does the view.
     QMetaObject::invokeMethod(this, &TCardView::SyncCurrentFromDataSet, Qt::QueuedConnection);

@@ -17,6 +17,20 @@ class TField;
 // One line of every card: a field's caption and value.
 struct TCardRow
 {
+    TCardRow(const QString &AFieldName, const QString &ACaption, bool AShowCaption = true, bool AMasked = false)
+        : FieldName(AFieldName)
+        , Caption(ACaption)
+        , ShowCaption(AShowCaption)
+        , Masked(AMasked)
+    {
+    }
+    TCardRow &WithFont(const QFont &AFont)
+    {
+        Font = AFont;
+        HasFont = true;
+        return *this;
+    }
+
     QString FieldName;
     QString Caption;
     bool ShowCaption = true;
@@ -125,17 +139,15 @@ private:
     void EditorTextEdited(const QString &AText);
     TField *RowField(int ARow) const;
     int RowAt(const QRect &ACard, const QPoint &APos) const;
-    void ShowError(const std::exception &AError);
     void LayoutNavigator();
 
     QPointer<TDataSource> FDataSource;
     QString FKeyFieldName;
     QList<TCardRow> FRows;
-    int FCardWidth = 250;
+    int FCardWidth = 258;
     int FCardIndent = 7;
     int FFocusedRow = 0;
     bool FSyncing = false;
-    bool FOwnEdit = false; // the dataset's edit state was started here
     QLineEdit *FEditor;
     TDBNavigator *FNavigator;
     TCardDelegate *FDelegate;

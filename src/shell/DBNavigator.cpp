@@ -1,5 +1,6 @@
 #include "DBNavigator.h"
 
+#include "AppStart.h"
 #include "Pictures.h"
 #include "messages/Xelta.Mensajes.h"
 #include "platform/DataSet.h"
@@ -172,7 +173,7 @@ void TDBNavigator::BtnClick(TNavigateBtn ABtn)
         if (!FButtonHandler || !FButtonHandler(ABtn))
             DefaultAction(ABtn);
     } catch (const Exception &e) {
-        XeltaMsg->ShowMsgError(e.Message());
+        ApplicationShowException(e);
     }
     UpdateState();
 }

@@ -36,7 +36,7 @@ bool WriteAll(const QString &APath, const QByteArray &AData)
 struct TRow
 {
     QString Descripcion, Servidor, Base, Usuario, Clave;
-    QByteArray Logo;
+    QByteArray Logo = {};
 };
 
 QList<TRow> Rows(TFDMemTable &ATable)

@@ -65,7 +65,7 @@ struct TCards
         Source.SetDataSet(&Table);
         View.SetKeyFieldName(S("Descripcion"));
         for (const char *field : {"Descripcion", "Servidor", "Base", "Usuario", "Clave"})
-            View.AddRow({S(field), S(field) + S(":"), QByteArray(field) != "Descripcion", QByteArray(field) == "Clave"});
+            View.AddRow(TCardRow(S(field), S(field) + S(":"), QByteArray(field) != "Descripcion", QByteArray(field) == "Clave"));
         View.SetDataSource(&Source);
         View.resize(564, 300);
         View.show();
