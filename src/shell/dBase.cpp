@@ -151,22 +151,11 @@ bool TdmBase::AbrirDB(TXeltaDatosBase *ADatosBase)
         fdcMain->Open();
         return fdcMain->Connected();
     } catch (const Exception &e) {
-        const QString mensaje = QStringLiteral("Ocurrio un problema al conectarse a la base de datos (%s)");
-        QString diagnostico;
-        if (dynamic_cast<const EFDDBEngineException *>(&e)) {
-            try {
-                diagnostico = DiagnosticoConexion(e.Message(), TDBEngineSettings::Load(), ADatosBase->Servidor(),
-                                                  ADatosBase->Base(), ADatosBase->Usuario());
-            } catch (const Exception &) {
-                // Without the engine settings the driver's text stands alone.
-            }
-        }
-        if (diagnostico.isEmpty())
-            XeltaMsg->MostrarExcepcion(e, mensaje, {ADatosBase->Servidor()});
-        else
-            XeltaMsg->MostrarExcepcion(EConexionDiagnosticada(diagnostico + QStringLiteral("\r\n") + e.Message(),
-                                                              e.ClassName()),
-                                       mensaje, {ADatosBase->Servidor()});
+        XeltaMsg->MostrarExcepcion(EConexionDiagnosticada(DetalleFalloConexion(e, ADatosBase->Servidor(),
+                                                                               ADatosBase->Base(),
+                                                                               ADatosBase->Usuario()),
+                                                          e.ClassName()),
+                                   TextoProblemaConexion(), {ADatosBase->Servidor()});
         return false;
     }
 }
