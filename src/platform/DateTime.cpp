@@ -1,5 +1,7 @@
 #include "DateTime.h"
 
+#include "Exceptions.h"
+
 #include <cmath>
 
 namespace DateTimeUtil {
@@ -12,7 +14,10 @@ static const QDate &Epoch()
 
 TDateTime EncodeDate(int AYear, int AMonth, int ADay)
 {
-    return double(Epoch().daysTo(QDate(AYear, AMonth, ADay)));
+    const QDate date(AYear, AMonth, ADay);
+    if (AYear < 1 || AYear > 9999 || !date.isValid())
+        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    return double(Epoch().daysTo(date));
 }
 
 TDateTime FromQDateTime(const QDateTime &AValue)

@@ -10,6 +10,7 @@ using TDateTime = double;
 namespace DateTimeUtil {
 constexpr double UnixDateDelta = 25569.0; // 1970-01-01 as a TDateTime
 
+// Years 1 to 9999; an invalid date raises EConvertError.
 TDateTime EncodeDate(int AYear, int AMonth, int ADay);
 TDateTime FromQDateTime(const QDateTime &AValue); // wall-clock fields, no zone shift
 QDateTime ToQDateTime(TDateTime AValue);          // local wall-clock fields

@@ -62,6 +62,10 @@ QString InsertThousands(const QString &AIntDigits, QChar ASep)
 QString ExponentText(double AValue, int ADigits, int AMinExpDigits)
 {
     // ADigits significant digits, exponent with sign and at least AMinExpDigits digits.
+    if (std::isnan(AValue))
+        return QStringLiteral("NAN");
+    if (std::isinf(AValue))
+        return AValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     QString s = QString::number(AValue, 'e', qMax(ADigits - 1, 0));
     const qsizetype e = s.indexOf(QLatin1Char('e'));
     QString mant = s.left(e);
@@ -111,6 +115,12 @@ QString CurrencyLayout(const QString &ANumber, bool ANegative)
     case 7: return ANumber + c + QLatin1Char('-');
     case 8: return QLatin1Char('-') + ANumber + QLatin1Char(' ') + c;
     case 9: return QLatin1Char('-') + c + QLatin1Char(' ') + ANumber;
+    case 10: return ANumber + QLatin1Char(' ') + c + QLatin1Char('-');
+    case 11: return c + QLatin1Char(' ') + ANumber + QLatin1Char('-');
+    case 12: return c + QStringLiteral(" -") + ANumber;
+    case 13: return ANumber + QStringLiteral("- ") + c;
+    case 14: return QStringLiteral("(") + c + QLatin1Char(' ') + ANumber + QLatin1Char(')');
+    case 15: return QLatin1Char('(') + ANumber + QLatin1Char(' ') + c + QLatin1Char(')');
     default: return QLatin1Char('-') + c + ANumber;
     }
 }

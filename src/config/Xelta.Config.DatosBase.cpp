@@ -1,0 +1,71 @@
+#include "Xelta.Config.DatosBase.h"
+
+#include "Xelta.Config.Base.h"
+#include "Xelta.Crypt.h"
+#include "platform/Exceptions.h"
+#include "platform/IniFiles.h"
+
+namespace {
+const QString kSeccion = QStringLiteral("DB");
+}
+
+TXeltaDatosBaseCustom::TXeltaDatosBaseCustom() = default;
+
+TXeltaDatosBaseCustom::~TXeltaDatosBaseCustom() = default;
+
+void TXeltaDatosBaseCustom::Asignar(const TXeltaDatosBaseCustom &ADatos)
+{
+    FServidor = ADatos.Servidor();
+    FBase = ADatos.Base();
+    FUsuario = ADatos.Usuario();
+    SetClave(ADatos.Clave());
+}
+
+QString TXeltaDatosBaseCustom::GetClave() const
+{
+    return FUsarHASH ? TXeltaCrypt::Decrypt(FClave) : FClave;
+}
+
+void TXeltaDatosBaseCustom::SetClave(const QString &AValue)
+{
+    FClave = FUsarHASH ? TXeltaCrypt::Encrypt(AValue) : AValue;
+}
+
+TXeltaDatosBase::TXeltaDatosBase(TXeltaConfigBase *AOwner)
+    : FOwner(AOwner)
+{
+}
+
+TXeltaDatosBase::~TXeltaDatosBase() = default;
+
+void TXeltaDatosBase::Asignar(const TXeltaDatosBase &ADatos)
+{
+    TXeltaDatosBaseCustom::Asignar(ADatos);
+    FDescripcion = ADatos.Descripcion();
+}
+
+TIniFile &TXeltaDatosBase::Ini() const
+{
+    if (!FOwner || !FOwner->INIConfig())
+        throw Exception(QStringLiteral("The connection record has no settings file"));
+    return *FOwner->INIConfig();
+}
+
+void TXeltaDatosBase::CargarConfig()
+{
+    const TIniFile &ini = Ini();
+    FClave = ini.ReadString(kSeccion, QStringLiteral("Clave"), QString());
+    FServidor = ini.ReadString(kSeccion, QStringLiteral("Servidor"), QString());
+    FBase = ini.ReadString(kSeccion, QStringLiteral("Base"), QString());
+    FUsuario = ini.ReadString(kSeccion, QStringLiteral("Usuario"), QString());
+    FDescripcion = FBase;
+}
+
+void TXeltaDatosBase::GuardarConfig()
+{
+    TIniFile &ini = Ini();
+    ini.WriteString(kSeccion, QStringLiteral("Clave"), FClave);
+    ini.WriteString(kSeccion, QStringLiteral("Servidor"), FServidor);
+    ini.WriteString(kSeccion, QStringLiteral("Base"), FBase);
+    ini.WriteString(kSeccion, QStringLiteral("Usuario"), FUsuario);
+}

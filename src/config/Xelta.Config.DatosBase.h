@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+
+class TIniFile;
+class TXeltaConfigBase;
+
+// One database connection. The password is held only in its stored form:
+// enciphered through TXeltaCrypt while UsarHASH is on (the default).
+class TXeltaDatosBaseCustom
+{
+public:
+    TXeltaDatosBaseCustom();
+    virtual ~TXeltaDatosBaseCustom();
+    TXeltaDatosBaseCustom(const TXeltaDatosBaseCustom &) = delete;
+    TXeltaDatosBaseCustom &operator=(const TXeltaDatosBaseCustom &) = delete;
+
+    // Copies Servidor, Base and Usuario, then sets Clave from ADatos.Clave():
+    // deciphered by the source's rule, enciphered again by this record's.
+    virtual void Asignar(const TXeltaDatosBaseCustom &ADatos);
+
+    const QString &Servidor() const { return FServidor; }
+    void SetServidor(const QString &AValue) { FServidor = AValue; }
+    const QString &Base() const { return FBase; }
+    void SetBase(const QString &AValue) { FBase = AValue; }
+    const QString &Usuario() const { return FUsuario; }
+    void SetUsuario(const QString &AValue) { FUsuario = AValue; }
+
+    // The plain password. Each read and each write calls the crypt library
+    // once; a failed write leaves the stored form as it was.
+    QString Clave() const { return GetClave(); }
+    void SetClave(const QString &AValue);
+
+    bool UsarHASH() const { return FUsarHASH; }
+    void SetUsarHASH(bool AValue) { FUsarHASH = AValue; }
+
+protected:
+    QString GetClave() const;
+
+    QString FServidor;
+    QString FBase;
+    QString FUsuario;
+    QString FClave; // stored form
+    bool FUsarHASH = true;
+};
+
+// A connection record kept in section DB of its owner's settings file.
+class TXeltaDatosBase : public TXeltaDatosBaseCustom
+{
+public:
+    // AOwner is not owned; it may be null for a record that is never loaded
+    // or saved.
+    explicit TXeltaDatosBase(TXeltaConfigBase *AOwner);
+    ~TXeltaDatosBase() override;
+
+    using TXeltaDatosBaseCustom::Asignar;
+    // As the inherited Asignar, then copies Descripcion.
+    void Asignar(const TXeltaDatosBase &ADatos);
+
+    // Reads Clave (stored form, not deciphered), Servidor, Base and Usuario,
+    // each empty when absent; Descripcion becomes Base.
+    void CargarConfig();
+    // Writes Clave (stored form), Servidor, Base and Usuario, in this order.
+    void GuardarConfig();
+
+    const QString &Descripcion() const { return FDescripcion; }
+    void SetDescripcion(const QString &AValue) { FDescripcion = AValue; }
+    TXeltaConfigBase *Owner() const { return FOwner; }
+
+private:
+    TIniFile &Ini() const;
+
+    TXeltaConfigBase *FOwner;
+    QString FDescripcion;
+};

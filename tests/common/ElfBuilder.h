@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <array>
+
+namespace TestSupport {
+
+// A small ELF file with a note segment (or a note section) holding a GNU note
+// and, on request, the version note.
+struct TElfOptions
+{
+    bool Is64 = true;
+    bool Big = false;
+    bool InSection = false; // a section header table instead of program headers
+    bool WithVersion = true;
+    std::array<quint16, 4> Parts{7, 8, 9, 10};
+};
+
+QByteArray BuildElf(const TElfOptions &S);
+
+} // namespace TestSupport
