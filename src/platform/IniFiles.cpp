@@ -4,6 +4,7 @@
 #include "Format.h"
 #include "Windows1252.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -388,15 +389,18 @@ bool ReplaceFile(const QByteArray &ATarget, const QByteArray &ABytes, const stru
     return ok;
 }
 
-// The file that a write replaces: a symbolic link's target, so the link stays.
+// The file that a write replaces, by its canonical path: a symbolic link's
+// target, so that the link stays, and one name per file for the lock.
 QString WriteTarget(const QString &AFileName)
 {
     const QFileInfo info(AFileName);
-    if (info.isSymLink()) {
-        const QString canonical = info.canonicalFilePath();
-        return canonical.isEmpty() ? info.symLinkTarget() : canonical;
-    }
-    return info.absoluteFilePath();
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    if (info.isSymLink())
+        return info.symLinkTarget(); // a dangling link: create its target
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + u'/' + info.fileName();
 }
 
 // ---------------------------------------------------------------- writer lock

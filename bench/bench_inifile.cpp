@@ -1,0 +1,66 @@
+// TIniFile on a 2 KB file: one write (lock, read, atomic replace) with and
+// without flushing the new content before the rename, and one key read.
+#include "platform/IniFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// About 2 KB: 8 sections of 7 keys.
+QString MakeFile(const QTemporaryDir &ADir)
+{
+    QByteArray content;
+    for (int s = 0; s < 8; ++s) {
+        content += "[Seccion" + QByteArray::number(s) + "]\r\n";
+        for (int k = 0; k < 7; ++k)
+            content += "Clave" + QByteArray::number(k) + "=valor de prueba numero " + QByteArray::number(10 + s * 7 + k)
+                       + "\r\n";
+    }
+    const QString path = ADir.filePath(QStringLiteral("config.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        std::abort();
+    return path;
+}
+
+void Write(benchmark::State &AState, bool ASync)
+{
+    QTemporaryDir dir;
+    TIniFile ini(MakeFile(dir));
+    TIniFile::SetSyncBeforeReplace(ASync);
+    const qint64 size = QFile(ini.FileName()).size();
+    int n = 0;
+    for (auto _ : AState)
+        ini.WriteString(QStringLiteral("Seccion4"), QStringLiteral("Clave3"), QString::number(n++ % 10));
+    TIniFile::SetSyncBeforeReplace(true);
+    AState.counters["file_bytes"] = double(size);
+}
+
+void BM_WriteWithSync(benchmark::State &AState)
+{
+    Write(AState, true);
+}
+
+void BM_WriteWithoutSync(benchmark::State &AState)
+{
+    Write(AState, false);
+}
+
+void BM_ReadKey(benchmark::State &AState)
+{
+    QTemporaryDir dir;
+    TIniFile ini(MakeFile(dir));
+    for (auto _ : AState)
+        benchmark::DoNotOptimize(ini.ReadString(QStringLiteral("Seccion7"), QStringLiteral("Clave6"), QString()));
+}
+
+} // namespace
+
+BENCHMARK(BM_WriteWithSync)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WriteWithoutSync)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadKey)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();

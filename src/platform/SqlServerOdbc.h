@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct TDBEngineSettings;
+
+// The SQL Server path through unixODBC and FreeTDS: where to connect, the
+// DSN-less connection string, and the lookup of a named instance's port.
+namespace SqlServerOdbc {
+
+// A server name as users write it: "host", "host\instance", "host,port",
+// optionally prefixed "tcp:"; "." and "(local)" are this machine.
+struct TServerAddress
+{
+    QString Host;
+    QString Instance; // empty: connect to Port
+    quint16 Port = 1433;
+};
+// Raises EFDDBEngineException for a port that is no number in 1..65535.
+TServerAddress ParseServer(const QString &AServer);
+
+// One value of the connection string, braced. FreeTDS (1.3) ends a braced
+// value at the first "}" followed by ";" and takes everything before it
+// literally (a doubled "}}" stays doubled), so a value is sent as "{" + value
+// + "}" and a value holding "};" (or a NUL) cannot be sent at all: raises
+// EFDDBEngineException naming AKey, never showing the value.
+QString QuoteValue(const QString &AKey, const QString &AValue);
+
+// "DRIVER={..};Server={..};Port={..};Database={..};UID={..};PWD={..};
+// TDS_Version={..};ClientCharset=UTF-8;" - every value from outside braced.
+QString ConnectionString(const TDBEngineSettings &ASettings, const QString &AHost, quint16 APort,
+                         const QString &ADatabase, const QString &AUser, const QString &APassword);
+
+// The SQL Server Resolution Protocol request for one instance (0x04, the
+// name, a terminating 0) and the port in the answer (0x05, 16-bit
+// little-endian length, "ServerName;H;InstanceName;I;...;tcp;49172;;").
+// ParseResponse gives 0 when the datagram is no answer for AInstance or the
+// instance has no TCP port.
+QByteArray InstanceRequest(const QString &AInstance);
+quint16 ParseResponse(const QByteArray &ADatagram, const QString &AInstance);
+
+// Asks the SQL Server Browser service on AHost (UDP ABrowserPort) for the TCP
+// port of AInstance, resending every second, for at most ATimeoutMs in all.
+// Raises EFDDBEngineException when the host is unknown, nothing listens
+// there, no answer comes in time or the instance has no TCP port.
+quint16 InstancePort(const QString &AHost, const QString &AInstance, int ATimeoutMs,
+                     quint16 ABrowserPort = 1434);
+
+} // namespace SqlServerOdbc

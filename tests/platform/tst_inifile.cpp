@@ -1,0 +1,581 @@
+#include "platform/Exceptions.h"
+#include "platform/IniFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString KDefault = QStringLiteral("<default>");
+
+void WriteBytes(const QString &APath, const QByteArray &ABytes)
+{
+    QFile file(APath);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(ABytes), ABytes.size());
+}
+
+// The file's bytes, or a null array when it does not exist.
+QByteArray ReadBytes(const QString &APath)
+{
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QByteArray Utf16(const QString &AText)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : AText) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QByteArray Utf8Bom(const QString &AText)
+{
+    return QByteArray("\xEF\xBB\xBF") + AText.toUtf8();
+}
+
+// Makes the calling process an ordinary user for its lifetime when it runs as
+// root, because root passes every permission check the test relies on.
+class TAsOrdinaryUser
+{
+public:
+    TAsOrdinaryUser()
+        : FWasRoot(::geteuid() == 0)
+    {
+        if (FWasRoot && (::setegid(65534) != 0 || ::seteuid(65534) != 0))
+            qFatal("cannot switch to an ordinary user");
+    }
+    ~TAsOrdinaryUser()
+    {
+        if (FWasRoot && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            qFatal("cannot switch back to root");
+    }
+
+private:
+    bool FWasRoot;
+};
+
+enum class TOp { Write, Delete, Erase };
+
+} // namespace
+
+Q_DECLARE_METATYPE(TOp)
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::optional<QTemporaryDir> FDir;
+    QString Path(const QString &AName = QStringLiteral("config.ini")) const { return FDir->filePath(AName); }
+
+private slots:
+    void init() { FDir.emplace(); }
+    void cleanup() { FDir.reset(); }
+
+    void Reading_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: no file
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+
+        const QByteArray db("[Datos]\r\nServidor=srv\r\n");
+        QTest::newRow("section and key ignore letter case") << db << "DATOS" << "servidor" << "srv";
+        QTest::newRow("non-ASCII names ignore letter case")
+            << QByteArray("[Sección]\r\nAño=1\r\n") << "SECCIÓN" << "AÑO" << "1";
+        QTest::newRow("blanks around header") << QByteArray("  [ Datos ]  \r\nA=1\r\n") << "Datos" << "A" << "1";
+        QTest::newRow("tabs around header, key and value")
+            << QByteArray("\t[\tDatos\t]\t\r\n\tA\t=\t1\t\r\n") << "Datos" << "A" << "1";
+        QTest::newRow("blanks inside key and value kept")
+            << QByteArray("[S]\r\n  mi clave  =  hola  mundo  \r\n") << "S" << "mi clave" << "hola  mundo";
+        QTest::newRow("double quotes removed") << QByteArray("[S]\r\nA=\"  x  \"\r\n") << "S" << "A" << "  x  ";
+        QTest::newRow("single quotes removed") << QByteArray("[S]\r\nA= 'x' \r\n") << "S" << "A" << "x";
+        QTest::newRow("only one pair of quotes removed") << QByteArray("[S]\r\nA=\"\"x\"\"\r\n") << "S" << "A" << "\"x\"";
+        QTest::newRow("different quotes kept") << QByteArray("[S]\r\nA=\"x'\r\n") << "S" << "A" << "\"x'";
+        QTest::newRow("lone quote kept") << QByteArray("[S]\r\nA=\"\r\n") << "S" << "A" << "\"";
+        QTest::newRow("quotes inside kept") << QByteArray("[S]\r\nA=a\"b\"\r\n") << "S" << "A" << "a\"b\"";
+        QTest::newRow("empty value is not the default") << QByteArray("[S]\r\nA=\r\n") << "S" << "A" << "";
+        QTest::newRow("value holds = and ;") << QByteArray("[S]\r\nA=b=c;d\r\n") << "S" << "A" << "b=c;d";
+        QTest::newRow("duplicate section: first wins")
+            << QByteArray("[S]\r\nA=1\r\n[s]\r\nA=2\r\n") << "S" << "A" << "1";
+        QTest::newRow("duplicate section: second never searched")
+            << QByteArray("[S]\r\nA=1\r\n[S]\r\nB=2\r\n") << "S" << "B" << KDefault;
+        QTest::newRow("duplicate key: first wins") << QByteArray("[S]\r\nA=1\r\na=2\r\n") << "S" << "A" << "1";
+        QTest::newRow("comment line skipped") << QByteArray("[S]\r\n;A=1\r\nA=2\r\n") << "S" << "A" << "2";
+        QTest::newRow("indented comment line") << QByteArray("[S]\r\n \t;A=1\r\n") << "S" << "A" << KDefault;
+        QTest::newRow("# is data") << QByteArray("[S]\r\n#A=1\r\n") << "S" << "#A" << "1";
+        QTest::newRow("line without = is no key") << QByteArray("[S]\r\nA\r\nA=2\r\n") << "S" << "A" << "2";
+        QTest::newRow("text after ] ignored") << QByteArray("[S] B=1\r\nA=1\r\n") << "S" << "B" << KDefault;
+        QTest::newRow("text after ] does not change the name")
+            << QByteArray("[S]x]\r\nA=1\r\n") << "S" << "A" << "1";
+        QTest::newRow("missing ] tolerated") << QByteArray("[ S \r\nA=1\r\n") << "S" << "A" << "1";
+        QTest::newRow("= inside a header") << QByteArray("[a=b]\r\nA=1\r\n") << "a=b" << "A" << "1";
+        QTest::newRow("[] is the section \"\"") << QByteArray("[]\r\nA=1\r\n") << "" << "A" << "1";
+        QTest::newRow("lines before the first header never read")
+            << QByteArray("A=1\r\n[S]\r\n") << "" << "A" << KDefault;
+        QTest::newRow("key search stops at the next section")
+            << QByteArray("[S]\r\n[T]\r\nA=1\r\n") << "S" << "A" << KDefault;
+        QTest::newRow("missing file") << QByteArray() << "S" << "A" << KDefault;
+        QTest::newRow("empty file") << QByteArray("") << "S" << "A" << KDefault;
+        QTest::newRow("missing section") << db << "Otra" << "Servidor" << KDefault;
+        QTest::newRow("missing key") << db << "Datos" << "Base" << KDefault;
+        QTest::newRow("LF lines") << QByteArray("[S]\nA=1\nB=2\n") << "S" << "B" << "2";
+        QTest::newRow("CR lines") << QByteArray("[S]\rA=1\rB=2\r") << "S" << "B" << "2";
+        QTest::newRow("mixed line ends") << QByteArray("[S]\rA=1\nB=2\r\nC=3") << "S" << "C" << "3";
+        QTest::newRow("LF CR is two line ends") << QByteArray("[S]\n\rA=1") << "S" << "A" << "1";
+        QTest::newRow("last line without line end") << QByteArray("[S]\r\nA=1") << "S" << "A" << "1";
+        QTest::newRow("UTF-8 with BOM")
+            << Utf8Bom(QStringLiteral("[Sección]\r\nClave=año €\r\n")) << "sección" << "clave" << "año €";
+        QTest::newRow("UTF-8 without BOM") << QStringLiteral("[S]\r\nA=año 😀\r\n").toUtf8() << "S" << "A"
+                                           << "año 😀";
+        QTest::newRow("UTF-16LE with BOM")
+            << Utf16(QStringLiteral("[Sección]\r\nClave=año Ω 😀\r\n")) << "Sección" << "Clave" << "año Ω 😀";
+        QTest::newRow("Windows-1252") << QByteArray("[Secci\xF3n]\r\nClave=a\xF1o \x80\r\n") << "Sección"
+                                      << "Clave" << "año €";
+        QTest::newRow("invalid UTF-8 read as Windows-1252")
+            << QByteArray("[S]\r\nA=\xC3\xB1 \xF1\r\n") << "S" << "A" << "Ã± ñ";
+    }
+
+    void Reading()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        if (!content.isNull())
+            WriteBytes(Path(), content);
+        TIniFile ini(Path());
+        QCOMPARE(ini.ReadString(section, key, KDefault), expected);
+        QCOMPARE(ini.ValueExists(section, key), expected != KDefault);
+    }
+
+    void Lists()
+    {
+        WriteBytes(Path(), "orphan=0\r\n"
+                           "[A]\r\n"
+                           "x=1\r\n"
+                           "; y=2\r\n"
+                           "stray line\r\n"
+                           " X = 3\r\n"
+                           "z=\r\n"
+                           "[ B ] tail\r\n"
+                           "[]\r\n"
+                           "e=1\r\n"
+                           "[Empty]\r\n"
+                           "[a]\r\n"
+                           "w=4");
+        TIniFile ini(Path());
+        QCOMPARE(ini.ReadSections(), (QStringList{u"A"_s, u"B"_s, u""_s, u"Empty"_s, u"a"_s}));
+        QCOMPARE(ini.ReadSection(QStringLiteral("a")), (QStringList{u"x"_s, u"X"_s, u"z"_s}));
+        QCOMPARE(ini.ReadSection(QStringLiteral("")), QStringList{u"e"_s});
+        QVERIFY(ini.ReadSection(QStringLiteral("Missing")).isEmpty());
+        QVERIFY(ini.SectionExists(QStringLiteral("A")));
+        QVERIFY(!ini.SectionExists(QStringLiteral("B")));      // a header without keys
+        QVERIFY(!ini.SectionExists(QStringLiteral("Missing")));
+
+        TIniFile missing(Path(QStringLiteral("none.ini")));
+        QVERIFY(missing.ReadSections().isEmpty());
+        QVERIFY(missing.ReadSection(QStringLiteral("A")).isEmpty());
+    }
+
+    void Integers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected"); // -999 stands for the default
+
+        QTest::newRow("decimal") << "42" << 42;
+        QTest::newRow("negative") << "-7" << -7;
+        QTest::newRow("plus sign") << "+5" << 5;
+        QTest::newRow("leading zeros") << "007" << 7;
+        QTest::newRow("blanks trimmed") << "  12  " << 12;
+        QTest::newRow("quoted") << "'5'" << 5;
+        QTest::newRow("$ hexadecimal") << "$1f" << 31;
+        QTest::newRow("0x hexadecimal") << "0x1F" << 31;
+        QTest::newRow("0X hexadecimal") << "0XfF" << 255;
+        QTest::newRow("negative hexadecimal") << "-$10" << -16;
+        QTest::newRow("32-bit hexadecimal is signed") << "$FFFFFFFF" << -1;
+        QTest::newRow("hexadecimal over 32 bits") << "$100000000" << -999;
+        QTest::newRow("largest") << "2147483647" << 2147483647;
+        QTest::newRow("smallest") << "-2147483648" << int(-2147483647 - 1);
+        QTest::newRow("overflow") << "2147483648" << -999;
+        QTest::newRow("trailing text") << "12abc" << -999;
+        QTest::newRow("decimal point") << "1.5" << -999;
+        QTest::newRow("blank inside") << "1 2" << -999;
+        QTest::newRow("empty") << "" << -999;
+        QTest::newRow("prefix without digits $") << "$" << -999;
+        QTest::newRow("prefix without digits 0x") << "0x" << -999;
+        QTest::newRow("sign alone") << "-" << -999;
+        QTest::newRow("x prefix is not hexadecimal") << "x10" << -999;
+        QTest::newRow("hex digit in decimal") << "1A" << -999;
+    }
+
+    void Integers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        WriteBytes(Path(), "[S]\r\nN=" + text.toUtf8() + "\r\n");
+        TIniFile ini(Path());
+        QCOMPARE(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("N"), -999), expected);
+        QCOMPARE(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("Missing"), -999), -999);
+        // ReadBool: an integer decides, anything else gives the default.
+        const bool isNumber = expected != -999;
+        QCOMPARE(ini.ReadBool(QStringLiteral("S"), QStringLiteral("N"), true), isNumber ? expected != 0 : true);
+        QCOMPARE(ini.ReadBool(QStringLiteral("S"), QStringLiteral("N"), false), isNumber ? expected != 0 : false);
+    }
+
+    void Booleans()
+    {
+        WriteBytes(Path(), "[S]\r\nZero=0\r\nHexZero=$0\r\nMinusOne=-1\r\nTwo=2\r\nYes=yes\r\n");
+        TIniFile ini(Path());
+        const QString s = QStringLiteral("S");
+        QCOMPARE(ini.ReadBool(s, QStringLiteral("Zero"), true), false);
+        QCOMPARE(ini.ReadBool(s, QStringLiteral("HexZero"), true), false);
+        QCOMPARE(ini.ReadBool(s, QStringLiteral("MinusOne"), false), true);
+        QCOMPARE(ini.ReadBool(s, QStringLiteral("Two"), false), true);
+        QCOMPARE(ini.ReadBool(s, QStringLiteral("Yes"), false), false);
+        QCOMPARE(ini.ReadBool(s, QStringLiteral("Yes"), true), true);
+        QCOMPARE(ini.ReadBool(s, QStringLiteral("Missing"), true), true);
+
+        ini.WriteBool(s, QStringLiteral("On"), true);
+        ini.WriteBool(s, QStringLiteral("Off"), false);
+        ini.WriteInteger(s, QStringLiteral("Int"), -2147483647 - 1);
+        QCOMPARE(ini.ReadString(s, QStringLiteral("On"), KDefault), QStringLiteral("1"));
+        QCOMPARE(ini.ReadString(s, QStringLiteral("Off"), KDefault), QStringLiteral("0"));
+        QCOMPARE(ini.ReadString(s, QStringLiteral("Int"), KDefault), QStringLiteral("-2147483648"));
+    }
+
+    void Writing_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no file
+        QTest::addColumn<TOp>("op");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after"); // null: still no file
+
+        const TOp w = TOp::Write;
+        QTest::newRow("new file") << QByteArray() << w << "DB" << "Clave" << "x" << QByteArray("[DB]\r\nClave=x\r\n");
+        QTest::newRow("update in place keeps the file's spelling")
+            << QByteArray("[Datos]\r\n  Clave = viejo  \r\nOtra=1\r\n") << w << "DATOS" << "clave" << "nuevo"
+            << QByteArray("[Datos]\r\nClave=nuevo\r\nOtra=1\r\n");
+        QTest::newRow("update a quoted value")
+            << QByteArray("[S]\r\nA=\"1\"\r\n") << w << "S" << "A" << "2" << QByteArray("[S]\r\nA=2\r\n");
+        QTest::newRow("update the first of duplicate sections and keys")
+            << QByteArray("[A]\r\nx=1\r\nx=2\r\n[a]\r\nx=3\r\n") << w << "a" << "X" << "9"
+            << QByteArray("[A]\r\nx=9\r\nx=2\r\n[a]\r\nx=3\r\n");
+        QTest::newRow("new key after the section's last non-comment line")
+            << QByteArray("[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\ny=2\r\n") << w << "A" << "z" << "3"
+            << QByteArray("[A]\r\nx=1\r\nz=3\r\n\r\n; about B\r\n[B]\r\ny=2\r\n");
+        QTest::newRow("new key after a line without =")
+            << QByteArray("[A]\r\nx=1\r\nstray\r\n; c\r\n") << w << "A" << "z" << "3"
+            << QByteArray("[A]\r\nx=1\r\nstray\r\nz=3\r\n; c\r\n");
+        QTest::newRow("new key in a section of comments only")
+            << QByteArray("[A]\r\n;x=1\r\n\r\n[B]\r\n") << w << "A" << "x" << "2"
+            << QByteArray("[A]\r\nx=2\r\n;x=1\r\n\r\n[B]\r\n");
+        QTest::newRow("new key in the last section without final line end")
+            << QByteArray("[A]\r\nx=1") << w << "A" << "z" << "3" << QByteArray("[A]\r\nx=1\r\nz=3\r\n");
+        QTest::newRow("new section at the end, no blank line")
+            << QByteArray("[A]\r\nx=1\r\n\r\n; end\r\n") << w << "B" << "y" << "2"
+            << QByteArray("[A]\r\nx=1\r\n\r\n; end\r\n[B]\r\ny=2\r\n");
+        QTest::newRow("new section, CR LF added first when the file lacks a final line end")
+            << QByteArray("[A]\r\nx=1") << w << "B" << "y" << "2" << QByteArray("[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+        QTest::newRow("new section in an empty file") << QByteArray("") << w << "B" << "y" << "2"
+                                                      << QByteArray("[B]\r\ny=2\r\n");
+        QTest::newRow("lines before the first header kept, [] appended")
+            << QByteArray("; head\r\nx=1\r\n") << w << "" << "x" << "2"
+            << QByteArray("; head\r\nx=1\r\n[]\r\nx=2\r\n");
+        QTest::newRow("LF file keeps LF") << QByteArray("[A]\nx=1\n") << w << "A" << "z" << "3"
+                                          << QByteArray("[A]\nx=1\nz=3\n");
+        QTest::newRow("LF file, new section") << QByteArray("[A]\nx=1") << w << "B" << "y" << "2"
+                                              << QByteArray("[A]\nx=1\n[B]\ny=2\n");
+        QTest::newRow("CR file keeps CR") << QByteArray("[A]\rx=1\r") << w << "A" << "x" << "5"
+                                          << QByteArray("[A]\rx=5\r");
+        QTest::newRow("mixed line ends kept, new lines take the first")
+            << QByteArray("[A]\nx=1\r\n[B]\ry=1\r") << w << "B" << "z" << "2"
+            << QByteArray("[A]\nx=1\r\n[B]\ry=1\rz=2\n");
+        QTest::newRow("value written as given, without quoting")
+            << QByteArray() << w << "S" << "A" << "\"q\" ;#=" << QByteArray("[S]\r\nA=\"q\" ;#=\r\n");
+
+        QTest::newRow("delete a key") << QByteArray("[A]\r\nx=1\r\n; c\r\nY=2\r\n") << TOp::Delete << "a" << "y"
+                                      << "" << QByteArray("[A]\r\nx=1\r\n; c\r\n");
+        QTest::newRow("delete the first of duplicate keys")
+            << QByteArray("[A]\r\nx=1\r\nx=2\r\n") << TOp::Delete << "A" << "x" << "" << QByteArray("[A]\r\nx=2\r\n");
+        QTest::newRow("delete the last line without line end")
+            << QByteArray("[A]\r\nx=1\r\ny=2") << TOp::Delete << "A" << "y" << "" << QByteArray("[A]\r\nx=1\r\n");
+        QTest::newRow("delete a missing key changes nothing")
+            << QByteArray("[A]\nx=1") << TOp::Delete << "A" << "z" << "" << QByteArray("[A]\nx=1");
+        QTest::newRow("delete on a missing file creates none")
+            << QByteArray() << TOp::Delete << "A" << "x" << "" << QByteArray();
+
+        QTest::newRow("erase a section keeps its comments, blank and other lines")
+            << QByteArray("[A]\r\nx=1\r\n[B] tail\r\n; c\r\ny=2\r\nstray\r\n\r\n[C]\r\nz=3\r\n") << TOp::Erase << "b"
+            << "" << "" << QByteArray("[A]\r\nx=1\r\n; c\r\nstray\r\n\r\n[C]\r\nz=3\r\n");
+        QTest::newRow("erase the first of duplicate sections")
+            << QByteArray("[A]\r\nx=1\r\n[A]\r\nx=2\r\n") << TOp::Erase << "A" << "" << ""
+            << QByteArray("[A]\r\nx=2\r\n");
+        QTest::newRow("erase the last section") << QByteArray("[A]\nx=1\n[B]\ny=2") << TOp::Erase << "B" << ""
+                                                << "" << QByteArray("[A]\nx=1\n");
+        QTest::newRow("erase a missing section changes nothing")
+            << QByteArray("[A]\r\nx=1\r\n") << TOp::Erase << "Z" << "" << "" << QByteArray("[A]\r\nx=1\r\n");
+    }
+
+    void Writing()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(TOp, op);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        if (!before.isNull())
+            WriteBytes(Path(), before);
+        TIniFile ini(Path());
+        switch (op) {
+        case TOp::Write:
+            ini.WriteString(section, key, value);
+            break;
+        case TOp::Delete:
+            ini.DeleteKey(section, key);
+            break;
+        case TOp::Erase:
+            ini.EraseSection(section);
+            break;
+        }
+        QCOMPARE(ReadBytes(Path()), after);
+        if (op == TOp::Write && !value.startsWith(u'"'))
+            QCOMPARE(ini.ReadString(section, key, KDefault), value);
+        QVERIFY(!QFile::exists(Path() + QStringLiteral(".tmp")));
+    }
+
+    void Encodings_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no file
+        QTest::addColumn<QString>("value");      // written as [S] B=value
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("new file: Windows-1252 with CR LF")
+            << QByteArray() << "año €" << QByteArray("[S]\r\nB=a\xF1o \x80\r\n");
+        QTest::newRow("new file: UTF-16LE with BOM when a character does not fit")
+            << QByteArray() << "Ω 😀" << Utf16(QStringLiteral("[S]\r\nB=Ω 😀\r\n"));
+        QTest::newRow("plain ASCII counts as Windows-1252")
+            << QByteArray("[S]\nA=1\n") << "ñ" << QByteArray("[S]\nA=1\nB=\xF1\n");
+        QTest::newRow("Windows-1252 kept") << QByteArray("[S]\r\nA=a\xF1o\r\n") << "€"
+                                           << QByteArray("[S]\r\nA=a\xF1o\r\nB=\x80\r\n");
+        QTest::newRow("bytes undefined in Windows-1252 kept")
+            << QByteArray("[S]\r\nA=\x81\x8D\x8F\x90\x9D\r\n") << "1"
+            << QByteArray("[S]\r\nA=\x81\x8D\x8F\x90\x9D\r\nB=1\r\n");
+        QTest::newRow("Windows-1252 becomes UTF-16LE, never '?'")
+            << QByteArray("[S]\nA=a\xF1o\n") << "日本" << Utf16(QStringLiteral("[S]\nA=año\nB=日本\n"));
+        QTest::newRow("UTF-8 without BOM kept") << QStringLiteral("[S]\r\nA=año\r\n").toUtf8() << "Ω 😀"
+                                                << QStringLiteral("[S]\r\nA=año\r\nB=Ω 😀\r\n").toUtf8();
+        QTest::newRow("UTF-8 with BOM kept") << Utf8Bom(QStringLiteral("[S]\nA=1\n")) << "ñ"
+                                             << Utf8Bom(QStringLiteral("[S]\nA=1\nB=ñ\n"));
+        QTest::newRow("UTF-16LE kept, with its line ends")
+            << Utf16(QStringLiteral("[S]\rA=1\r")) << "x" << Utf16(QStringLiteral("[S]\rA=1\rB=x\r"));
+        QTest::newRow("UTF-16LE kept for Windows-1252 text")
+            << Utf16(QStringLiteral("[S]\r\n")) << "ñ" << Utf16(QStringLiteral("[S]\r\nB=ñ\r\n"));
+    }
+
+    void Encodings()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        if (!before.isNull())
+            WriteBytes(Path(), before);
+        TIniFile ini(Path());
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("B"), value);
+        QCOMPARE(ReadBytes(Path()), after);
+        QCOMPARE(ini.ReadString(QStringLiteral("S"), QStringLiteral("B"), KDefault), value);
+    }
+
+    void UnwritableFileOrFolder_data()
+    {
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("folderMode");
+        QTest::newRow("read-only file") << 0444 << 0777;
+        QTest::newRow("read-only folder") << 0666 << 0555;
+    }
+
+    void UnwritableFileOrFolder()
+    {
+        QFETCH(int, fileMode);
+        QFETCH(int, folderMode);
+        const QByteArray content("[DB]\r\nServidor=srv\r\n; nota\r\n");
+        WriteBytes(Path(), content);
+        TIniFile ini(Path());
+        ini.Locked([] {}); // the lock file exists, so the replace itself is what fails
+        QVERIFY(::chmod(QFile::encodeName(Path()).constData(), mode_t(fileMode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(FDir->path()).constData(), mode_t(folderMode)) == 0);
+        const QStringList entries = QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden);
+        {
+            TAsOrdinaryUser user;
+            const QString expected = QStringLiteral("Unable to write to ") + Path();
+            for (const auto &write : std::initializer_list<std::function<void()>>{
+                     [&] { ini.WriteString(QStringLiteral("DB"), QStringLiteral("Base"), QStringLiteral("b")); },
+                     [&] { ini.WriteString(QStringLiteral("DB"), QStringLiteral("Servidor"), QStringLiteral("x")); },
+                     [&] { ini.DeleteKey(QStringLiteral("DB"), QStringLiteral("Servidor")); },
+                     [&] { ini.EraseSection(QStringLiteral("db")); }}) {
+                try {
+                    write();
+                    QFAIL("the write succeeded");
+                } catch (const EIniFileException &e) {
+                    QCOMPARE(e.Message(), expected);
+                }
+            }
+            QCOMPARE(ini.ReadString(QStringLiteral("DB"), QStringLiteral("Servidor"), KDefault), QStringLiteral("srv"));
+        }
+        QVERIFY(::chmod(QFile::encodeName(FDir->path()).constData(), 0700) == 0);
+        QCOMPARE(ReadBytes(Path()), content);
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden), entries);
+    }
+
+    void UnwritablePath_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing folder") << "none/config.ini";
+        QTest::newRow("the path is a folder") << "folder";
+    }
+
+    void UnwritablePath()
+    {
+        QFETCH(QString, name);
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("folder")));
+        TIniFile ini(Path(name));
+        QVERIFY_THROWS_EXCEPTION(EIniFileException, ini.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("1")));
+        try {
+            ini.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("1"));
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + Path(name));
+            QCOMPARE(e.ClassName(), QStringLiteral("EIniFileException"));
+        }
+        QVERIFY(!QFile::exists(Path(QStringLiteral("none"))));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("folder.tmp"))));
+    }
+
+    // A line break in a name or value would add lines of its own: such a
+    // write is refused and the file stays as it was.
+    void LineBreaksRefused_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("CR LF in value") << "DB" << "Base" << "x\r\n[DB]\r\nClave=y";
+        QTest::newRow("LF in value") << "DB" << "Base" << "x\nClave=y";
+        QTest::newRow("CR in key") << "DB" << "Base\rClave" << "y";
+        QTest::newRow("LF in section") << "DB]\n[Otra" << "Base" << "y";
+    }
+
+    void LineBreaksRefused()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QByteArray content("[DB]\r\nClave=z\r\n");
+        WriteBytes(Path(), content);
+        TIniFile ini(Path());
+        try {
+            ini.WriteString(section, key, value);
+            QFAIL("the write succeeded");
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + Path());
+        }
+        QCOMPARE(ReadBytes(Path()), content);
+    }
+
+    void PermissionsAndOwnerKept()
+    {
+        const QByteArray path = QFile::encodeName(Path());
+        WriteBytes(Path(), "[S]\r\nA=1\r\n");
+        QVERIFY(::chmod(path.constData(), 0640) == 0);
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QVERIFY(::chown(path.constData(), 65534, 65534) == 0);
+        TIniFile ini(Path());
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        struct stat st;
+        QVERIFY(::stat(path.constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0640);
+        if (root) {
+            QCOMPARE(int(st.st_uid), 65534);
+            QCOMPARE(int(st.st_gid), 65534);
+        }
+
+        // A new file gets the usual mode of new files.
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        TIniFile fresh(Path(QStringLiteral("new.ini")));
+        fresh.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("1"));
+        QVERIFY(::stat(QFile::encodeName(Path(QStringLiteral("new.ini"))).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), int(0666 & ~mask));
+    }
+
+    void SymbolicLinkStays()
+    {
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("real")));
+        const QString target = Path(QStringLiteral("real/config.ini"));
+        WriteBytes(target, "[S]\r\nA=1\r\n");
+        QVERIFY(QFile::link(target, Path()));
+        TIniFile ini(Path());
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        QVERIFY(QFileInfo(Path()).isSymLink());
+        QCOMPARE(ReadBytes(target), QByteArray("[S]\r\nA=2\r\n"));
+
+        // A link to a file not yet there: the write creates the target.
+        QVERIFY(QFile::link(Path(QStringLiteral("real/new.ini")), Path(QStringLiteral("new.ini"))));
+        TIniFile dangling(Path(QStringLiteral("new.ini")));
+        dangling.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("3"));
+        QVERIFY(QFileInfo(Path(QStringLiteral("new.ini"))).isSymLink());
+        QCOMPARE(ReadBytes(Path(QStringLiteral("real/new.ini"))), QByteArray("[S]\r\nA=3\r\n"));
+    }
+
+    void LockedNests()
+    {
+        TIniFile ini(Path());
+        // The same file through a linked folder: the lock must know it.
+        QVERIFY(QFile::link(FDir->path(), Path(QStringLiteral("link"))));
+        TIniFile other(Path(QStringLiteral("link/config.ini")));
+        ini.Locked([&] {
+            const int n = ini.ReadInteger(QStringLiteral("C"), QStringLiteral("N"), 0);
+            ini.WriteInteger(QStringLiteral("C"), QStringLiteral("N"), n + 1);
+            ini.Locked([&] { ini.WriteInteger(QStringLiteral("C"), QStringLiteral("N"), n + 2); });
+            // Another object on the same file must not wait for this one.
+            other.Locked([&] { other.WriteInteger(QStringLiteral("C"), QStringLiteral("M"), 7); });
+        });
+        QCOMPARE(ini.ReadInteger(QStringLiteral("C"), QStringLiteral("N"), 0), 2);
+        QCOMPARE(ini.ReadInteger(QStringLiteral("C"), QStringLiteral("M"), 0), 7);
+        QVERIFY_THROWS_EXCEPTION(EConvertError, ini.Locked([] { throw EConvertError(QStringLiteral("x")); }));
+        // Released after the exception: another thread gets the lock.
+        bool written = false;
+        std::thread thread([&] {
+            TIniFile third(Path());
+            third.Locked([&] { third.WriteInteger(QStringLiteral("C"), QStringLiteral("N"), 3); });
+            written = true;
+        });
+        thread.join();
+        QVERIFY(written);
+        QCOMPARE(ini.ReadInteger(QStringLiteral("C"), QStringLiteral("N"), 0), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"

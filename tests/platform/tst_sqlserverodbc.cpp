@@ -1,0 +1,559 @@
+// The SQL Server path with the real unixODBC driver manager and FreeTDS
+// driver, against stand-ins on loopback (no SQL Server runs here): a closed
+// port, a listener that never answers, a listener that speaks just enough
+// TDS to receive the login record, and a SQL Server Browser stand-in on UDP.
+#include "TestSupport.h"
+
+#include "platform/DataSet.h"
+#include "platform/FDConnection.h"
+#include "platform/SqlServerOdbc.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A socket bound to 127.0.0.1 on APort (0: any free port); -1 on failure.
+int BoundSocket(int AType, quint16 APort)
+{
+    const int fd = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int one = 1;
+    if (AType == SOCK_STREAM)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(APort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+quint16 PortOf(int AFd)
+{
+    sockaddr_in addr{};
+    socklen_t length = sizeof addr;
+    ::getsockname(AFd, reinterpret_cast<sockaddr *>(&addr), &length);
+    return ntohs(addr.sin_port);
+}
+
+// A thread serving one socket until the object goes away.
+class TLoopbackServer
+{
+public:
+    virtual ~TLoopbackServer() { Stop(); }
+    quint16 Port() const { return FPort; }
+
+protected:
+    void Start(int AFd)
+    {
+        FFd = AFd;
+        FPort = PortOf(AFd);
+        if (::pipe2(FStop, O_CLOEXEC) != 0)
+            qFatal("pipe2 failed");
+        FThread = std::thread([this] { Run(); });
+    }
+    void Stop()
+    {
+        if (!FThread.joinable())
+            return;
+        const char c = 0;
+        [[maybe_unused]] const auto n = ::write(FStop[1], &c, 1);
+        FThread.join();
+        ::close(FStop[0]);
+        ::close(FStop[1]);
+        ::close(FFd);
+    }
+    // Waits for AFd to be readable; false when stopping.
+    bool WaitReadable(int AFd)
+    {
+        pollfd p[2] = {{AFd, POLLIN, 0}, {FStop[0], POLLIN, 0}};
+        while (::poll(p, 2, -1) < 0) {
+        }
+        return !(p[1].revents & POLLIN);
+    }
+    virtual void Run() = 0;
+    int FFd = -1;
+
+private:
+    quint16 FPort = 0;
+    int FStop[2] = {-1, -1};
+    std::thread FThread;
+};
+
+// TCP listener. Silent: accepts and never answers. Login: answers the
+// pre-login packet (no encryption) and records the login record.
+class TFakeTdsServer : public TLoopbackServer
+{
+public:
+    enum TMode { Silent, Login };
+    struct TLogin
+    {
+        QString User, Password, Database;
+    };
+
+    explicit TFakeTdsServer(TMode AMode) : FMode(AMode)
+    {
+        const int fd = BoundSocket(SOCK_STREAM, 0);
+        if (fd < 0 || ::listen(fd, 8) != 0)
+            qFatal("cannot listen on loopback");
+        Start(fd);
+    }
+    ~TFakeTdsServer() override { Stop(); }
+
+    int Connections() const { return FConnections; }
+    QList<TLogin> Logins() const
+    {
+        QMutexLocker lock(&FMutex);
+        return FLogins;
+    }
+
+private:
+    void Run() override
+    {
+        QList<int> clients;
+        while (WaitReadable(FFd)) {
+            const int client = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            ++FConnections;
+            if (FMode == Silent) {
+                clients.append(client);
+                continue;
+            }
+            timeval timeout{5, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            QByteArray packet;
+            if (Read(client, packet) && quint8(packet.at(0)) == 0x12) {
+                // VERSION, ENCRYPTION = not supported, terminator.
+                const QByteArray payload = QByteArray::fromHex("00000b0006" "0100110001" "ff" "0f0007d00000" "02");
+                QByteArray reply = QByteArray::fromHex("0401") + QByteArray(1, char((8 + payload.size()) >> 8))
+                    + QByteArray(1, char((8 + payload.size()) & 0xff)) + QByteArray::fromHex("00000100") + payload;
+                [[maybe_unused]] const auto n = ::send(client, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+                if (Read(client, packet) && quint8(packet.at(0)) == 0x10)
+                    Record(packet.mid(8));
+            }
+            ::close(client);
+        }
+        for (int client : std::as_const(clients))
+            ::close(client);
+    }
+    static bool Read(int AFd, QByteArray &APacket)
+    {
+        APacket.clear();
+        auto readSome = [&](qsizetype ACount) {
+            while (APacket.size() < ACount) {
+                char buffer[4096];
+                const ssize_t got = ::recv(AFd, buffer, size_t(qMin<qsizetype>(sizeof buffer, ACount - APacket.size())), 0);
+                if (got <= 0)
+                    return false;
+                APacket.append(buffer, got);
+            }
+            return true;
+        };
+        if (!readSome(8))
+            return false;
+        const int length = (quint8(APacket.at(2)) << 8) | quint8(APacket.at(3));
+        return length >= 8 && readSome(length);
+    }
+    void Record(const QByteArray &ABody)
+    {
+        const auto text = [&](int AIndex, bool APassword) {
+            const int at = 36 + 4 * AIndex;
+            const int offset = quint8(ABody.at(at)) | (quint8(ABody.at(at + 1)) << 8);
+            const int chars = quint8(ABody.at(at + 2)) | (quint8(ABody.at(at + 3)) << 8);
+            QByteArray bytes = ABody.mid(offset, 2 * chars);
+            if (APassword) {
+                for (char &c : bytes) {
+                    const quint8 b = quint8(c) ^ 0xA5;
+                    c = char(quint8((b >> 4) | (b << 4)));
+                }
+            }
+            return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+        };
+        QMutexLocker lock(&FMutex);
+        FLogins.append(TLogin{text(1, false), text(2, true), text(8, false)});
+    }
+
+    TMode FMode;
+    std::atomic<int> FConnections{0};
+    mutable QMutex FMutex;
+    QList<TLogin> FLogins;
+};
+
+// UDP stand-in of the SQL Server Browser: records requests and answers each
+// with AAnswer (nothing when empty).
+class TFakeBrowser : public TLoopbackServer
+{
+public:
+    TFakeBrowser(quint16 APort, const QByteArray &AAnswer) : FAnswer(AAnswer)
+    {
+        const int fd = BoundSocket(SOCK_DGRAM, APort);
+        if (fd >= 0)
+            Start(fd);
+    }
+    ~TFakeBrowser() override { Stop(); }
+    bool Listening() const { return FFd >= 0; }
+    QList<QByteArray> Requests() const
+    {
+        QMutexLocker lock(&FMutex);
+        return FRequests;
+    }
+
+    static QByteArray Answer(const QString &AText)
+    {
+        const QByteArray text = AText.toLatin1();
+        return QByteArray(1, char(0x05)) + char(text.size() & 0xff) + char(text.size() >> 8) + text;
+    }
+
+private:
+    void Run() override
+    {
+        while (WaitReadable(FFd)) {
+            char buffer[2048];
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const ssize_t got = ::recvfrom(FFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &length);
+            if (got < 0)
+                continue;
+            {
+                QMutexLocker lock(&FMutex);
+                FRequests.append(QByteArray(buffer, got));
+            }
+            if (!FAnswer.isEmpty())
+                ::sendto(FFd, FAnswer.constData(), size_t(FAnswer.size()), 0, reinterpret_cast<sockaddr *>(&from), length);
+        }
+    }
+
+    QByteArray FAnswer;
+    mutable QMutex FMutex;
+    QList<QByteArray> FRequests;
+};
+
+// A port on loopback where nothing listens.
+quint16 ClosedPort()
+{
+    const int fd = BoundSocket(SOCK_STREAM, 0);
+    const quint16 port = PortOf(fd);
+    ::close(fd);
+    return port;
+}
+
+// Settings folder whose config.ini selects SQL Server with a 2 s login limit.
+class TSqlServerSettings
+{
+public:
+    TSqlServerSettings()
+    {
+        QFile file(FDir.FilePath(QStringLiteral("config.ini")));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write config.ini");
+        file.write("[Conexion]\r\nMotor=SQLServer\r\nDriverODBC=FreeTDS\r\nTiempoEspera=2\r\nVersionTDS=7.4\r\n");
+    }
+
+private:
+    TestSupport::TempSettingsDir FDir;
+};
+
+const QString CPassword = QStringLiteral("Pw;Database=master}{x");
+
+void SetParams(TFDConnection &AConnection, const QString &AServer, const QString &APassword = CPassword)
+{
+    AConnection.Params().SetServer(AServer);
+    AConnection.Params().SetDatabase(QStringLiteral("Corvana"));
+    AConnection.Params().SetUser_Name(QStringLiteral("sa"));
+    AConnection.Params().SetPassword(APassword);
+}
+
+QString OpenError(TFDConnection &AConnection)
+{
+    try {
+        AConnection.Open();
+    } catch (const EFDDBEngineException &e) {
+        return e.Message();
+    }
+    return QStringLiteral("<opened>");
+}
+
+} // namespace
+
+class TestSqlServerOdbc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void parseServer_data();
+    void parseServer();
+    void connectionString_data();
+    void connectionString();
+    void valueThatCannotBeSentIsRefusedWithoutShowingIt();
+    void passwordReachesTheDriverAsOneValue_data();
+    void passwordReachesTheDriverAsOneValue();
+    void closedPortFailsWithTheDriverMessage_data();
+    void closedPortFailsWithTheDriverMessage();
+    void silentListenerFailsAtTheLoginLimit();
+    void browserAnswers_data();
+    void browserAnswers();
+    void instanceLookupIsBounded();
+    void namedInstanceWithNothingOnUdp1434_data();
+    void namedInstanceWithNothingOnUdp1434();
+    void namedInstanceConnectsByItsPort();
+};
+
+void TestSqlServerOdbc::initTestCase()
+{
+    QVERIFY2(QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")), "Qt ODBC driver missing (scripts/setup)");
+}
+
+void TestSqlServerOdbc::parseServer_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("instance");
+    QTest::addColumn<int>("port");
+    QTest::newRow("host") << QStringLiteral("db1") << QStringLiteral("db1") << QString() << 1433;
+    QTest::newRow("named instance") << QStringLiteral("db1\\SQLEXPRESS") << QStringLiteral("db1") << QStringLiteral("SQLEXPRESS") << 1433;
+    QTest::newRow("local named instance") << QStringLiteral(".\\SQLEXPRESS") << QStringLiteral("localhost") << QStringLiteral("SQLEXPRESS") << 1433;
+    QTest::newRow("(local)") << QStringLiteral("(local)") << QStringLiteral("localhost") << QString() << 1433;
+    QTest::newRow("port") << QStringLiteral("tcp:10.0.0.5, 1500") << QStringLiteral("10.0.0.5") << QString() << 1500;
+    QTest::newRow("empty") << QString() << QString() << QString() << 1433;
+}
+
+void TestSqlServerOdbc::parseServer()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, host);
+    QFETCH(QString, instance);
+    QFETCH(int, port);
+    const SqlServerOdbc::TServerAddress address = SqlServerOdbc::ParseServer(server);
+    QCOMPARE(address.Host, host);
+    QCOMPARE(address.Instance, instance);
+    QCOMPARE(int(address.Port), port);
+}
+
+void TestSqlServerOdbc::connectionString_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    const QString head = QStringLiteral("DRIVER={FreeTDS};Server={db1};Port={1433};Database={Corvana};UID={sa};PWD=");
+    const QString tail = QStringLiteral(";TDS_Version={7.4};ClientCharset=UTF-8;");
+    QTest::newRow("plain") << QStringLiteral("secreto") << head + QStringLiteral("{secreto}") + tail;
+    // FreeTDS reads a braced value literally up to the first "};".
+    QTest::newRow("keys and braces inside") << CPassword << head + QStringLiteral("{Pw;Database=master}{x}") + tail;
+    QTest::newRow("brace last") << QStringLiteral("abc}") << head + QStringLiteral("{abc}}") + tail;
+    QTest::newRow("empty") << QString() << head + QStringLiteral("{}") + tail;
+}
+
+void TestSqlServerOdbc::connectionString()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    const QString built = SqlServerOdbc::ConnectionString(TDBEngineSettings(), QStringLiteral("db1"), 1433,
+                                                          QStringLiteral("Corvana"), QStringLiteral("sa"), password);
+    QCOMPARE(built, expected);
+}
+
+void TestSqlServerOdbc::valueThatCannotBeSentIsRefusedWithoutShowingIt()
+{
+    TSqlServerSettings settings;
+    TFakeTdsServer server(TFakeTdsServer::Login);
+    TFDConnection connection;
+    const QString password = QStringLiteral("ab};Database=master");
+    SetParams(connection, QStringLiteral("127.0.0.1,%1").arg(server.Port()), password);
+    const QString message = OpenError(connection);
+    QVERIFY2(message.contains(QStringLiteral("PWD")), qPrintable(message));
+    QVERIFY(!message.contains(password));
+    QVERIFY(!message.contains(QStringLiteral("ab}")));
+    QCOMPARE(server.Connections(), 0);
+}
+
+void TestSqlServerOdbc::passwordReachesTheDriverAsOneValue_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("keys, braces, semicolons") << CPassword;
+    QTest::newRow("ends with a brace") << QStringLiteral("{x;DRIVER=Bogus;y}");
+    QTest::newRow("letters beyond ASCII") << QStringLiteral("Contraseña €1");
+}
+
+void TestSqlServerOdbc::passwordReachesTheDriverAsOneValue()
+{
+    QFETCH(QString, password);
+    TSqlServerSettings settings;
+    TFakeTdsServer server(TFakeTdsServer::Login);
+    TFDConnection connection;
+    SetParams(connection, QStringLiteral("127.0.0.1,%1").arg(server.Port()), password);
+    const QString message = OpenError(connection);
+    QVERIFY2(message.contains(QStringLiteral("[FreeTDS]")), qPrintable(message));
+    QVERIFY(!message.contains(password));
+    const QList<TFakeTdsServer::TLogin> logins = server.Logins();
+    QCOMPARE(logins.size(), 1);
+    QCOMPARE(logins.first().Password, password);
+    QCOMPARE(logins.first().User, QStringLiteral("sa"));
+    QCOMPARE(logins.first().Database, QStringLiteral("Corvana"));
+}
+
+void TestSqlServerOdbc::closedPortFailsWithTheDriverMessage_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("driverText");
+    QTest::newRow("closed port") << QStringLiteral("127.0.0.1,%1").arg(ClosedPort())
+                                 << QStringLiteral("[FreeTDS][SQL Server]Unable to connect");
+    QTest::newRow("empty server name") << QString() << QStringLiteral("[FreeTDS][SQL Server]Could not find Servername");
+}
+
+void TestSqlServerOdbc::closedPortFailsWithTheDriverMessage()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, driverText);
+    TSqlServerSettings settings;
+    TFDConnection connection;
+    SetParams(connection, server);
+    const QString message = OpenError(connection);
+    QVERIFY2(message.contains(driverText), qPrintable(message));
+    QVERIFY(!message.contains(CPassword));
+    QVERIFY(!connection.Connected());
+}
+
+void TestSqlServerOdbc::silentListenerFailsAtTheLoginLimit()
+{
+    TSqlServerSettings settings; // TiempoEspera=2
+    TFakeTdsServer server(TFakeTdsServer::Silent);
+    TFDConnection connection;
+    SetParams(connection, QStringLiteral("127.0.0.1,%1").arg(server.Port()));
+    const QString message = OpenError(connection);
+    // The driver itself gives up at the login limit; without the limit it
+    // would wait for the answer for ever.
+    QVERIFY2(message.contains(QStringLiteral("Timeout expired")), qPrintable(message));
+    QVERIFY(!message.contains(CPassword));
+    QCOMPARE(server.Connections(), 1);
+}
+
+void TestSqlServerOdbc::browserAnswers_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<int>("port");
+    QTest::newRow("one instance")
+        << TFakeBrowser::Answer(QStringLiteral("ServerName;H;InstanceName;SQLEXPRESS;IsClustered;No;Version;16.0.1000.6;tcp;49172;;"))
+        << 49172;
+    QTest::newRow("name in other case, several instances")
+        << TFakeBrowser::Answer(QStringLiteral("ServerName;H;InstanceName;OTRA;tcp;1500;;ServerName;H;InstanceName;sqlexpress;np;\\\\H\\pipe;tcp;1501;;"))
+        << 1501;
+    QTest::newRow("no tcp") << TFakeBrowser::Answer(QStringLiteral("ServerName;H;InstanceName;SQLEXPRESS;np;x;;")) << 0;
+    QTest::newRow("another instance") << TFakeBrowser::Answer(QStringLiteral("ServerName;H;InstanceName;OTRA;tcp;1500;;")) << 0;
+    QTest::newRow("not an answer") << QByteArray("\x04SQLEXPRESS", 11) << 0;
+}
+
+void TestSqlServerOdbc::browserAnswers()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(int, port);
+    QCOMPARE(int(SqlServerOdbc::ParseResponse(datagram, QStringLiteral("SQLEXPRESS"))), port);
+}
+
+void TestSqlServerOdbc::instanceLookupIsBounded()
+{
+    // An answering browser: the request is 0x04, the name and a 0.
+    {
+        TFakeBrowser browser(0, TFakeBrowser::Answer(QStringLiteral("ServerName;H;InstanceName;DEMO;tcp;41234;;")));
+        QCOMPARE(SqlServerOdbc::InstancePort(QStringLiteral("127.0.0.1"), QStringLiteral("DEMO"), 2000, browser.Port()),
+                 quint16(41234));
+        QCOMPARE(browser.Requests().value(0), QByteArray("\x04" "DEMO\0", 6));
+    }
+    // A browser that knows the instance but not over TCP.
+    {
+        TFakeBrowser browser(0, TFakeBrowser::Answer(QStringLiteral("ServerName;H;InstanceName;DEMO;np;x;;")));
+        try {
+            SqlServerOdbc::InstancePort(QStringLiteral("127.0.0.1"), QStringLiteral("DEMO"), 2000, browser.Port());
+            QFAIL("no exception");
+        } catch (const EFDDBEngineException &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("TCP/IP")), qPrintable(e.Message()));
+        }
+    }
+    // A silent one: the lookup gives up at its limit, having asked again meanwhile.
+    {
+        TFakeBrowser browser(0, QByteArray());
+        try {
+            SqlServerOdbc::InstancePort(QStringLiteral("127.0.0.1"), QStringLiteral("DEMO"), 2500, browser.Port());
+            QFAIL("no exception");
+        } catch (const EFDDBEngineException &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("no answer")), qPrintable(e.Message()));
+        }
+        QVERIFY(browser.Requests().size() >= 2);
+    }
+    // Nothing at all on the port: refused at once.
+    {
+        const int fd = BoundSocket(SOCK_DGRAM, 0);
+        const quint16 port = PortOf(fd);
+        ::close(fd);
+        try {
+            SqlServerOdbc::InstancePort(QStringLiteral("127.0.0.1"), QStringLiteral("DEMO"), 60000, port);
+            QFAIL("no exception");
+        } catch (const EFDDBEngineException &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("nothing answers")), qPrintable(e.Message()));
+        }
+    }
+}
+
+void TestSqlServerOdbc::namedInstanceWithNothingOnUdp1434_data()
+{
+    QTest::addColumn<bool>("silentListener");
+    QTest::newRow("nothing listens") << false;
+    QTest::newRow("a listener that never answers") << true;
+}
+
+void TestSqlServerOdbc::namedInstanceWithNothingOnUdp1434()
+{
+    QFETCH(bool, silentListener);
+    std::unique_ptr<TFakeBrowser> browser(new TFakeBrowser(1434, QByteArray()));
+    if (!browser->Listening())
+        QSKIP("something else holds UDP 1434 on loopback");
+    if (!silentListener)
+        browser.reset();
+    TSqlServerSettings settings; // the lookup ends within the 2 s login limit
+    TFDConnection connection;
+    SetParams(connection, QStringLiteral("127.0.0.1\\NOEXISTE"));
+    const QString message = OpenError(connection);
+    QVERIFY2(message.contains(QStringLiteral("[SQL Server Browser]")) && message.contains(QStringLiteral("NOEXISTE")),
+             qPrintable(message));
+    QVERIFY2(message.contains(silentListener ? QStringLiteral("no answer") : QStringLiteral("nothing answers")),
+             qPrintable(message));
+    QVERIFY(!message.contains(CPassword));
+    if (browser)
+        QVERIFY(!browser->Requests().isEmpty());
+}
+
+void TestSqlServerOdbc::namedInstanceConnectsByItsPort()
+{
+    TFakeTdsServer server(TFakeTdsServer::Login);
+    TFakeBrowser browser(1434, TFakeBrowser::Answer(
+                                   QStringLiteral("ServerName;H;InstanceName;DEMO;tcp;%1;;").arg(server.Port())));
+    if (!browser.Listening())
+        QSKIP("something else holds UDP 1434 on loopback");
+    TSqlServerSettings settings;
+    TFDConnection connection;
+    SetParams(connection, QStringLiteral("127.0.0.1\\demo"));
+    const QString message = OpenError(connection);
+    QVERIFY2(message.contains(QStringLiteral("[FreeTDS]")), qPrintable(message));
+    QCOMPARE(server.Logins().size(), 1);
+    QCOMPARE(server.Logins().first().Database, QStringLiteral("Corvana"));
+}
+
+QTEST_GUILESS_MAIN(TestSqlServerOdbc)
+#include "tst_sqlserverodbc.moc"
