@@ -6,47 +6,9 @@
 #include "platform/FDQuery.h"
 #include "tools/Xelta.Tools.h"
 
-#include <algorithm>
-
 QPointer<TdmUsuariosPermisos> dmUsuariosPermisos;
 
 namespace {
-
-// A query whose fetched rows are ordered on the client by one field
-// (Null first), whatever order the statement gives them.
-class TFDQueryIndexada : public TFDQuery
-{
-public:
-    TFDQueryIndexada(const QString &AIndexField, QObject *AOwner)
-        : TFDQuery(AOwner)
-        , FIndexField(AIndexField)
-    {
-    }
-
-protected:
-    void InternalOpen(QList<TFieldDef> &ADefs, QList<TRow> &ARows) override
-    {
-        TFDQuery::InternalOpen(ADefs, ARows);
-        int column = -1;
-        for (int i = 0; i < ADefs.size(); ++i)
-            if (ADefs.at(i).Name.compare(FIndexField, Qt::CaseInsensitive) == 0)
-                column = i;
-        if (column < 0)
-            DatabaseError(QStringLiteral("Field '%1' not found").arg(FIndexField));
-        std::stable_sort(ARows.begin(), ARows.end(), [column](const TRow &A, const TRow &B) {
-            const QVariant &a = A.at(column);
-            const QVariant &b = B.at(column);
-            const bool nullA = !a.isValid() || a.isNull();
-            const bool nullB = !b.isValid() || b.isNull();
-            if (nullA || nullB)
-                return nullA && !nullB;
-            return TField::VariantToLargeInt(a) < TField::VariantToLargeInt(b);
-        });
-    }
-
-private:
-    QString FIndexField;
-};
 
 // A field of the current row; Null while the dataset is closed, as the
 // platform reads persistent fields of a closed dataset.
@@ -86,9 +48,10 @@ TdmUsuariosPermisos::TdmUsuariosPermisos(QObject *AOwner)
 {
     setObjectName(QStringLiteral("dmUsuariosPermisos"));
 
-    fdqListaUsuarios = new TFDQueryIndexada(QStringLiteral("id_usuario"), this);
-    fdqListaUsuarios->setObjectName(QStringLiteral("fdqListaUsuarios"));
+    fdqListaUsuarios = Componente<TFDQuery>(this, "fdqListaUsuarios");
     fdqListaUsuarios->SetSQL(QStringLiteral("select * from Usuarios u with (nolock) order by Nombre"));
+    // Views that show users sort by name themselves.
+    fdqListaUsuarios->SetIndexFieldNames(QStringLiteral("id_usuario"));
     dtsListaUsuarios = Fuente(this, "dtsListaUsuarios", fdqListaUsuarios);
 
     fdqPermisosCategorias = Componente<TFDQuery>(this, "fdqPermisosCategorias");
