@@ -50,21 +50,19 @@ QString TPermisos::NombreDelimitado(const QString &AColumna)
 
 bool TPermisos::Permiso(const QString &APermiso) const
 {
-    bool result = false;
     TFDQuery query;
     query.SetConnection(FOwner->FDConnection());
     query.SetSQL(QStringLiteral("select top 1 ") + NombreDelimitado(APermiso)
                  + QStringLiteral(" from Usuarios [with nolock] where (id_usuario = :id)"));
     query.Params()[0].SetAsInteger(FOwner->IDUsuario());
     query.Open();
-    result = LeerFlag(query.FieldByName(APermiso));
+    const bool result = LeerFlag(query.FieldByName(APermiso));
     query.Close();
     return result || FOwner->Administrador();
 }
 
 bool TPermisos::Permiso(const QString &ACategoria, const QString &APermiso) const
 {
-    bool result = false;
     TFDQuery query;
     query.SetConnection(FOwner->FDConnection());
     query.SetSQL(QStringLiteral("select top 1 Permiso from Usuarios_Permisos [with nolock] where ( (id_usuario = :id) "
@@ -73,7 +71,7 @@ bool TPermisos::Permiso(const QString &ACategoria, const QString &APermiso) cons
     query.Params()[1].SetAsString(ACategoria);
     query.Params()[2].SetAsString(APermiso);
     query.Open();
-    result = LeerFlag(query.FieldByName(QStringLiteral("Permiso")));
+    const bool result = LeerFlag(query.FieldByName(QStringLiteral("Permiso")));
     query.Close();
     return result || FOwner->Administrador();
 }

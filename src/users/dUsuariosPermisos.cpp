@@ -156,8 +156,10 @@ void TdmUsuariosPermisos::fdqListaUsuariosAfterScroll(TDataSet *)
     EnlazarRecarga(false);
     try {
         fdqPermisos->Close();
-        fdqPermisos->ParamByName(QStringLiteral("id_usuario"))
-            .SetAsInteger(int(TField::VariantToLargeInt(ValorActual(fdqListaUsuarios, QStringLiteral("id_usuario")))));
+        const int usuario = fdqListaUsuarios->Active()
+                                ? fdqListaUsuarios->FieldByName(QStringLiteral("id_usuario"))->AsInteger()
+                                : 0;
+        fdqPermisos->ParamByName(QStringLiteral("id_usuario")).SetAsInteger(usuario);
         fdqPermisos->ParamByName(QStringLiteral("Categoria"))
             .SetAsString(TField::VariantToText(ValorActual(fdqPermisosCategorias, QStringLiteral("Categoria"))));
         fdqPermisos->Open();

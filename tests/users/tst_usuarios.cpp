@@ -6,6 +6,7 @@
 #include "config/Xelta.Crypt.h"
 #include "platform/DataSet.h"
 #include "platform/FDConnection.h"
+#include "platform/FormatSettings.h"
 #include "users/Xelta.Usuarios.FireDac.h"
 
 #include <QPointer>
@@ -88,6 +89,7 @@ private slots:
     void permisos_data();
     void permisos();
     void checkerFollowsLoadedUser();
+    void textFlagReadsNumbersWithTheDecimalSeparator();
     void columnNameIsDelimited_data();
     void columnNameIsDelimited();
 
@@ -378,6 +380,26 @@ void TstUsuarios::checkerFollowsLoadedUser()
     QCOMPARE(user->Login(S("vendedor"), Md5("mal")), lrNoExiste);
     QVERIFY(!checker->Permiso(S("Vendedor")));
     QVERIFY(!checker->Permiso(S("Pedidos"), S("Imprimir")));
+}
+
+void TstUsuarios::textFlagReadsNumbersWithTheDecimalSeparator()
+{
+    FDb->Exec(S("alter table Usuarios add column PermisoTexto text"));
+    auto *user = new TUsuarioPrueba(FDb->Connection());
+    user->SetIDUsuario(2);
+    const auto check = [&](const char *AText) {
+        FDb->Exec(S("update Usuarios set PermisoTexto = :v"), {S(AText)});
+        return user->Permiso(S("PermisoTexto"));
+    };
+    QVERIFY(check("0.5"));
+    QVERIFY(!check("0,5"));
+    TFormatSettings comma = TFormatSettings::Invariant();
+    comma.DecimalSeparator = QLatin1Char(',');
+    comma.ThousandSeparator = QLatin1Char('.');
+    TFormatSettingsScope scope(comma);
+    QVERIFY(check("0,5"));
+    QVERIFY(!check("0,0"));
+    QVERIFY(!check("0.5"));
 }
 
 void TstUsuarios::columnNameIsDelimited_data()
