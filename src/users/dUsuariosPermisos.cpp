@@ -61,6 +61,7 @@ TdmUsuariosPermisos::TdmUsuariosPermisos(QObject *AOwner)
         ":id_usuario) as Total\r\n"
         "from Usuarios_Categorias c with (nolock)\r\n"
         "order by c.Categoria  "));
+    fdqPermisosCategorias->SetKeyFields(QStringLiteral("id_usuariocategoria"));
     fdqPermisosCategorias->SetMasterSource(dtsListaUsuarios, QStringLiteral("id_usuario"));
     fdqPermisosCategorias->SetAfterOpen([this](TDataSet *ADataSet) {
         SoloLectura(ADataSet, "id_usuariocategoria");
