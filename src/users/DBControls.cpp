@@ -179,7 +179,7 @@ void TLookupComboBox::SetListSource(TDataSource *AValue)
         FLinks << connect(AValue, &TDataSource::DataSetChanged, this, [this] { SetListSource(FListSource); })
                << connect(AValue, &TDataSource::StateChanged, this, &TLookupComboBox::Llenar)
                << connect(AValue, &TDataSource::DataChanged, this, &TLookupComboBox::Llenar)
-               << connect(AValue, &TDataSource::Scrolled, this, &TLookupComboBox::ListaMovida);
+               << connect(AValue, &TDataSource::Scrolled, this, &TLookupComboBox::Llenar);
         if (TDataSet *ds = AValue->DataSet())
             FLinks << connect(ds, &QAbstractItemModel::rowsInserted, this, &TLookupComboBox::Llenar)
                    << connect(ds, &QAbstractItemModel::rowsRemoved, this, &TLookupComboBox::Llenar)
@@ -209,15 +209,25 @@ int TLookupComboBox::Columna(const QString &AFieldName) const
 
 void TLookupComboBox::Llenar()
 {
-    const QSignalBlocker blocker(this);
-    clear();
+    // Also after every move of the list: a display text may be set up only
+    // once the list has opened (the counts of the categories).
+    QList<QPair<QString, QVariant>> entries;
     const TDataSet *ds = FListSource ? FListSource->DataSet() : nullptr;
     const int key = Columna(FKeyFieldNames);
     const int list = Columna(FListFieldName);
     if (ds && key >= 0 && list >= 0)
         for (int r = 0; r < ds->rowCount(); ++r)
-            addItem(ds->index(r, list).data(Qt::DisplayRole).toString(),
-                    ds->index(r, key).data(TDataSet::FieldValueRole));
+            entries.append({ds->index(r, list).data(Qt::DisplayRole).toString(),
+                            ds->index(r, key).data(TDataSet::FieldValueRole)});
+    bool same = entries.size() == count();
+    for (int i = 0; same && i < entries.size(); ++i)
+        same = itemText(i) == entries.at(i).first && MismaClave(itemData(i), entries.at(i).second);
+    if (!same) {
+        const QSignalBlocker blocker(this);
+        clear();
+        for (const auto &[text, value] : std::as_const(entries))
+            addItem(text, value);
+    }
     if (SigueLista())
         ListaMovida();
     else

@@ -389,6 +389,7 @@ void TCardList::Alternar(int ARow)
 
 bool TCardList::focusNextPrevChild(bool ANext)
 {
+    const QScopedValueRollback<bool> input(FEntrada, true);
     if (hasFocus() && MoverCelda(ANext ? 1 : -1))
         return true;
     return QListView::focusNextPrevChild(ANext);
@@ -396,6 +397,7 @@ bool TCardList::focusNextPrevChild(bool ANext)
 
 void TCardList::keyPressEvent(QKeyEvent *AEvent)
 {
+    const QScopedValueRollback<bool> input(FEntrada, true);
     switch (AEvent->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -414,6 +416,7 @@ void TCardList::keyPressEvent(QKeyEvent *AEvent)
 
 void TCardList::mousePressEvent(QMouseEvent *AEvent)
 {
+    const QScopedValueRollback<bool> input(FEntrada, true);
     QListView::mousePressEvent(AEvent);
     const QModelIndex index = indexAt(AEvent->position().toPoint());
     if (!index.isValid())
@@ -435,8 +438,12 @@ void TCardList::currentChanged(const QModelIndex &ACurrent, const QModelIndex &A
 {
     QListView::currentChanged(ACurrent, APrevious);
     viewport()->update();
+    // Only the user's moves move the dataset: the view also changes its
+    // current card when rows come and go (a cancelled insert), and moving
+    // the dataset then would post the row being cancelled.
     TDataSet *ds = FView->DataSet();
-    if (FView->FSincronizando || !ACurrent.isValid() || !ds || !ds->Active() || ds->RecNo() == ACurrent.row() + 1)
+    if (!FEntrada || FView->FSincronizando || !ACurrent.isValid() || !ds || !ds->Active()
+        || ds->RecNo() == ACurrent.row() + 1)
         return;
     EventoSeguro([&] { ds->SetRecNo(ACurrent.row() + 1); });
     // A move the dataset refused (a post that failed) leaves it where it was.
@@ -553,6 +560,37 @@ void TDBCardView::Sincronizar()
 
 namespace {
 
+// Reports the current tile changes that the user makes (mouse, keys), not
+// those of rows coming, going or being filtered.
+class TTileList : public QListView
+{
+public:
+    using QListView::QListView;
+    std::function<void(const QModelIndex &)> OnElegido;
+
+protected:
+    void mousePressEvent(QMouseEvent *AEvent) override
+    {
+        const QScopedValueRollback<bool> input(FEntrada, true);
+        QListView::mousePressEvent(AEvent);
+    }
+    void keyPressEvent(QKeyEvent *AEvent) override
+    {
+        const QScopedValueRollback<bool> input(FEntrada, true);
+        QListView::keyPressEvent(AEvent);
+    }
+    void currentChanged(const QModelIndex &ACurrent, const QModelIndex &APrevious) override
+    {
+        QListView::currentChanged(ACurrent, APrevious);
+        viewport()->update();
+        if (FEntrada && OnElegido)
+            OnElegido(ACurrent);
+    }
+
+private:
+    bool FEntrada = false;
+};
+
 class TTileDelegate : public QStyledItemDelegate
 {
 public:
@@ -619,7 +657,9 @@ TDBTileView::TDBTileView(QWidget *AParent)
     FFind = new QLineEdit(this);
     FFind->setObjectName(QStringLiteral("FindBox"));
     FFind->setPlaceholderText(tr("Enter text to search..."));
-    FTiles = new QListView(this);
+    auto *tiles = new TTileList(this);
+    tiles->OnElegido = [this](const QModelIndex &ACurrent) { TileElegido(ACurrent); };
+    FTiles = tiles;
     FTiles->setViewMode(QListView::ListMode);
     FTiles->setFlow(QListView::TopToBottom);
     FTiles->setWrapping(false);
@@ -641,8 +681,6 @@ TDBTileView::TDBTileView(QWidget *AParent)
     layout->addWidget(FFind);
     layout->addWidget(FTiles, 1);
     connect(FFind, &QLineEdit::textChanged, this, &TDBTileView::Buscar);
-    connect(FTiles->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &ACurrent) { TileElegido(ACurrent); });
 }
 
 TDataSet *TDBTileView::DataSet() const
@@ -728,5 +766,5 @@ void TDBTileView::Buscar(const QString &AText)
     FProxy->setFilterFixedString(AText);
     Sincronizar();
     if (!FTiles->currentIndex().isValid() && FProxy->rowCount() > 0)
-        FTiles->setCurrentIndex(FProxy->index(0, FTiles->modelColumn()));
+        TileElegido(FProxy->index(0, FTiles->modelColumn()));
 }

@@ -106,6 +106,7 @@ private:
     friend class TCardDelegate;
     TDBCardView *FView;
     int FFocusedCell = 0;
+    bool FEntrada = false; // inside a handler of the user's input
 };
 
 // Cards over a data source with their navigator (TCardNavigator) below.
