@@ -39,6 +39,7 @@ TfrmEditarPerfil::TfrmEditarPerfil(TUsuarioBase *AOwner, QWidget *AParent)
                           this);
     lblAviso->setFont(FuenteSegoe(11));
     lblAviso->setStyleSheet(QStringLiteral("color: grey;"));
+    lblAviso->setWordWrap(true);
     lblMail = new QLabel(QStringLiteral("Mail:"), this);
     dbtMail = edit("dbtMail", "EMail");
     lblCelular = new QLabel(QStringLiteral("Celular:"), this);
@@ -66,7 +67,8 @@ TfrmEditarPerfil::TfrmEditarPerfil(TUsuarioBase *AOwner, QWidget *AParent)
     grid->addWidget(dntIniciales, 1, 1, Qt::AlignLeft);
     grid->addWidget(lblUsuario, 2, 0);
     grid->addWidget(dbtUsuario, 2, 1, Qt::AlignLeft);
-    grid->addWidget(lblAviso, 3, 1);
+    // Across both columns: with fonts wider than Segoe UI the first line would not fit beside the labels.
+    grid->addWidget(lblAviso, 3, 0, 1, 2);
     grid->addWidget(lblMail, 4, 0);
     grid->addWidget(dbtMail, 4, 1);
     grid->addWidget(lblCelular, 5, 0);
