@@ -175,7 +175,7 @@ int main(int argc, char *argv[])
             Save(e, QStringLiteral("usuarios-editar-permiso"));
             e->done(mrCancel);
         });
-        w->grdPermisosDBCV->Navigator()->Button(nbInsert)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbInsert)->click();
 
         GSteps.enqueue([](QDialog *ACopy) {
             auto *d = qobject_cast<TfrmDuplicarPermisos *>(ACopy);
@@ -183,7 +183,7 @@ int main(int argc, char *argv[])
             Save(d, QStringLiteral("usuarios-duplicar-permisos"));
             d->done(mrCancel);
         });
-        w->grdPermisosDBCV->Navigator()->Button(nbCustom)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbCustom)->click();
 
         w->grdUsuariosDBWEV->FindBox()->setText(QStringLiteral("prueba"));
         Save(w, QStringLiteral("usuarios-permisos-busqueda"));

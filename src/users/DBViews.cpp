@@ -267,20 +267,20 @@ void TCardNavigator::DefaultAction(TCardNavigatorBtn ABtn)
 }
 
 // ---------------------------------------------------------------------------
-// TCardDelegate
+// TCardListDelegate
 
-TCardDelegate::TCardDelegate(TCardList *AList)
+TCardListDelegate::TCardListDelegate(TCardList *AList)
     : QStyledItemDelegate(AList)
     , FList(AList)
 {
 }
 
-QSize TCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize TCardListDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     return FList->CardSize();
 }
 
-void TCardDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const
+void TCardListDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const
 {
     const TDBCardView *view = FList->FView;
     const bool current = AIndex.row() == FList->currentIndex().row();
@@ -336,7 +336,7 @@ TCardList::TCardList(TDBCardView *AView)
     setTabKeyNavigation(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setItemDelegate(new TCardDelegate(this));
+    setItemDelegate(new TCardListDelegate(this));
 }
 
 QSize TCardList::CardSize() const

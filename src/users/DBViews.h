@@ -17,9 +17,6 @@ class QLineEdit;
 class QSortFilterProxyModel;
 class QToolButton;
 
-// The buttons of the card navigator, in the order they are shown.
-enum TCardNavigatorBtn { nbInsert, nbDelete, nbEdit, nbCustom };
-
 // The navigator bar under the permission cards: Insert, Delete, Edit, one
 // custom button with its own picture and hint, and an info panel showing
 // InfoPanelPattern with "[RecordIndex]" and "[RecordCount]" replaced. A click
@@ -32,6 +29,8 @@ class TCardNavigator : public QWidget
 {
     Q_OBJECT
 public:
+    // The buttons, in the order they are shown; AButtonIndex of OnButtonClick.
+    enum TCardNavigatorBtn { nbInsert, nbDelete, nbEdit, nbCustom };
     using TButtonClickEvent = std::function<void(QObject *Sender, int AButtonIndex, bool &ADone)>;
 
     explicit TCardNavigator(QWidget *AParent = nullptr);
@@ -103,7 +102,7 @@ protected:
 
 private:
     friend class TDBCardView;
-    friend class TCardDelegate;
+    friend class TCardListDelegate;
     TDBCardView *FView;
     int FFocusedCell = 0;
     bool FEntrada = false; // inside a handler of the user's input
@@ -148,15 +147,15 @@ private:
     TCardNavigator *FNavigator;
     QList<QMetaObject::Connection> FLinks;
     friend class TCardList;
-    friend class TCardDelegate;
+    friend class TCardListDelegate;
 };
 
 // Paints one card.
-class TCardDelegate : public QStyledItemDelegate
+class TCardListDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    explicit TCardDelegate(TCardList *AList);
+    explicit TCardListDelegate(TCardList *AList);
     void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override;
     QSize sizeHint(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override;
 

@@ -131,16 +131,16 @@ void TfrmUsuariosPermisos::grdPermisosDBCVNavigatorButtonsButtonClick(QObject *,
 {
     ADone = true;
     switch (AButtonIndex) {
-    case nbInsert:
+    case TCardNavigator::nbInsert:
         NuevoPermiso();
         break;
-    case nbDelete:
+    case TCardNavigator::nbDelete:
         ADone = false;
         break;
-    case nbEdit:
+    case TCardNavigator::nbEdit:
         ModificarPermiso();
         break;
-    case nbCustom:
+    case TCardNavigator::nbCustom:
         CopiarPermisos();
         break;
     default:

@@ -228,10 +228,10 @@ void TstPermisosUI::mainWindow()
             QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Autorizar=0"), S("Consultar=1"), S("Imprimir=1")}));
             TCardNavigator *nav = w->grdPermisosDBCV->Navigator();
             QCOMPARE(nav->InfoText(), S("1 de 3"));
-            QCOMPARE(nav->Button(nbCustom)->toolTip(), S("Copiar permiso de otro usuario"));
-            QVERIFY(nav->Button(nbInsert)->isEnabled());
-            QVERIFY(nav->Button(nbDelete)->isEnabled());
-            QVERIFY(nav->Button(nbEdit)->isEnabled());
+            QCOMPARE(nav->Button(TCardNavigator::nbCustom)->toolTip(), S("Copiar permiso de otro usuario"));
+            QVERIFY(nav->Button(TCardNavigator::nbInsert)->isEnabled());
+            QVERIFY(nav->Button(TCardNavigator::nbDelete)->isEnabled());
+            QVERIFY(nav->Button(TCardNavigator::nbEdit)->isEnabled());
 
             // Moving between cards follows the dataset and the info panel.
             QTest::mouseClick(w->grdPermisosDBCV->Cards()->viewport(), Qt::LeftButton, {},
@@ -296,8 +296,8 @@ void TstPermisosUI::noCategories()
             QCOMPARE(w->lcbCategorias->currentText(), QString());
             QVERIFY(Cards(w->grdPermisosDBCV).isEmpty());
             QCOMPARE(w->grdPermisosDBCV->Navigator()->InfoText(), S("0 de 0"));
-            QVERIFY(!w->grdPermisosDBCV->Navigator()->Button(nbEdit)->isEnabled());
-            QVERIFY(!w->grdPermisosDBCV->Navigator()->Button(nbDelete)->isEnabled());
+            QVERIFY(!w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbEdit)->isEnabled());
+            QVERIFY(!w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbDelete)->isEnabled());
         },
         false);
 }
@@ -334,7 +334,7 @@ void TstPermisosUI::addAndSave()
             e->btnGuardar->click();
             QCOMPARE(e->result(), mrOk);
         });
-        w->grdPermisosDBCV->Navigator()->Button(nbInsert)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbInsert)->click();
         QCOMPARE(Dm()->fdqPermisos->State(), TDataSetState::dsBrowse);
         QCOMPARE(Cards(w->grdPermisosDBCV),
                  (QStringList{S("Autorizar=0"), S("Cancelar=1"), S("Consultar=1"), S("Imprimir=1")}));
@@ -358,7 +358,7 @@ void TstPermisosUI::addAndCancelWritesNothing()
     Abrir(script, [&](TfrmUsuariosPermisos *w) {
         // Cancelled right away, and after choosing.
         script.Then([](QDialog *ADialog) { Ventana<TfrmEditarPermiso>(ADialog)->btnCancelar->click(); });
-        w->grdPermisosDBCV->Navigator()->Button(nbInsert)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbInsert)->click();
         script.Then([](QDialog *ADialog) {
             auto *e = Ventana<TfrmEditarPermiso>(ADialog);
             Elegir(e->dlcOpcionPermiso, S("Exportar"));
@@ -366,7 +366,7 @@ void TstPermisosUI::addAndCancelWritesNothing()
             QTest::keyClick(e, Qt::Key_Escape);
             QCOMPARE(e->result(), mrCancel);
         });
-        w->grdPermisosDBCV->Navigator()->Button(nbInsert)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbInsert)->click();
         QCOMPARE(Dm()->fdqPermisos->State(), TDataSetState::dsBrowse);
         QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Autorizar=0"), S("Consultar=1"), S("Imprimir=1")}));
     });
@@ -390,7 +390,7 @@ void TstPermisosUI::emptyOptionKeepsTheWindowOpen()
             QCOMPARE(e->focusWidget(), e->dlcOpcionPermiso);
             e->btnCancelar->click();
         });
-        w->grdPermisosDBCV->Navigator()->Button(nbInsert)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbInsert)->click();
     });
     QCOMPARE(FDb->Rows(all), before);
 }
@@ -421,7 +421,7 @@ void TstPermisosUI::editByDoubleClick()
             e->dtsPermiso->click();
             e->btnCancelar->click();
         });
-        w->grdPermisosDBCV->Navigator()->Button(nbEdit)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbEdit)->click();
         QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Cancelar=1"), S("Consultar=1"), S("Imprimir=1")}));
     });
     QCOMPARE(FDb->Rows(Permisos2, {2}),
@@ -457,13 +457,13 @@ void TstPermisosUI::deleteAsksFirst()
     Abrir(script, [&](TfrmUsuariosPermisos *w) {
         QVERIFY(Dm()->fdqPermisos->Locate(S("Opcion"), S("Imprimir")));
         FBoxes->Answer(IDCANCEL);
-        w->grdPermisosDBCV->Navigator()->Button(nbDelete)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbDelete)->click();
         QCOMPARE(FBoxes->Boxes().size(), 1);
         QCOMPARE(FBoxes->Last().Text, S("Delete record?"));
         QCOMPARE(FBoxes->Last().Flags, MB_OKCANCEL | MB_ICONQUESTION);
         QCOMPARE(Cards(w->grdPermisosDBCV).size(), 3);
         FBoxes->Answer(IDOK);
-        w->grdPermisosDBCV->Navigator()->Button(nbDelete)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbDelete)->click();
         QCOMPARE(FBoxes->Boxes().size(), 2);
         QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Autorizar=0"), S("Consultar=1")}));
     });
@@ -484,7 +484,7 @@ void TstPermisosUI::postFailureIsShownAndTheWindowStays()
             Elegir(e->dlcOpcionPermiso, S("Exportar"));
             e->btnGuardar->click();
         });
-        w->grdPermisosDBCV->Navigator()->Button(nbInsert)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbInsert)->click();
         QCOMPARE(FBoxes->Boxes().size(), 1);
         QVERIFY2(FBoxes->Last().Text.contains(S("sin escritura")), qPrintable(FBoxes->Last().Text));
         QCOMPARE(FBoxes->Last().Flags & 0xF0, MB_ICONERROR);
@@ -521,7 +521,7 @@ void TstPermisosUI::copyDialog()
             d->btnGuardar->click();
             QCOMPARE(d->result(), mrOk);
         });
-        w->grdPermisosDBCV->Navigator()->Button(nbCustom)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbCustom)->click();
         QVERIFY(!frmDuplicarPermisos);
         // Only what was missing was added; the cards are reloaded, the counts are not.
         QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Autorizar=0"), S("Consultar=1"), S("Imprimir=1")}));
@@ -546,7 +546,7 @@ void TstPermisosUI::copyCancelled()
             Elegir(d->lcbUsuario, S("Vendedor"));
             d->btnCancelar->click();
         });
-        w->grdPermisosDBCV->Navigator()->Button(nbCustom)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbCustom)->click();
     });
     QCOMPARE(FDb->Rows(all), before);
 }
