@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThread>
 #include <QTranslator>
 
 void InitApplication(QApplication &AApp, const QString &ATitle)
@@ -43,7 +44,10 @@ void ApplicationShowException(const std::exception &AError)
 void ApplicationTerminate()
 {
     GTerminated = true;
-    QCoreApplication::exit(0);
+    // Outside a running loop exit() would make the next loop (a dialog's)
+    // return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 bool ApplicationTerminated()

@@ -98,6 +98,12 @@ void TfrmDBConfig::CrearComponentes()
     setPalette(pal);
     setAutoFillBackground(true);
 
+    // Created first: first in the window's tab order.
+    btnGuardar = new QPushButton(Pictures::Guardar(), QStringLiteral("Guardar"), this);
+    btnGuardar->setObjectName(QStringLiteral("btnGuardar"));
+    btnGuardar->setGeometry(431, 462, 137, 41);
+    btnGuardar->setIconSize(QSize(24, 24));
+
     pnlTop = new QWidget(this);
     pnlTop->setObjectName(QStringLiteral("pnlTop"));
     pnlTop->setGeometry(0, 0, ClientWidth, TopPanelHeight);
@@ -166,11 +172,6 @@ void TfrmDBConfig::CrearComponentes()
     auto *margins = new QVBoxLayout(tabBases);
     margins->setContentsMargins(3, 3, 3, 3);
     margins->addWidget(grdBases);
-
-    btnGuardar = new QPushButton(Pictures::Guardar(), QStringLiteral("Guardar"), this);
-    btnGuardar->setObjectName(QStringLiteral("btnGuardar"));
-    btnGuardar->setGeometry(431, 462, 137, 41);
-    btnGuardar->setIconSize(QSize(24, 24));
 
     // Tab order: "Guardar" first; in the first tab Base, Servidor, Clave,
     // Usuario, "Probar".
