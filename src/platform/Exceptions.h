@@ -35,6 +35,7 @@ XELTA_DECLARE_EXCEPTION(EDivByZero, Exception)
 XELTA_DECLARE_EXCEPTION(EIntOverflow, Exception)
 XELTA_DECLARE_EXCEPTION(EIniFileException, Exception)
 XELTA_DECLARE_EXCEPTION(EVariantError, Exception)
+XELTA_DECLARE_EXCEPTION(EListError, Exception)
 
 // An operating-system call failed: code and the system's own text.
 class EOSError : public Exception

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "DataSet.h"
+#include "FDConnection.h"
 
 #include <QPointer>
 #include <QSqlQuery>
-
-class TFDConnection;
 
 // One named parameter of a statement (":name" in the text).
 class TFDParam

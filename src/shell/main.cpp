@@ -6,12 +6,30 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFiles.h"
+#include "tools/Xelta.Strings.h"
+#include "tools/Xelta.Tools.h"
 
 #include <QApplication>
 
 #include <cstdio>
 
 namespace {
+
+// The shared utility instances live from before the application object until
+// after it is gone, whichever way main() is left.
+struct TSharedInstances
+{
+    TSharedInstances()
+    {
+        CreateXeltaStrings();
+        CreateXeltaTools();
+    }
+    ~TSharedInstances()
+    {
+        FreeXeltaTools();
+        FreeXeltaStrings();
+    }
+};
 
 void Print(std::FILE *AStream, const QString &AText)
 {
@@ -38,6 +56,7 @@ void MostrarConexionGuardada()
 
 int main(int argc, char *argv[])
 {
+    TSharedInstances shared;
     QApplication app(argc, argv);
     CreateXeltaMsg();
     InitApplication(app, QStringLiteral("Configurar Conexión a Base de datos"));

@@ -1,0 +1,428 @@
+#include "DBControls.h"
+
+#include "DialogSupport.h"
+#include "platform/DataSet.h"
+
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyleOptionButton>
+
+namespace {
+
+bool EsNulo(const QVariant &AValue)
+{
+    return !AValue.isValid() || AValue.isNull();
+}
+
+bool EsEntero(const QVariant &AValue)
+{
+    switch (AValue.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TFieldDataLink
+
+TFieldDataLink::TFieldDataLink(QObject *AOwner)
+    : QObject(AOwner)
+{
+}
+
+void TFieldDataLink::SetDataSource(TDataSource *AValue)
+{
+    for (const auto &link : std::as_const(FLinks))
+        disconnect(link);
+    FLinks.clear();
+    FDataSource = AValue;
+    if (AValue)
+        for (auto signal : {&TDataSource::DataSetChanged, &TDataSource::StateChanged, &TDataSource::Scrolled,
+                            &TDataSource::DataChanged})
+            FLinks << connect(AValue, signal, this, &TFieldDataLink::DataChanged);
+    emit DataChanged();
+}
+
+void TFieldDataLink::SetFieldName(const QString &AValue)
+{
+    FFieldName = AValue;
+    emit DataChanged();
+}
+
+TDataSet *TFieldDataLink::DataSet() const
+{
+    return FDataSource ? FDataSource->DataSet() : nullptr;
+}
+
+TField *TFieldDataLink::Field() const
+{
+    const TDataSet *ds = DataSet();
+    return ds && ds->Active() ? ds->FindField(FFieldName) : nullptr;
+}
+
+bool TFieldDataLink::Edit()
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return false;
+    if (ds->State() == TDataSetState::dsBrowse && FDataSource->AutoEdit() && ds->CanModify())
+        ds->Edit();
+    return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
+}
+
+// ---------------------------------------------------------------------------
+// TDBEdit
+
+TDBEdit::TDBEdit(QWidget *AParent)
+    : QLineEdit(AParent)
+    , FLink(new TFieldDataLink(this))
+{
+    connect(FLink, &TFieldDataLink::DataChanged, this, &TDBEdit::Mostrar);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &AText) {
+        if (!FMostrando)
+            EventoSeguro([&] { Escribir(AText); });
+    });
+}
+
+void TDBEdit::SetDataSource(TDataSource *ADataSource, const QString &AFieldName)
+{
+    FLink->SetFieldName(AFieldName);
+    FLink->SetDataSource(ADataSource);
+}
+
+void TDBEdit::Mostrar()
+{
+    const TField *field = FLink->Field();
+    const QString text = field ? field->AsString() : QString();
+    if (field && field->DataType() == TFieldType::ftString && field->Size() > 0)
+        setMaxLength(field->Size());
+    if (text == this->text())
+        return;
+    FMostrando = true;
+    setText(text);
+    FMostrando = false;
+}
+
+void TDBEdit::Escribir(const QString &AText)
+{
+    TField *field = FLink->Field();
+    // Nothing to write to: the box goes back to what the dataset holds.
+    if (!field || !FLink->Edit()) {
+        Mostrar();
+        return;
+    }
+    try {
+        field->SetAsString(AText);
+    } catch (...) {
+        Mostrar();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TDBText
+
+TDBText::TDBText(QWidget *AParent)
+    : QLabel(AParent)
+    , FLink(new TFieldDataLink(this))
+{
+    setTextFormat(Qt::PlainText);
+    connect(FLink, &TFieldDataLink::DataChanged, this, [this] {
+        const TField *field = FLink->Field();
+        setText(field ? field->DisplayText() : QString());
+    });
+}
+
+void TDBText::SetDataSource(TDataSource *ADataSource, const QString &AFieldName)
+{
+    FLink->SetFieldName(AFieldName);
+    FLink->SetDataSource(ADataSource);
+}
+
+// ---------------------------------------------------------------------------
+// TLookupComboBox
+
+TLookupComboBox::TLookupComboBox(QWidget *AParent)
+    : QComboBox(AParent)
+{
+    setEditable(false);
+    connect(this, &QComboBox::activated, this, [this](int AIndex) { EventoSeguro([&] { Elegir(AIndex); }); });
+}
+
+bool TLookupComboBox::MismaClave(const QVariant &A, const QVariant &B)
+{
+    if (EsNulo(A) || EsNulo(B))
+        return EsNulo(A) && EsNulo(B);
+    if (EsEntero(A) && EsEntero(B))
+        return A.toLongLong() == B.toLongLong();
+    return TField::VariantToText(A) == TField::VariantToText(B);
+}
+
+void TLookupComboBox::SetListSource(TDataSource *AValue)
+{
+    for (const auto &link : std::as_const(FLinks))
+        disconnect(link);
+    FLinks.clear();
+    FListSource = AValue;
+    if (AValue) {
+        FLinks << connect(AValue, &TDataSource::DataSetChanged, this, [this] { SetListSource(FListSource); })
+               << connect(AValue, &TDataSource::StateChanged, this, &TLookupComboBox::Llenar)
+               << connect(AValue, &TDataSource::DataChanged, this, &TLookupComboBox::Llenar)
+               << connect(AValue, &TDataSource::Scrolled, this, &TLookupComboBox::Llenar);
+        if (TDataSet *ds = AValue->DataSet())
+            FLinks << connect(ds, &QAbstractItemModel::rowsInserted, this, &TLookupComboBox::Llenar)
+                   << connect(ds, &QAbstractItemModel::rowsRemoved, this, &TLookupComboBox::Llenar)
+                   << connect(ds, &QAbstractItemModel::modelReset, this, &TLookupComboBox::Llenar);
+    }
+    Llenar();
+}
+
+void TLookupComboBox::SetKeyFieldNames(const QString &AValue)
+{
+    FKeyFieldNames = AValue;
+    Llenar();
+}
+
+void TLookupComboBox::SetListFieldName(const QString &AValue)
+{
+    FListFieldName = AValue;
+    Llenar();
+}
+
+int TLookupComboBox::Columna(const QString &AFieldName) const
+{
+    const TDataSet *ds = FListSource ? FListSource->DataSet() : nullptr;
+    const TField *field = ds && ds->Active() ? ds->FindField(AFieldName) : nullptr;
+    return field ? field->Index() : -1;
+}
+
+void TLookupComboBox::Llenar()
+{
+    // Also after every move of the list: a display text may be set up only
+    // once the list has opened (the counts of the categories).
+    QList<QPair<QString, QVariant>> entries;
+    const TDataSet *ds = FListSource ? FListSource->DataSet() : nullptr;
+    const int key = Columna(FKeyFieldNames);
+    const int list = Columna(FListFieldName);
+    if (ds && key >= 0 && list >= 0)
+        for (int r = 0; r < ds->rowCount(); ++r)
+            entries.append({ds->index(r, list).data(Qt::DisplayRole).toString(),
+                            ds->index(r, key).data(TDataSet::FieldValueRole)});
+    bool same = entries.size() == count();
+    for (int i = 0; same && i < entries.size(); ++i)
+        same = itemText(i) == entries.at(i).first && MismaClave(itemData(i), entries.at(i).second);
+    if (!same) {
+        const QSignalBlocker blocker(this);
+        clear();
+        for (const auto &[text, value] : std::as_const(entries))
+            addItem(text, value);
+    }
+    if (SigueLista())
+        ListaMovida();
+    else
+        MostrarValor();
+}
+
+void TLookupComboBox::ListaMovida()
+{
+    if (!SigueLista() || FSincronizando)
+        return;
+    const TDataSet *ds = FListSource ? FListSource->DataSet() : nullptr;
+    const int key = Columna(FKeyFieldNames);
+    const int row = ds && ds->Active() ? ds->RecNo() - 1 : -1;
+    SetEditValue(row >= 0 && key >= 0 ? ds->index(row, key).data(TDataSet::FieldValueRole) : QVariant());
+}
+
+void TLookupComboBox::MostrarValor()
+{
+    int found = -1;
+    if (!EsNulo(FEditValue))
+        for (int i = 0; i < count() && found < 0; ++i)
+            if (MismaClave(itemData(i), FEditValue))
+                found = i;
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(found);
+}
+
+void TLookupComboBox::SetEditValue(const QVariant &AValue)
+{
+    const bool changed = !MismaClave(AValue, FEditValue);
+    FEditValue = EsNulo(AValue) ? QVariant() : AValue;
+    MostrarValor();
+    if (changed)
+        emit EditValueChanged();
+}
+
+void TLookupComboBox::Elegir(int AIndex)
+{
+    const QVariant value = AIndex >= 0 && AIndex < count() ? itemData(AIndex) : QVariant();
+    const QScopedValueRollback<bool> guard(FSincronizando, true);
+    if (!ValorElegido(value)) {
+        MostrarValor();
+        return;
+    }
+    SetEditValue(value);
+    if (FSyncMode && !EsNulo(value) && FListSource && FListSource->DataSet())
+        FListSource->DataSet()->Locate(FKeyFieldNames, value);
+}
+
+bool TLookupComboBox::ValorElegido(const QVariant &)
+{
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// TDBLookupComboBox
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget *AParent)
+    : TLookupComboBox(AParent)
+    , FLink(new TFieldDataLink(this))
+{
+    connect(FLink, &TFieldDataLink::DataChanged, this, &TDBLookupComboBox::Mostrar);
+}
+
+void TDBLookupComboBox::SetDataSource(TDataSource *ADataSource, const QString &AFieldName)
+{
+    FLink->SetFieldName(AFieldName);
+    FLink->SetDataSource(ADataSource);
+}
+
+void TDBLookupComboBox::Mostrar()
+{
+    const TField *field = FLink->Field();
+    SetEditValue(field ? field->Value() : QVariant());
+}
+
+bool TDBLookupComboBox::ValorElegido(const QVariant &AValue)
+{
+    TField *field = FLink->Field();
+    if (!field || !FLink->Edit())
+        return false;
+    try {
+        field->SetValue(AValue);
+    } catch (...) {
+        Mostrar();
+        throw;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// TDBToggleSwitch
+
+TDBToggleSwitch::TDBToggleSwitch(const QString &ACaption, QWidget *AParent)
+    : QAbstractButton(AParent)
+    , FLink(new TFieldDataLink(this))
+    , FOn(QStringLiteral("Si"))
+    , FOff(QStringLiteral("No"))
+{
+    setText(ACaption);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(FLink, &TFieldDataLink::DataChanged, this, &TDBToggleSwitch::Mostrar);
+    connect(this, &QAbstractButton::toggled, this, [this](bool AChecked) {
+        if (!FMostrando)
+            EventoSeguro([&] { Cambiado(AChecked); });
+    });
+}
+
+void TDBToggleSwitch::SetDataSource(TDataSource *ADataSource, const QString &AFieldName)
+{
+    FLink->SetFieldName(AFieldName);
+    FLink->SetDataSource(ADataSource);
+}
+
+void TDBToggleSwitch::SetStateTexts(const QString &AOn, const QString &AOff)
+{
+    FOn = AOn;
+    FOff = AOff;
+    update();
+}
+
+void TDBToggleSwitch::Mostrar()
+{
+    const TField *field = FLink->Field();
+    FMostrando = true;
+    setChecked(field && field->AsBoolean());
+    FMostrando = false;
+    update();
+}
+
+void TDBToggleSwitch::Cambiado(bool AChecked)
+{
+    TField *field = FLink->Field();
+    if (!field || !FLink->Edit()) {
+        Mostrar();
+        return;
+    }
+    try {
+        field->SetAsBoolean(AChecked);
+    } catch (...) {
+        Mostrar();
+        throw;
+    }
+}
+
+QRect TDBToggleSwitch::Pista() const
+{
+    return QRect(0, (height() - 22) / 2, 52, 22);
+}
+
+QSize TDBToggleSwitch::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(52 + 10 + fm.horizontalAdvance(text()) + 4, qMax(26, fm.height() + 6));
+}
+
+bool TDBToggleSwitch::hitButton(const QPoint &APos) const
+{
+    return rect().contains(APos);
+}
+
+void TDBToggleSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(Pista()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool on = isChecked();
+    const QColor accent(0x1A, 0xBC, 0x9C);
+    painter.setPen(on ? accent.darker(110) : QColor(0xB0, 0xB0, 0xB0));
+    painter.setBrush(on ? accent : QColor(0xE6, 0xE6, 0xE6));
+    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const qreal knob = track.height() - 6;
+    const qreal x = on ? track.right() - 3 - knob : track.left() + 3;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, track.top() + 3, knob, knob));
+
+    QFont small = font();
+    small.setPixelSize(11);
+    painter.setFont(small);
+    painter.setPen(on ? Qt::white : QColor(0x60, 0x60, 0x60));
+    const QRectF stateRect = on ? QRectF(track.left() + 6, track.top(), track.width() - knob - 12, track.height())
+                                : QRectF(track.left() + knob + 6, track.top(), track.width() - knob - 12, track.height());
+    painter.drawText(stateRect, Qt::AlignCenter, StateText());
+
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    const QRect caption(Pista().right() + 10, 0, width() - Pista().right() - 10, height());
+    painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = caption.adjusted(-2, 2, 0, -2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+}

@@ -1,0 +1,84 @@
+#include "DialogSupport.h"
+
+#include "messages/Xelta.Mensajes.h"
+#include "platform/Exceptions.h"
+
+#include <QApplication>
+#include <QPalette>
+
+namespace {
+
+TModalRunner &Runner()
+{
+    static TModalRunner runner;
+    return runner;
+}
+
+} // namespace
+
+TModalResult ShowModal(QDialog *ADialog)
+{
+    if (Runner()) {
+        // A copy: the runner may install another while it runs.
+        const TModalRunner runner = Runner();
+        return runner(ADialog);
+    }
+    return ADialog->exec();
+}
+
+TModalRunner SetModalRunner(TModalRunner ARunner)
+{
+    TModalRunner previous = std::move(Runner());
+    Runner() = std::move(ARunner);
+    return previous;
+}
+
+void MostrarErrorAplicacion(const std::exception &E)
+{
+    if (const auto *e = dynamic_cast<const Exception *>(&E))
+        XeltaMsg->ShowMsgError(e->Message());
+    else
+        XeltaMsg->ShowMsgError(QString::fromUtf8(E.what()));
+}
+
+void EventoSeguro(const std::function<void()> &AWork)
+{
+    try {
+        AWork();
+    } catch (const std::exception &e) {
+        MostrarErrorAplicacion(e);
+    }
+}
+
+QWidget *VentanaActiva()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+QFont FuenteSegoe(int AHeight)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setPixelSize(AHeight);
+    return font;
+}
+
+TXeltaDialog::TXeltaDialog(QWidget *AParent, const QString &ACaption, int AClientWidth, int AClientHeight)
+    : QDialog(AParent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                           | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setWindowTitle(ACaption);
+    setFixedSize(AClientWidth, AClientHeight);
+    setFont(FuenteSegoe(12));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
+void TXeltaDialog::reject()
+{
+    done(mrCancel);
+}

@@ -1,0 +1,35 @@
+#include "Xelta.Usuarios.FireDac.UI.h"
+
+#include "fCambiarPassword.h"
+#include "fEditarPerfil.h"
+#include "fUsuariosPermisos.h"
+#include "messages/Xelta.Mensajes.h"
+
+#include <memory>
+
+TFDUsuarioUI::TFDUsuarioUI(TFDConnection *AOwner)
+    : TFDUsuario(AOwner)
+{
+}
+
+TFDUsuarioUI::~TFDUsuarioUI() = default;
+
+bool TFDUsuarioUI::CambiarClave()
+{
+    const std::unique_ptr<TfrmCambiarPassword> window(new TfrmCambiarPassword(this, VentanaActiva()));
+    return IsPositiveResult(ShowModal(window.get()));
+}
+
+bool TFDUsuarioUI::EditarPerfil()
+{
+    const std::unique_ptr<TfrmEditarPerfil> window(new TfrmEditarPerfil(this, VentanaActiva()));
+    window->SetFDConnection(FFDConnection);
+    return IsPositiveResult(ShowModal(window.get()));
+}
+
+TModalResult TFDUsuarioUI::EditarPermisos()
+{
+    const std::unique_ptr<TfrmUsuariosPermisos> window(new TfrmUsuariosPermisos(VentanaActiva()));
+    window->SetFDConnection(FFDConnection);
+    return ShowModal(window.get());
+}

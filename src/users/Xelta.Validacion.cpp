@@ -1,0 +1,5 @@
+#include "Xelta.Validacion.h"
+
+TValidacion::TValidacion() = default;
+
+TValidacion::~TValidacion() = default;
