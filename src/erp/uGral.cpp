@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // Read rules
@@ -59,9 +60,8 @@ bool EsBlanco(QChar AChar)
 }
 
 // A number written in the user's locale: blanks around it, a sign, digits
-// with at most one decimal separator, an optional exponent. AEntero tells
-// whether it is a plain whole number (then AValorEntero holds it exactly,
-// when it fits 64 bits unsigned; ANegativo gives its sign).
+// with at most one decimal separator, an optional exponent. A plain whole
+// number that fits 64 bits also comes as its exact magnitude and sign.
 struct TNumero
 {
     double Valor = 0;
@@ -153,78 +153,64 @@ bool EsNumerico(const QVariant &AValor)
     }
 }
 
-// A whole number within [AMinimo, AMaximo] (given as magnitudes with signs),
-// from a numeric value or a text in the user's locale.
+// A whole number of type T from a numeric value or a text in the user's
+// locale; a fraction rounds to the nearest, halves to even; out of T's range
+// is a conversion error.
 template <typename T>
 T LeerEntero(const QVariant &AValor, const QString &ATipo)
 {
-    constexpr T minimo = std::numeric_limits<T>::min();
-    constexpr T maximo = std::numeric_limits<T>::max();
-    if (EsNulo(AValor))
-        ErrorConversion(AValor, ATipo);
+    const auto enRango = [&](auto AEntero) -> T {
+        if (!std::in_range<T>(AEntero))
+            ErrorConversion(AValor, ATipo);
+        return T(AEntero);
+    };
     const auto desdeDoble = [&](double ADoble) -> T {
         const double r = std::nearbyint(ADoble);
-        // Both limits as doubles: the maximum rounds up to the first value outside.
-        if (!(r >= double(minimo)) || !(r < double(maximo) + 1.0))
+        // 2^63 and 2^64 are exact doubles: the first values outside.
+        if (!(r >= -9223372036854775808.0 && r < 18446744073709551616.0))
             ErrorConversion(AValor, ATipo);
-        return T(r);
+        return r < 0 ? enRango(qint64(r)) : enRango(quint64(r));
     };
-    if (EsNumerico(AValor)) {
-        switch (AValor.typeId()) {
-        case QMetaType::Bool:
-            if constexpr (std::is_signed_v<T>)
-                return AValor.toBool() ? T(-1) : T(0);
-            else
-                ErrorConversion(AValor, ATipo);
-        case QMetaType::Int:
-        case QMetaType::LongLong: {
-            const qint64 v = AValor.toLongLong();
-            if ((std::is_unsigned_v<T> && v < 0) || (std::is_signed_v<T> && (v < qint64(minimo) || v > qint64(maximo)))
-                || (std::is_unsigned_v<T> && quint64(v) > quint64(maximo)))
-                ErrorConversion(AValor, ATipo);
-            return T(v);
-        }
-        case QMetaType::UInt:
-        case QMetaType::ULongLong: {
-            const quint64 v = AValor.toULongLong();
-            if (v > quint64(maximo))
-                ErrorConversion(AValor, ATipo);
-            return T(v);
-        }
-        case QMetaType::Double:
-            return desdeDoble(AValor.toDouble());
-        default: {
-            const qint64 raw = AValor.value<Currency>().Raw();
-            // Halves to even, as the platform's currency to integer conversion.
-            qint64 q = raw / 10000;
-            const qint64 r = raw % 10000;
-            if (r > 5000 || (r == 5000 && (q & 1)))
-                ++q;
-            else if (r < -5000 || (r == -5000 && (q & 1)))
-                --q;
-            return LeerEntero<T>(QVariant(qlonglong(q)), ATipo);
-        }
-        }
+    if (EsNulo(AValor))
+        ErrorConversion(AValor, ATipo);
+    switch (AValor.typeId()) {
+    case QMetaType::Bool:
+        return enRango(AValor.toBool() ? -1 : 0);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return enRango(AValor.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return enRango(AValor.toULongLong());
+    case QMetaType::Double:
+        return desdeDoble(AValor.toDouble());
+    default:
+        break;
+    }
+    if (AValor.metaType() == QMetaType::fromType<Currency>()) {
+        const qint64 raw = AValor.value<Currency>().Raw();
+        // Halves to even, as the platform's currency to integer conversion.
+        qint64 q = raw / 10000;
+        const qint64 r = raw % 10000;
+        if (r > 5000 || (r == 5000 && (q & 1)))
+            ++q;
+        else if (r < -5000 || (r == -5000 && (q & 1)))
+            --q;
+        return enRango(q);
     }
     const std::optional<TNumero> numero = LeerNumero(ReglasLectura::Texto(AValor));
     if (!numero)
         ErrorConversion(AValor, ATipo);
-    if (numero->Magnitud) {
-        const quint64 m = *numero->Magnitud;
-        if (numero->Negativo) {
-            if (m == 0)
-                return T(0);
-            if constexpr (std::is_unsigned_v<T>)
-                ErrorConversion(AValor, ATipo);
-            else if (m - 1 > quint64(maximo))
-                ErrorConversion(AValor, ATipo);
-            return T(-qint64(m - 1) - 1);
-        }
-        if (m > quint64(maximo))
-            ErrorConversion(AValor, ATipo);
-        return T(m);
-    }
-    return desdeDoble(numero->Valor);
+    if (!numero->Magnitud)
+        return desdeDoble(numero->Valor);
+    // Whole numbers stay exact: doubles would lose the last digits of 64-bit values.
+    const quint64 m = *numero->Magnitud;
+    if (!numero->Negativo || m == 0)
+        return enRango(m);
+    if (m > quint64(std::numeric_limits<qint64>::max()) + 1)
+        ErrorConversion(AValor, ATipo);
+    return enRango(m == quint64(std::numeric_limits<qint64>::max()) + 1 ? std::numeric_limits<qint64>::min()
+                                                                         : -qint64(m));
 }
 
 QString MinusculasAZ(const QString &ATexto)
