@@ -1,0 +1,74 @@
+#include "Localizer.h"
+
+#include "IniFiles.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+TcxLocalizer::TcxLocalizer(QObject *AOwner)
+    : QTranslator(AOwner)
+{
+}
+
+TcxLocalizer::~TcxLocalizer()
+{
+    SetActive(false);
+}
+
+void TcxLocalizer::LoadFromFile(const QString &AFileName)
+{
+    FFileName = AFileName;
+    FLanguages.clear();
+    if (!QFileInfo::exists(AFileName))
+        return;
+    const TIniFile ini(AFileName);
+    for (const QString &section : ini.ReadSections()) {
+        bool ok = false;
+        const int locale = section.toInt(&ok);
+        if (!ok || FLanguages.contains(locale))
+            continue;
+        QHash<QString, QString> &texts = FLanguages[locale];
+        for (const QString &key : ini.ReadSection(section)) {
+            const QString folded = key.toCaseFolded();
+            if (texts.contains(folded))
+                continue;
+            // An empty translation leaves the English text.
+            const QString text = ini.ReadString(section, key, QString());
+            if (!text.isEmpty())
+                texts.insert(folded, text);
+        }
+    }
+}
+
+void TcxLocalizer::SetActive(bool AValue)
+{
+    if (AValue == FActive)
+        return;
+    FActive = AValue;
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    if (AValue)
+        QCoreApplication::installTranslator(this);
+    else
+        QCoreApplication::removeTranslator(this);
+}
+
+QString TcxLocalizer::Translate(const QString &AText) const
+{
+    const auto language = FLanguages.constFind(FLocale);
+    if (language == FLanguages.constEnd())
+        return QString();
+    return language->value(AText.toCaseFolded());
+}
+
+QString TcxLocalizer::translate(const char *, const char *ASourceText, const char *, int) const
+{
+    if (ASourceText == nullptr)
+        return QString();
+    return Translate(QString::fromUtf8(ASourceText));
+}
+
+bool TcxLocalizer::isEmpty() const
+{
+    return FLanguages.value(FLocale).isEmpty();
+}

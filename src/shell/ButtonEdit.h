@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QIcon>
+#include <QLineEdit>
+
+class QAction;
+
+// A text box with a picture button at its right end (a path box with a
+// folder button, a password box with a reveal button). The button is no tab
+// stop: the box is one stop in the tab order.
+class TButtonEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TButtonEdit(QWidget *AParent = nullptr);
+
+    QAction *Button() const { return FButton; }
+    void SetButtonIcon(const QIcon &AIcon);
+    void SetButtonHint(const QString &AHint);
+
+signals:
+    void ButtonClick();
+
+private:
+    QAction *FButton;
+};

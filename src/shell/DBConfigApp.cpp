@@ -1,0 +1,38 @@
+#include "DBConfigApp.h"
+
+#include "AppStart.h"
+#include "dDBConfig.h"
+#include "fDBConfig.h"
+#include "platform/Exceptions.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int EjecutarDBConfig(QApplication &AApp, const std::function<void(TfrmDBConfig *)> &AAntesDeMostrar)
+{
+    std::unique_ptr<TdmDBConfig> dm;
+    std::unique_ptr<TfrmDBConfig> frm;
+    int result = 0;
+    try {
+        dm = std::make_unique<TdmDBConfig>();
+        dmDBConfig = dm.get();
+        frm = std::make_unique<TfrmDBConfig>();
+        frmDBConfig = frm.get();
+    } catch (const std::exception &e) {
+        ApplicationShowException(e);
+        result = 1;
+    }
+    if (frm) {
+        if (AAntesDeMostrar)
+            AAntesDeMostrar(frm.get());
+        frm->show();
+        result = AApp.exec();
+    }
+    // The application object releases the window, then the data module.
+    frm.reset();
+    frmDBConfig = nullptr;
+    dm.reset();
+    dmDBConfig = nullptr;
+    return result;
+}

@@ -1,0 +1,197 @@
+#include "DBNavigator.h"
+
+#include "AppStart.h"
+#include "Pictures.h"
+#include "messages/Xelta.Mensajes.h"
+#include "platform/DataSet.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+
+constexpr std::array<TNavigateBtn, 9> AllButtons{TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext,
+                                                 TNavigateBtn::nbLast,  TNavigateBtn::nbAppend, TNavigateBtn::nbDelete,
+                                                 TNavigateBtn::nbEdit,  TNavigateBtn::nbPost,   TNavigateBtn::nbCancel};
+
+size_t Slot(TNavigateBtn ABtn) { return size_t(ABtn); }
+
+QIcon IconOf(const QStyle *AStyle, TNavigateBtn ABtn)
+{
+    switch (ABtn) {
+    case TNavigateBtn::nbFirst: return AStyle->standardIcon(QStyle::SP_MediaSkipBackward);
+    case TNavigateBtn::nbPrior: return AStyle->standardIcon(QStyle::SP_MediaSeekBackward);
+    case TNavigateBtn::nbNext: return AStyle->standardIcon(QStyle::SP_MediaSeekForward);
+    case TNavigateBtn::nbLast: return AStyle->standardIcon(QStyle::SP_MediaSkipForward);
+    case TNavigateBtn::nbAppend: return Pictures::Agregar();
+    case TNavigateBtn::nbDelete: return Pictures::Eliminar();
+    case TNavigateBtn::nbEdit: return Pictures::Editar();
+    case TNavigateBtn::nbPost: return Pictures::Aceptar();
+    case TNavigateBtn::nbCancel: return Pictures::Cancelar();
+    }
+    return QIcon();
+}
+
+} // namespace
+
+TDBNavigator::TDBNavigator(QWidget *AParent)
+    : QWidget(AParent)
+    , FInfoPanelPattern(QStringLiteral("[RecordIndex] of [RecordCount]"))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(1);
+    for (TNavigateBtn btn : AllButtons) {
+        auto *button = new QToolButton(this);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setIcon(IconOf(style(), btn));
+        button->setIconSize(QSize(16, 16));
+        connect(button, &QToolButton::clicked, this, [this, btn] { BtnClick(btn); });
+        layout->addWidget(button);
+        FButtons[Slot(btn)] = button;
+        FVisible[Slot(btn)] = true;
+    }
+    FInfo = new QLabel(this);
+    FInfo->setTextFormat(Qt::PlainText);
+    FInfo->setContentsMargins(8, 0, 8, 0);
+    layout->addWidget(FInfo);
+    layout->addStretch(1);
+    Retranslate();
+    UpdateState();
+}
+
+TDBNavigator::~TDBNavigator() = default;
+
+void TDBNavigator::SetDataSource(TDataSource *AValue)
+{
+    for (const auto &link : std::as_const(FLinks))
+        disconnect(link);
+    FLinks.clear();
+    FDataSource = AValue;
+    if (AValue) {
+        FLinks << connect(AValue, &TDataSource::StateChanged, this, &TDBNavigator::UpdateState)
+               << connect(AValue, &TDataSource::Scrolled, this, &TDBNavigator::UpdateState)
+               << connect(AValue, &TDataSource::DataChanged, this, &TDBNavigator::UpdateState)
+               << connect(AValue, &TDataSource::DataSetChanged, this, &TDBNavigator::UpdateState);
+    }
+    UpdateState();
+}
+
+QToolButton *TDBNavigator::Button(TNavigateBtn ABtn) const
+{
+    return FButtons[Slot(ABtn)];
+}
+
+bool TDBNavigator::ButtonVisible(TNavigateBtn ABtn) const
+{
+    return FVisible[Slot(ABtn)];
+}
+
+void TDBNavigator::SetButtonVisible(TNavigateBtn ABtn, bool AValue)
+{
+    FVisible[Slot(ABtn)] = AValue;
+    FButtons[Slot(ABtn)]->setVisible(AValue);
+}
+
+void TDBNavigator::SetInfoPanelPattern(const QString &AValue)
+{
+    FInfoPanelPattern = AValue;
+    UpdateState();
+}
+
+QString TDBNavigator::InfoText() const
+{
+    const TDataSet *ds = FDataSource ? FDataSource->DataSet() : nullptr;
+    const bool active = ds && ds->Active();
+    QString text = FInfoPanelPattern;
+    text.replace(QStringLiteral("[RecordIndex]"), QString::number(active ? ds->RecNo() : 0));
+    text.replace(QStringLiteral("[RecordCount]"), QString::number(active ? ds->RecordCount() : 0));
+    return text;
+}
+
+QString TDBNavigator::Hint(TNavigateBtn ABtn)
+{
+    switch (ABtn) {
+    case TNavigateBtn::nbFirst: return tr("First record");
+    case TNavigateBtn::nbPrior: return tr("Prior record");
+    case TNavigateBtn::nbNext: return tr("Next record");
+    case TNavigateBtn::nbLast: return tr("Last record");
+    case TNavigateBtn::nbAppend: return tr("Append record");
+    case TNavigateBtn::nbDelete: return tr("Delete record");
+    case TNavigateBtn::nbEdit: return tr("Edit record");
+    case TNavigateBtn::nbPost: return tr("Post edit");
+    case TNavigateBtn::nbCancel: return tr("Cancel edit");
+    }
+    return QString();
+}
+
+void TDBNavigator::Retranslate()
+{
+    for (TNavigateBtn btn : AllButtons)
+        FButtons[Slot(btn)]->setToolTip(Hint(btn));
+}
+
+void TDBNavigator::changeEvent(QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::LanguageChange)
+        Retranslate();
+    QWidget::changeEvent(AEvent);
+}
+
+void TDBNavigator::UpdateState()
+{
+    const TDataSet *ds = FDataSource ? FDataSource->DataSet() : nullptr;
+    const bool active = ds && ds->Active();
+    const bool editing = active
+        && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+    const bool modify = active && ds->CanModify();
+    const bool hasRows = active && !ds->IsEmpty();
+    const bool bof = !active || ds->Bof() || ds->RecNo() <= 1;
+    const bool eof = !active || ds->Eof() || ds->RecNo() >= ds->RecordCount();
+    Button(TNavigateBtn::nbFirst)->setEnabled(active && !bof);
+    Button(TNavigateBtn::nbPrior)->setEnabled(active && !bof);
+    Button(TNavigateBtn::nbNext)->setEnabled(active && !eof);
+    Button(TNavigateBtn::nbLast)->setEnabled(active && !eof);
+    Button(TNavigateBtn::nbAppend)->setEnabled(modify);
+    Button(TNavigateBtn::nbDelete)->setEnabled(modify && (hasRows || editing));
+    Button(TNavigateBtn::nbEdit)->setEnabled(modify && hasRows && !editing);
+    Button(TNavigateBtn::nbPost)->setEnabled(editing);
+    Button(TNavigateBtn::nbCancel)->setEnabled(editing);
+    FInfo->setText(InfoText());
+}
+
+void TDBNavigator::BtnClick(TNavigateBtn ABtn)
+{
+    try {
+        if (ABtn == TNavigateBtn::nbDelete && FConfirmDelete
+            && !IsPositiveResult(XeltaMsg->ShowMsg(tr("Delete record?"), MB_OKCANCEL | MB_ICONQUESTION)))
+            return;
+        if (!FButtonHandler || !FButtonHandler(ABtn))
+            DefaultAction(ABtn);
+    } catch (const Exception &e) {
+        ApplicationShowException(e);
+    }
+    UpdateState();
+}
+
+void TDBNavigator::DefaultAction(TNavigateBtn ABtn)
+{
+    TDataSet *ds = FDataSource ? FDataSource->DataSet() : nullptr;
+    if (!ds)
+        return;
+    switch (ABtn) {
+    case TNavigateBtn::nbFirst: ds->First(); break;
+    case TNavigateBtn::nbPrior: ds->Prior(); break;
+    case TNavigateBtn::nbNext: ds->Next(); break;
+    case TNavigateBtn::nbLast: ds->Last(); break;
+    case TNavigateBtn::nbAppend: ds->Append(); break;
+    case TNavigateBtn::nbDelete: ds->Delete(); break;
+    case TNavigateBtn::nbEdit: ds->Edit(); break;
+    case TNavigateBtn::nbPost: ds->Post(); break;
+    case TNavigateBtn::nbCancel: ds->Cancel(); break;
+    }
+}

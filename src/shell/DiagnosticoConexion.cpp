@@ -1,0 +1,92 @@
+#include "DiagnosticoConexion.h"
+
+#include "platform/DBEngineSettings.h"
+#include "platform/Exceptions.h"
+#include "platform/SqlServerOdbc.h"
+
+namespace {
+
+bool Has(const QString &AText, const char *APart)
+{
+    return AText.contains(QLatin1String(APart), Qt::CaseInsensitive);
+}
+
+QString Q(const QString &AText)
+{
+    return QStringLiteral("\"") + AText + QStringLiteral("\"");
+}
+
+} // namespace
+
+QString DiagnosticoConexion(const QString &ATextoDriver, const TDBEngineSettings &AMotor, const QString &AServidor,
+                            const QString &ABase, const QString &AUsuario)
+{
+    const QString &t = ATextoDriver;
+    if (AMotor.Motor == TDBEngine::SQLite) {
+        if (Has(t, "No SQLite database file"))
+            return QStringLiteral("No se indicó el archivo de la base de datos SQLite (clave Base de la sección "
+                                  "Conexion de config.ini).");
+        if (Has(t, "SQLite database file not found"))
+            return QStringLiteral("No existe el archivo de la base de datos SQLite %1.").arg(Q(AMotor.Base));
+        if (Has(t, "Qt SQL driver"))
+            return QStringLiteral("Falta el controlador de Qt para SQLite (paquete libqt6sql6-sqlite).");
+        return QStringLiteral("No se pudo abrir la base de datos SQLite %1.").arg(Q(AMotor.Base));
+    }
+
+    SqlServerOdbc::TServerAddress address;
+    try {
+        address = SqlServerOdbc::ParseServer(AServidor);
+    } catch (const Exception &) {
+        return QStringLiteral("El nombre del servidor %1 tiene un puerto no válido.").arg(Q(AServidor));
+    }
+    const QString host = Q(address.Host);
+    const int limite = AMotor.TiempoEspera;
+
+    if (Has(t, "Qt SQL driver"))
+        return QStringLiteral("Falta el controlador de Qt para ODBC (paquete libqt6sql6-odbc).");
+    if (Has(t, "Can't open lib") || Has(t, "Data source name not found"))
+        return QStringLiteral("No está instalado el controlador ODBC %1 (paquete tdsodbc; clave DriverODBC de "
+                              "la sección Conexion de config.ini).")
+            .arg(Q(AMotor.DriverODBC));
+    if (Has(t, "cannot be passed to the ODBC driver"))
+        return QStringLiteral("Un dato de la conexión tiene caracteres que el controlador ODBC no admite.");
+    if (address.Host.isEmpty() || Has(t, "Could not find Servername"))
+        return QStringLiteral("Falta el nombre del servidor.");
+    if (Has(t, "Unknown host machine name") || (Has(t, "[SQL Server Browser]") && Has(t, "Unknown server")))
+        return QStringLiteral("No se encontró el servidor %1: su nombre no corresponde a ninguna dirección de la red.")
+            .arg(host);
+    if (Has(t, "does not accept TCP/IP"))
+        return QStringLiteral("La instancia %1 del servidor %2 no acepta conexiones TCP/IP.")
+            .arg(Q(address.Instance), host);
+    if (Has(t, "Cannot find instance") && Has(t, "nothing answers"))
+        return QStringLiteral("No se encontró la instancia %1 del servidor %2: nada responde en el puerto UDP 1434 "
+                              "(el servicio SQL Server Browser no está en marcha).")
+            .arg(Q(address.Instance), host);
+    if (Has(t, "Cannot find instance"))
+        return QStringLiteral("No se encontró la instancia %1 del servidor %2: no hubo respuesta en %3 s por el "
+                              "puerto UDP 1434 (la instancia no existe, o el servicio SQL Server Browser no está "
+                              "en marcha o un cortafuegos lo bloquea).")
+            .arg(Q(address.Instance), host)
+            .arg(limite);
+    // "Cannot open database ..." also says "The login failed": it goes first.
+    if (Has(t, "Cannot open database") || Has(t, "is not able to access the database")
+        || Has(t, "does not exist. Make sure that the name is entered correctly"))
+        return QStringLiteral("La base de datos %1 no existe en el servidor %2 o el usuario %3 no tiene acceso a ella.")
+            .arg(Q(ABase), host, Q(AUsuario));
+    if (Has(t, "Login failed"))
+        return QStringLiteral("El servidor %1 rechazó el inicio de sesión de %2: revise el usuario y la clave, y "
+                              "que el servidor admita inicios de sesión de SQL Server.")
+            .arg(host, Q(AUsuario));
+    if (Has(t, "Timeout expired") || Has(t, "Login timeout"))
+        return QStringLiteral("El servidor %1 no respondió en %2 s.").arg(host).arg(limite);
+    if (Has(t, "Adaptive Server is unavailable") || Has(t, "Connection refused"))
+        return address.Instance.isEmpty()
+            ? QStringLiteral("Nada escucha en el puerto %1 del servidor %2: revise que SQL Server esté en marcha, "
+                             "acepte conexiones TCP/IP en ese puerto y que un cortafuegos no lo bloquee.")
+                  .arg(address.Port)
+                  .arg(host)
+            : QStringLiteral("Nada escucha en el puerto de la instancia %1 del servidor %2: revise que SQL Server "
+                             "esté en marcha y que un cortafuegos no lo bloquee.")
+                  .arg(Q(address.Instance), host);
+    return QString();
+}

@@ -1,0 +1,13 @@
+#include "Xelta.DataModule.h"
+
+#include "platform/FDConnection.h"
+#include "platform/FDQuery.h"
+
+void TDataModuleConnection::SetConnection(QObject *ADataModule, TFDConnection *AConnection)
+{
+    if (!ADataModule)
+        return;
+    for (QObject *component : ADataModule->children())
+        if (auto *dataset = qobject_cast<TFDRdbmsDataSet *>(component))
+            dataset->SetConnection(AConnection);
+}

@@ -1,0 +1,184 @@
+#include "dBase.h"
+
+#include "DiagnosticoConexion.h"
+#include "Styles.h"
+#include "WaitCursor.h"
+#include "config/Xelta.Config.Bases.h"
+#include "config/Xelta.Config.DatosBase.h"
+#include "erp/uGral.h"
+#include "messages/Xelta.Mensajes.h"
+#include "platform/Application.h"
+#include "platform/DBEngineSettings.h"
+#include "platform/FDConnection.h"
+#include "platform/FDQuery.h"
+#include "platform/FDTable.h"
+#include "platform/IniFiles.h"
+#include "platform/Localizer.h"
+#include "config/Xelta.Crypt.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The connection error as shown to the user: what failed first, in an
+// administrator's words, then the driver's own text; the class stays.
+class EConexionDiagnosticada : public Exception
+{
+public:
+    EConexionDiagnosticada(const QString &AMessage, const QString &AClassName)
+        : Exception(AMessage)
+        , FClassName(AClassName)
+    {
+    }
+    QString ClassName() const override { return FClassName; }
+
+private:
+    QString FClassName;
+};
+
+} // namespace
+
+TdmBase::TdmBase(QObject *AOwner)
+    : QObject(AOwner)
+{
+    setObjectName(QStringLiteral("dmBase"));
+    CrearComponentes();
+    CargarTraduccion();
+    FConfig = std::make_unique<TConfig>(Application::SettingsDir() + QStringLiteral("config.ini"));
+    FConfig->SetDataset(fdtConfig);
+    FDatosBase = std::make_unique<TXeltaDatosBase>(FConfig.get());
+    // The shared objects (audit log, user, company record) are created here.
+}
+
+TdmBase::~TdmBase()
+{
+    FDatosBase.reset();
+    // The user is released here, before the settings object.
+    FConfig.reset();
+    // The company record and the audit log are released here.
+}
+
+void TdmBase::CrearComponentes()
+{
+    fdcMain = new TFDConnection(this);
+    fdcMain->setObjectName(QStringLiteral("fdcMain"));
+    TFDConnectionParams &params = fdcMain->Params();
+    params.SetDriverID(QStringLiteral("MSSQL"));
+    params.SetValue(QStringLiteral("Encrypt"), QStringLiteral("No"));
+    params.SetDatabase(QStringLiteral("Corvana"));
+    params.SetUser_Name(QStringLiteral("sa"));
+    params.SetServer(QStringLiteral("(local)\\SQLEXPRESS"));
+    // The built-in password is an installation setting, kept enciphered;
+    // AbrirDB always replaces it.
+    const QString predeterminada = TIniFile(Application::SettingsDir() + QStringLiteral("config.ini"))
+                                       .ReadString(QStringLiteral("Conexion"), QStringLiteral("ClavePredeterminada"),
+                                                   QString());
+    if (!predeterminada.isEmpty())
+        params.SetPassword(TXeltaCrypt::Decrypt(predeterminada));
+
+    wait = new TWaitCursor(this);
+    wait->setObjectName(QStringLiteral("wait"));
+
+    locMain = new TcxLocalizer(this);
+    locMain->setObjectName(QStringLiteral("locMain"));
+
+    fdtConfig = new TFDTable(this);
+    fdtConfig->setObjectName(QStringLiteral("fdtConfig"));
+    fdtConfig->SetConnection(fdcMain);
+    fdtConfig->SetTableName(QStringLiteral("config"));
+    fdtConfig->SetIndexFieldNames(QStringLiteral("id_config"));
+    fdtConfig->SetKeyFields(QStringLiteral("id_config"));
+
+    strMain = new TcxStyleRepository(this);
+    strMain->setObjectName(QStringLiteral("strMain"));
+    const QString segoe = QStringLiteral("Segoe UI");
+    styNegritas = strMain->CreateStyle(QStringLiteral("styNegritas"));
+    styNegritas->Color = QColor(QRgb(0xFFFFFF));
+    styNegritas->TextColor = QColor(QRgb(0x000000));
+    styNegritas->SetFont(segoe, 13, QFont::Normal);
+    styFondoAzulContenido = strMain->CreateStyle(QStringLiteral("styFondoAzulContenido"));
+    styFondoAzulContenido->Color = QColor(QRgb(0xEFF6FB));
+    styFondoAzulHeaders = strMain->CreateStyle(QStringLiteral("styFondoAzulHeaders"));
+    styFondoAzulHeaders->Color = QColor(QRgb(0x80B6DA));
+    styFondoVerdeContenido = strMain->CreateStyle(QStringLiteral("styFondoVerdeContenido"));
+    styFondoVerdeContenido->Color = QColor(QRgb(0xEEFBF9));
+    styFondoVerdeHeaders = strMain->CreateStyle(QStringLiteral("styFondoVerdeHeaders"));
+    styFondoVerdeHeaders->Color = QColor(QRgb(0x1ABC9C));
+    styReadOnly = strMain->CreateStyle(QStringLiteral("styReadOnly"));
+    styReadOnly->Color = QColor(QRgb(0xFBFBFB));
+    styReadOnly->TextColor = QColor(QRgb(0xC0C0C0));
+    styReadOnly->SetFont(segoe, 12);
+
+    fdqBitacora = new TFDQuery(this);
+    fdqBitacora->setObjectName(QStringLiteral("fdqBitacora"));
+    fdqBitacora->SetConnection(fdcMain);
+    fdqBitacora->SetSQL(QStringLiteral("select * from Bitacora WITH (NOLOCK)"));
+    fdqBitacora->SetKeyFields(QStringLiteral("id_bitacora"));
+}
+
+void TdmBase::CargarTraduccion()
+{
+    const QString archivo = Application::SettingsDir() + ArchivoTraduccion();
+    if (!QFileInfo::exists(archivo)) {
+        XeltaMsg->ShowMsgError(QStringLiteral("No se encontro el archivo de traducción."));
+        return;
+    }
+    locMain->LoadFromFile(archivo);
+    locMain->SetLocale(IdiomaEspanolMexico);
+    locMain->SetActive(true);
+}
+
+bool TdmBase::MultiBase() const
+{
+    return FConfig->Bases()->MultiBase();
+}
+
+bool TdmBase::AbrirDB()
+{
+    return AbrirDB(FDatosBase.get());
+}
+
+bool TdmBase::AbrirDB(TXeltaDatosBase *ADatosBase)
+{
+    try {
+        TWaitCursor::TScope hourglass(wait);
+        fdcMain->Close();
+        TFDConnectionParams &params = fdcMain->Params();
+        params.SetServer(ADatosBase->Servidor());
+        params.SetDatabase(ADatosBase->Base());
+        params.SetUser_Name(ADatosBase->Usuario());
+        params.SetPassword(ADatosBase->Clave());
+        fdcMain->Open();
+        return fdcMain->Connected();
+    } catch (const Exception &e) {
+        const QString mensaje = QStringLiteral("Ocurrio un problema al conectarse a la base de datos (%s)");
+        QString diagnostico;
+        if (dynamic_cast<const EFDDBEngineException *>(&e)) {
+            try {
+                diagnostico = DiagnosticoConexion(e.Message(), TDBEngineSettings::Load(), ADatosBase->Servidor(),
+                                                  ADatosBase->Base(), ADatosBase->Usuario());
+            } catch (const Exception &) {
+                // Without the engine settings the driver's text stands alone.
+            }
+        }
+        if (diagnostico.isEmpty())
+            XeltaMsg->MostrarExcepcion(e, mensaje, {ADatosBase->Servidor()});
+        else
+            XeltaMsg->MostrarExcepcion(EConexionDiagnosticada(diagnostico + QStringLiteral("\r\n") + e.Message(),
+                                                              e.ClassName()),
+                                       mensaje, {ADatosBase->Servidor()});
+        return false;
+    }
+}
+
+void TdmBase::CerrarDB()
+{
+    if (fdcMain->InTransaction())
+        fdcMain->Rollback();
+    fdcMain->Close();
+}
+
+void TdmBase::SetConnection(QObject *ADataModule)
+{
+    TDataModuleConnection::SetConnection(ADataModule, fdcMain);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Xelta.DataModule.h"
+
+#include <QObject>
+
+#include <memory>
+
+class TConfig;
+class TFDConnection;
+class TFDQuery;
+class TFDTable;
+class TWaitCursor;
+class TXeltaDatosBase;
+class TcxLocalizer;
+class TcxStyle;
+class TcxStyleRepository;
+
+// The base data module: the database connection, the settings object on
+// config.ini (its store bound to the table config), the module's connection
+// record, the localizer of cxsp.ini and the shared styles. Data modules of
+// the suite's programs derive from it and borrow its connection through
+// IDataModuleConnection.
+class TdmBase : public QObject, public IDataModuleConnection
+{
+    Q_OBJECT
+    Q_INTERFACES(IDataModuleConnection)
+
+public:
+    // The resource text of the localisation file's name.
+    static QString ArchivoTraduccion() { return QStringLiteral("cxsp.ini"); }
+    static constexpr int IdiomaEspanolMexico = 2058;
+
+    explicit TdmBase(QObject *AOwner = nullptr);
+    ~TdmBase() override;
+
+    TConfig *Config() const { return FConfig.get(); }
+    TXeltaDatosBase *DatosBase() const { return FDatosBase.get(); }
+    bool MultiBase() const;
+
+    // Opens the connection with the module's own record (the caller loads it
+    // first).
+    virtual bool AbrirDB();
+    // Closes the connection, sets server, database, user and the deciphered
+    // password from ADatosBase and opens it; true when connected. Any error
+    // is shown (with what failed first, then the driver's text) and gives
+    // false.
+    virtual bool AbrirDB(TXeltaDatosBase *ADatosBase);
+    // Rolls back an open transaction, then closes the connection.
+    virtual void CerrarDB();
+
+    void SetConnection(QObject *ADataModule) override;
+
+    // Components.
+    TFDConnection *fdcMain;
+    TWaitCursor *wait;
+    TcxLocalizer *locMain;
+    TFDTable *fdtConfig;
+    TcxStyleRepository *strMain;
+    TcxStyle *styNegritas;
+    TcxStyle *styFondoAzulContenido;
+    TcxStyle *styFondoAzulHeaders;
+    TcxStyle *styFondoVerdeContenido;
+    TcxStyle *styFondoVerdeHeaders;
+    TcxStyle *styReadOnly;
+    TFDQuery *fdqBitacora;
+
+private:
+    void CrearComponentes();
+    void CargarTraduccion();
+
+    std::unique_ptr<TConfig> FConfig;
+    // The user and the audit log of the module's shared objects go here.
+    std::unique_ptr<TXeltaDatosBase> FDatosBase;
+    // The company record of the module's shared objects goes here.
+};

@@ -1,0 +1,295 @@
+#include "fDBConfig.h"
+
+#include "AppStart.h"
+#include "ButtonEdit.h"
+#include "CardView.h"
+#include "DBNavigator.h"
+#include "Pictures.h"
+#include "ToggleSwitch.h"
+#include "config/Xelta.Config.Bases.h"
+#include "config/Xelta.Config.DatosBase.h"
+#include "dDBConfig.h"
+#include "erp/uGral.h"
+#include "platform/Application.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+TfrmDBConfig *frmDBConfig = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 576;
+constexpr int ClientHeight = 511;
+constexpr int TopPanelHeight = 73;
+constexpr int BottomSpace = 60;
+constexpr int EditHeight = 23;
+
+QFont FormFont(int APixels)
+{
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(APixels);
+    return font;
+}
+
+QLabel *Label(const QString &AText, QWidget *AParent, int ALeft, int ATop)
+{
+    auto *label = new QLabel(AText, AParent);
+    label->move(ALeft, ATop);
+    label->adjustSize();
+    return label;
+}
+
+// Where the folder dialog keeps its last folder, per client identifier.
+QSettings DialogSettings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvana"),
+                     QStringLiteral("Dialogos"));
+}
+
+} // namespace
+
+TfrmDBConfig::TfrmDBConfig(QWidget *AOwner)
+    : QWidget(AOwner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    CrearComponentes();
+
+    pclConfiguracion->setCurrentWidget(tabBaseDefault);
+    TConfig *config = dmDBConfig->Config();
+    // Turning the toggle on runs its handler, as a click would; the list
+    // itself the data module has just loaded from the same settings.
+    FCreando = true;
+    swiMultibase->SetChecked(config->Bases()->MultiBase());
+    FCreando = false;
+    bedBasesINI->setText(config->Bases()->RutaBases());
+    TXeltaDatosBase *datos = config->DatosBase();
+    datos->CargarConfig();
+    txtServidor->setText(datos->Servidor());
+    txtBase->setText(datos->Base());
+    txtUsuario->setText(datos->Usuario());
+    txtClave->setText(datos->Clave());
+}
+
+TfrmDBConfig::~TfrmDBConfig()
+{
+    if (frmDBConfig == this)
+        frmDBConfig = nullptr;
+}
+
+void TfrmDBConfig::CrearComponentes()
+{
+    setObjectName(QStringLiteral("frmDBConfig"));
+    setWindowTitle(QStringLiteral("Configurar Conexión a Base de datos"));
+    setFixedSize(ClientWidth, ClientHeight);
+    setFont(FormFont(12));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    // Created first: first in the window's tab order.
+    btnGuardar = new QPushButton(Pictures::Guardar(), QStringLiteral("Guardar"), this);
+    btnGuardar->setObjectName(QStringLiteral("btnGuardar"));
+    btnGuardar->setGeometry(431, 462, 137, 41);
+    btnGuardar->setIconSize(QSize(24, 24));
+
+    pnlTop = new QWidget(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setGeometry(0, 0, ClientWidth, TopPanelHeight);
+    swiMultibase = new TToggleSwitch(QStringLiteral("Es multibase"), pnlTop);
+    swiMultibase->setObjectName(QStringLiteral("swiMultibase"));
+    swiMultibase->move(16, 8);
+    swiMultibase->resize(swiMultibase->sizeHint());
+    swiMultibase->SetChecked(false);
+    lblBasesINI = Label(QStringLiteral("Bases.ini"), pnlTop, 16, 46);
+    bedBasesINI = new TButtonEdit(pnlTop);
+    bedBasesINI->setObjectName(QStringLiteral("bedBasesINI"));
+    bedBasesINI->setGeometry(90, 43, 478, EditHeight);
+    bedBasesINI->SetButtonIcon(Pictures::Folder());
+    bedBasesINI->SetButtonHint(QStringLiteral("Elegir la carpeta de bases.ini"));
+    bedBasesINI->setEnabled(false);
+
+    pclConfiguracion = new QTabWidget(this);
+    pclConfiguracion->setObjectName(QStringLiteral("pclConfiguracion"));
+    pclConfiguracion->setGeometry(0, TopPanelHeight, ClientWidth, ClientHeight - TopPanelHeight - BottomSpace);
+
+    tabBaseDefault = new QWidget;
+    tabBaseDefault->setObjectName(QStringLiteral("tabBaseDefault"));
+    lblServidor = Label(QStringLiteral("Servidor:"), tabBaseDefault, 16, 19);
+    lblBase = Label(QStringLiteral("Base:"), tabBaseDefault, 16, 59);
+    lblUsuario = Label(QStringLiteral("Usuario:"), tabBaseDefault, 16, 107);
+    lblClave = Label(QStringLiteral("Clave:"), tabBaseDefault, 16, 147);
+    txtServidor = new QLineEdit(tabBaseDefault);
+    txtServidor->setObjectName(QStringLiteral("txtServidor"));
+    txtServidor->setGeometry(68, 16, 333, EditHeight);
+    txtBase = new QLineEdit(tabBaseDefault);
+    txtBase->setObjectName(QStringLiteral("txtBase"));
+    txtBase->setGeometry(68, 56, 333, EditHeight);
+    txtUsuario = new QLineEdit(tabBaseDefault);
+    txtUsuario->setObjectName(QStringLiteral("txtUsuario"));
+    txtUsuario->setGeometry(68, 104, 333, EditHeight);
+    txtClave = new TButtonEdit(tabBaseDefault);
+    txtClave->setObjectName(QStringLiteral("txtClave"));
+    txtClave->setGeometry(68, 144, 333, EditHeight);
+    txtClave->setEchoMode(QLineEdit::Password);
+    txtClave->SetButtonIcon(Pictures::Eye(true));
+    txtClave->SetButtonHint(QStringLiteral("Mostrar u ocultar la clave"));
+    btnProbar = new QPushButton(Pictures::ProbarConexion(), QStringLiteral("Probar"), tabBaseDefault);
+    btnProbar->setObjectName(QStringLiteral("btnProbar"));
+    btnProbar->setGeometry(431, 16, 137, 63);
+    btnProbar->setIconSize(QSize(32, 32));
+    pclConfiguracion->addTab(tabBaseDefault, QStringLiteral("Base por defecto"));
+
+    tabBases = new QWidget;
+    tabBases->setObjectName(QStringLiteral("tabBases"));
+    grdBases = new TCardView(tabBases);
+    grdBases->setObjectName(QStringLiteral("grdBases"));
+    grdBases->setFrameShape(QFrame::NoFrame);
+    grdBases->SetKeyFieldName(QStringLiteral("Descripcion"));
+    grdBases->AddRow(TCardRow(QStringLiteral("Descripcion"), QString(), false).WithFont(FormFont(19)));
+    grdBases->AddRow(TCardRow(QStringLiteral("Servidor"), QStringLiteral("Servidor")));
+    grdBases->AddRow(TCardRow(QStringLiteral("Base"), QStringLiteral("Base")));
+    grdBases->AddRow(TCardRow(QStringLiteral("Usuario"), QStringLiteral("Usuario")));
+    grdBases->AddRow(TCardRow(QStringLiteral("Clave"), QStringLiteral("Clave"), true, true));
+    TDBNavigator *navigator = grdBases->Navigator();
+    navigator->SetInfoPanelPattern(QStringLiteral("[RecordIndex] de [RecordCount]"));
+    for (TNavigateBtn hidden : {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext, TNavigateBtn::nbLast})
+        navigator->SetButtonVisible(hidden, false);
+    grdBases->SetDataSource(dmDBConfig->dtsBases);
+    pclConfiguracion->addTab(tabBases, QStringLiteral("Mult Base"));
+    pclConfiguracion->setTabEnabled(pclConfiguracion->indexOf(tabBases), false);
+    auto *margins = new QVBoxLayout(tabBases);
+    margins->setContentsMargins(3, 3, 3, 3);
+    margins->addWidget(grdBases);
+
+    // Tab order: "Guardar" first; in the first tab Base, Servidor, Clave,
+    // Usuario, "Probar".
+    QWidget::setTabOrder(btnGuardar, swiMultibase);
+    QWidget::setTabOrder(swiMultibase, bedBasesINI);
+    QWidget::setTabOrder(bedBasesINI, pclConfiguracion);
+    QWidget::setTabOrder(pclConfiguracion, txtBase);
+    QWidget::setTabOrder(txtBase, txtServidor);
+    QWidget::setTabOrder(txtServidor, txtClave);
+    QWidget::setTabOrder(txtClave, txtUsuario);
+    QWidget::setTabOrder(txtUsuario, btnProbar);
+    QWidget::setTabOrder(btnProbar, grdBases);
+
+    connect(btnProbar, &QPushButton::clicked, this, [this] { Manejar(&TfrmDBConfig::btnProbarClick); });
+    connect(btnGuardar, &QPushButton::clicked, this, [this] { Manejar(&TfrmDBConfig::btnGuardarClick); });
+    connect(swiMultibase, &QAbstractButton::toggled, this, [this] { Manejar(&TfrmDBConfig::swiMultibaseClick); });
+    connect(bedBasesINI, &TButtonEdit::ButtonClick, this,
+            [this] { Manejar(&TfrmDBConfig::bedBasesINIPropertiesButtonClick); });
+    connect(txtClave, &TButtonEdit::ButtonClick, this, [this] { Manejar(&TfrmDBConfig::txtClavePropertiesButtonClick); });
+
+    // Centred on the screen.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TfrmDBConfig::Manejar(void (TfrmDBConfig::*AHandler)())
+{
+    try {
+        (this->*AHandler)();
+    } catch (const Exception &e) {
+        ApplicationShowException(e);
+    }
+}
+
+void TfrmDBConfig::swiMultibaseClick()
+{
+    const bool on = swiMultibase->Checked();
+    bedBasesINI->setEnabled(on);
+    pclConfiguracion->setTabEnabled(pclConfiguracion->indexOf(tabBases), on);
+    if (on && !FCreando)
+        ActualizarBases();
+}
+
+void TfrmDBConfig::ActualizarBases()
+{
+    dmDBConfig->Config()->Bases()->Actualizar();
+}
+
+void TfrmDBConfig::bedBasesINIPropertiesButtonClick()
+{
+    QFileDialog fopBases(this, QStringLiteral("Abrir bases.ini"));
+    fopBases.setObjectName(QStringLiteral("fopBases"));
+    fopBases.setOption(QFileDialog::DontUseNativeDialog);
+    fopBases.setFileMode(QFileDialog::Directory);
+    fopBases.setLabelText(QFileDialog::FileName, QStringLiteral("Bases.ini"));
+    fopBases.setNameFilter(QStringLiteral("Bases.ini (bases.ini)"));
+    fopBases.setDefaultSuffix(QStringLiteral("ini"));
+    QSettings settings = DialogSettings();
+    const QString key = IdDialogoBases() + QStringLiteral("/UltimaCarpeta");
+    const QString last = settings.value(key).toString();
+    if (!last.isEmpty() && QDir(last).exists())
+        fopBases.setDirectory(last);
+    else if (!bedBasesINI->text().isEmpty() && QDir(bedBasesINI->text()).exists())
+        fopBases.setDirectory(bedBasesINI->text());
+    if (fopBases.exec() == QDialog::Accepted && !fopBases.selectedFiles().isEmpty()) {
+        const QString folder = QDir::cleanPath(fopBases.selectedFiles().constFirst());
+        bedBasesINI->setText(folder);
+        settings.setValue(key, folder);
+    }
+    ActualizarBases();
+}
+
+void TfrmDBConfig::txtClavePropertiesButtonClick()
+{
+    const bool masked = txtClave->echoMode() == QLineEdit::Password;
+    txtClave->setEchoMode(masked ? QLineEdit::Normal : QLineEdit::Password);
+    txtClave->SetButtonIcon(Pictures::Eye(!masked));
+}
+
+void TfrmDBConfig::btnProbarClick()
+{
+    auto datos = std::make_unique<TXeltaDatosBase>(dmDBConfig->Config());
+    // Released and closed in every case, errors included.
+    struct TFinally
+    {
+        std::unique_ptr<TXeltaDatosBase> &Datos;
+        ~TFinally()
+        {
+            Datos.reset();
+            dmDBConfig->CerrarDB();
+        }
+    } finally{datos};
+    datos->SetServidor(txtServidor->text());
+    datos->SetBase(txtBase->text());
+    datos->SetUsuario(txtUsuario->text());
+    datos->SetClave(txtClave->text());
+    if (dmDBConfig->AbrirDB(datos.get()))
+        dmDBConfig->MostrarNotificacion(QStringLiteral("Base correcta"), Application::Title(),
+                                        QStringLiteral("Conexión existora"));
+    else
+        dmDBConfig->MostrarNotificacion(QStringLiteral("Base correcta"), Application::Title(),
+                                        QStringLiteral("Error al conectarse"));
+}
+
+void TfrmDBConfig::btnGuardarClick()
+{
+    TConfig *config = dmDBConfig->Config();
+    config->Bases()->SetMultiBase(swiMultibase->Checked());
+    config->Bases()->SetRutaBases(bedBasesINI->text());
+    config->Bases()->GuardarINI();
+    TXeltaDatosBase *datos = config->DatosBase();
+    datos->SetServidor(txtServidor->text());
+    datos->SetBase(txtBase->text());
+    datos->SetUsuario(txtUsuario->text());
+    datos->SetClave(txtClave->text());
+    datos->GuardarConfig();
+    ApplicationTerminate();
+}

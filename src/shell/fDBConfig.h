@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TButtonEdit;
+class TCardView;
+class TToggleSwitch;
+
+// The configurator's window: the stored default connection and the
+// multi-database settings; "Probar" tests the connection on screen, "Guardar"
+// stores everything and ends the program; closing it stores nothing.
+class TfrmDBConfig : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The client identifier under which the folder dialog remembers its
+    // last folder.
+    static QString IdDialogoBases() { return QStringLiteral("{04E095FD-B2A5-4582-A12C-29AD77E37B72}"); }
+
+    // Needs dmDBConfig. Errors (the crypt library's among them) propagate.
+    explicit TfrmDBConfig(QWidget *AOwner = nullptr);
+    ~TfrmDBConfig() override;
+
+    // Event handlers.
+    void btnProbarClick();
+    void btnGuardarClick();
+    void swiMultibaseClick();
+    void bedBasesINIPropertiesButtonClick();
+    void txtClavePropertiesButtonClick();
+
+    // Components.
+    QWidget *pnlTop;
+    TToggleSwitch *swiMultibase;
+    QLabel *lblBasesINI;
+    TButtonEdit *bedBasesINI;
+    QTabWidget *pclConfiguracion;
+    QWidget *tabBaseDefault;
+    QLabel *lblServidor;
+    QLabel *lblBase;
+    QLabel *lblUsuario;
+    QLabel *lblClave;
+    QLineEdit *txtServidor;
+    QLineEdit *txtBase;
+    QLineEdit *txtUsuario;
+    TButtonEdit *txtClave;
+    QPushButton *btnProbar;
+    QWidget *tabBases;
+    TCardView *grdBases;
+    QPushButton *btnGuardar;
+
+private:
+    void ActualizarBases();
+    void CrearComponentes();
+    // Runs an event handler: an error reaches the application's error box.
+    void Manejar(void (TfrmDBConfig::*AHandler)());
+
+    bool FCreando = false;
+};
+
+// The program's window, set when the program creates it.
+extern TfrmDBConfig *frmDBConfig;

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+#include <thread>
+
+// Stand-ins for a SQL Server on loopback, for the connection's failures
+// through the real unixODBC and FreeTDS: each serves its socket on a thread
+// of its own until it goes away.
+namespace TestSupport {
+
+// A TCP port on 127.0.0.1 where nothing listens.
+quint16 ClosedPort();
+
+class TLoopbackStandIn
+{
+public:
+    virtual ~TLoopbackStandIn();
+    TLoopbackStandIn(const TLoopbackStandIn &) = delete;
+    TLoopbackStandIn &operator=(const TLoopbackStandIn &) = delete;
+    quint16 Port() const { return FPort; }
+    bool Listening() const { return FFd >= 0; }
+
+protected:
+    TLoopbackStandIn() = default;
+    // AType SOCK_STREAM or SOCK_DGRAM; APort 0 for any free port.
+    void Start(int AType, quint16 APort);
+    void Stop();
+    // Waits until AFd is readable; false when the stand-in is stopping.
+    bool WaitReadable(int AFd);
+    virtual void Serve() = 0;
+    int FFd = -1;
+
+private:
+    quint16 FPort = 0;
+    int FStop[2] = {-1, -1};
+    std::thread FThread;
+};
+
+// A TCP listener that accepts connections and never answers.
+class TSilentListener : public TLoopbackStandIn
+{
+public:
+    TSilentListener();
+    ~TSilentListener() override;
+
+protected:
+    void Serve() override;
+};
+
+// Speaks just enough TDS to refuse a login: answers the pre-login packet
+// (no encryption) and the login with one error message, as SQL Server does
+// for a wrong password (18456) or a database it cannot open (4060).
+class TRefusingServer : public TLoopbackStandIn
+{
+public:
+    TRefusingServer(int ANumber, const QString &AMessage);
+    ~TRefusingServer() override;
+
+protected:
+    void Serve() override;
+
+private:
+    int FNumber;
+    QString FMessage;
+};
+
+// A SQL Server Browser on UDP 127.0.0.1:APort answering every request with
+// AAnswer, or never when it is empty.
+class TFakeBrowser : public TLoopbackStandIn
+{
+public:
+    TFakeBrowser(quint16 APort, const QByteArray &AAnswer);
+    ~TFakeBrowser() override;
+    int Requests() const { return FRequests; }
+    // A browser's answer datagram around the text.
+    static QByteArray Answer(const QString &AText);
+
+protected:
+    void Serve() override;
+
+private:
+    QByteArray FAnswer;
+    std::atomic<int> FRequests{0};
+};
+
+} // namespace TestSupport

@@ -1,0 +1,427 @@
+// The multi-database list on real files: section Bases of config.ini,
+// bases.ini loaded into and written from a memory table (passwords through
+// the crypt library, logos as bytes), Windows-written files, the paths of
+// the list file, and texts that do not fit the table.
+#include "TestSupport.h"
+#include "config/Xelta.Config.Base.h"
+#include "config/Xelta.Config.Bases.h"
+#include "config/Xelta.Config.DatosBase.h"
+#include "config/Xelta.Crypt.h"
+#include "platform/FDMemTable.h"
+#include "platform/IniFiles.h"
+#include "platform/Windows1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QString S(const char *AText) { return QString::fromUtf8(AText); }
+
+QByteArray ReadAll(const QString &APath)
+{
+    QFile f(APath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString &APath, const QByteArray &AData)
+{
+    QFile f(APath);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(AData) == AData.size();
+}
+
+struct TRow
+{
+    QString Descripcion, Servidor, Base, Usuario, Clave;
+    QByteArray Logo = {};
+};
+
+QList<TRow> Rows(TFDMemTable &ATable)
+{
+    QList<TRow> rows;
+    ATable.First();
+    while (!ATable.Eof()) {
+        rows.append({ATable.FieldByName(S("Descripcion"))->AsString(), ATable.FieldByName(S("Servidor"))->AsString(),
+                     ATable.FieldByName(S("Base"))->AsString(), ATable.FieldByName(S("Usuario"))->AsString(),
+                     ATable.FieldByName(S("Clave"))->AsString(), ATable.FieldByName(S("Logo"))->AsBytes()});
+        ATable.Next();
+    }
+    return rows;
+}
+
+QStringList Descripciones(TFDMemTable &ATable)
+{
+    QStringList result;
+    for (const TRow &row : Rows(ATable))
+        result << row.Descripcion;
+    return result;
+}
+
+void AppendRow(TFDMemTable &ATable, const TRow &ARow)
+{
+    ATable.Append();
+    ATable.FieldByName(S("Descripcion"))->SetAsString(ARow.Descripcion);
+    ATable.FieldByName(S("Servidor"))->SetAsString(ARow.Servidor);
+    ATable.FieldByName(S("Base"))->SetAsString(ARow.Base);
+    ATable.FieldByName(S("Usuario"))->SetAsString(ARow.Usuario);
+    ATable.FieldByName(S("Clave"))->SetAsString(ARow.Clave);
+    ATable.Post();
+}
+
+} // namespace
+
+class TestConfigBases : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSupport::TempSettingsDir> FSettings;
+    std::unique_ptr<TXeltaConfigBase> FConfig;
+    std::unique_ptr<TConfigBases> FBases;
+    std::unique_ptr<TFDMemTable> FTable;
+    QString FDir; // folder of bases.ini
+
+    QString Ini() const { return FSettings->FilePath(S("config.ini")); }
+    QString BasesIni() const { return FDir + S("/bases.ini"); }
+    TIniFile &ConfigIni() { return *FConfig->INIConfig(); }
+
+    void UseList(bool AMultibase)
+    {
+        ConfigIni().WriteString(S("Bases"), S("Multibase"), AMultibase ? S("1") : S("0"));
+        ConfigIni().WriteString(S("Bases"), S("BaseINI"), FDir);
+    }
+    void WriteBases(const QStringList &ALines)
+    {
+        QVERIFY(WriteAll(BasesIni(), ALines.join(S("\r\n")).toUtf8() + "\r\n"));
+    }
+
+private slots:
+    void init()
+    {
+        FSettings = std::make_unique<TestSupport::TempSettingsDir>();
+        FDir = FSettings->FilePath(S("lista"));
+        QVERIFY(QDir().mkpath(FDir));
+        FConfig = std::make_unique<TXeltaConfigBase>(Ini());
+        FBases = std::make_unique<TConfigBases>(FConfig.get());
+        FTable = std::make_unique<TFDMemTable>();
+        TConfigBases::DefinirCampos(FTable.get());
+        FTable->Open();
+    }
+    void cleanup()
+    {
+        FBases.reset();
+        FTable.reset();
+        FConfig.reset();
+        FSettings.reset();
+    }
+
+    void multiBaseReadRule_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("1") << S("1") << true;
+        QTest::newRow("-1") << S("-1") << true;
+        QTest::newRow("hexadecimal $10") << S("$10") << true;
+        QTest::newRow("0") << S("0") << false;
+        QTest::newRow("no number") << S("Si") << false;
+        QTest::newRow("empty") << S("") << false;
+        QTest::newRow("absent") << QString() << false;
+    }
+    void multiBaseReadRule()
+    {
+        QFETCH(QString, stored);
+        if (!stored.isNull())
+            ConfigIni().WriteString(S("Bases"), S("Multibase"), stored);
+        QTEST(FBases->MultiBase(), "expected");
+    }
+
+    void propertiesWriteSectionBases()
+    {
+        FBases->SetMultiBase(true);
+        FBases->SetRutaBases(S("/srv/corvana"));
+        FBases->SetBaseActual(S("Matriz"));
+        FBases->SetMultiBase(false);
+        QCOMPARE(ReadAll(Ini()), QByteArray("[Bases]\r\nMultibase=0\r\nBaseINI=/srv/corvana\r\nActual=Matriz\r\n"));
+        QCOMPARE(FBases->RutaBases(), S("/srv/corvana"));
+        QCOMPARE(FBases->BaseActual(), S("Matriz"));
+        QVERIFY(!FBases->MultiBase());
+    }
+
+    void loadEditSaveLoadKeepsPasswords()
+    {
+        UseList(true);
+        const QList<TRow> original{{S("Matriz"), S("srv1\\SQLEXPRESS"), S("Corvana"), S("sa"), S("Clave;con=signos\"'")},
+                                   {S("Sucursal Año"), S("10.0.0.5,1433"), S("Sucursal"), S("admin"), S("ñandú€")},
+                                   {S("Sin clave"), S("srv3"), S("Pruebas"), S("lector"), QString()}};
+        FBases->SetDataSet(FTable.get()); // no bases.ini yet: empty
+        for (const TRow &row : original)
+            AppendRow(*FTable, row);
+        FBases->GuardarINI();
+
+        // Stored enciphered, never in clear.
+        const QByteArray file = ReadAll(BasesIni());
+        QVERIFY(!file.contains("Clave;con"));
+        QVERIFY(!QString::fromUtf8(file).contains(S("ñandú€")));
+
+        FBases->Actualizar();
+        QList<TRow> loaded = Rows(*FTable);
+        QCOMPARE(loaded.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(loaded.at(i).Descripcion, original.at(i).Descripcion);
+            QCOMPARE(loaded.at(i).Servidor, original.at(i).Servidor);
+            QCOMPARE(loaded.at(i).Clave, original.at(i).Clave);
+        }
+
+        // Edit one password, save, load again: every password is kept.
+        QVERIFY(FTable->Locate(S("Descripcion"), S("Sin clave")));
+        FTable->Edit();
+        FTable->FieldByName(S("Clave"))->SetAsString(S("nueva"));
+        FTable->Post();
+        FBases->GuardarINI();
+        FBases->Actualizar();
+        QCOMPARE(FTable->RecNo(), 1);
+        loaded = Rows(*FTable);
+        QCOMPARE(loaded.at(0).Clave, original.at(0).Clave);
+        QCOMPARE(loaded.at(1).Clave, original.at(1).Clave);
+        QCOMPARE(loaded.at(2).Clave, S("nueva"));
+    }
+
+    void savedKeysInOrderAndDeletedSectionsStay()
+    {
+        UseList(false); // GuardarINI does not consult Multibase
+        WriteBases({S("[Vieja]"), S("Servidor=x"), S("Logo=/img/vieja.png"), S("[Matriz]"), S("Logo=/img/m.png")});
+        FBases->SetDataSet(FTable.get());
+        AppendRow(*FTable, {S("Matriz"), S("s1"), S("b1"), S("u1"), S("c1")});
+        AppendRow(*FTable, {S("Nueva"), S("s2"), S("b2"), S("u2"), S("c2")});
+        FBases->GuardarINI();
+
+        const TIniFile bases(BasesIni());
+        QCOMPARE(bases.ReadSections(), (QStringList{S("Vieja"), S("Matriz"), S("Nueva")}));
+        QCOMPARE(bases.ReadSection(S("Vieja")), (QStringList{S("Servidor"), S("Logo")}));
+        QCOMPARE(bases.ReadSection(S("Matriz")), (QStringList{S("Logo"), S("Servidor"), S("Base"), S("Usuario"), S("Clave")}));
+        QCOMPARE(bases.ReadSection(S("Nueva")), (QStringList{S("Servidor"), S("Base"), S("Usuario"), S("Clave")}));
+        QCOMPARE(bases.ReadString(S("Matriz"), S("Logo"), QString()), S("/img/m.png"));
+        QCOMPARE(TXeltaCrypt::Decrypt(bases.ReadString(S("Nueva"), S("Clave"), QString())), S("c2"));
+        QCOMPARE(FTable->RecNo(), 1);
+    }
+
+    void emptyListWritesNoSection()
+    {
+        FBases->SetDataSet(FTable.get());
+        FBases->GuardarINI();
+        QCOMPARE(TIniFile(BasesIni()).ReadSections(), QStringList());
+    }
+
+    void windowsWrittenFileLoads()
+    {
+        UseList(true);
+        const QString descripcion = S("Almacén Querétaro");
+        const QString text = S("; lista de bases\r\n[") + descripcion
+            + S("]\r\nServidor=SRV-CAFÉ\\SQL2019\r\nBase=Compañía\r\nUsuario=Núñez\r\nClave=")
+            + TXeltaCrypt::Encrypt(S("contraseña")) + S("\r\n\r\n[Otra]\r\nServidor=b\r\n");
+        const QByteArray bytes = Windows1252::Encode(text);
+        QVERIFY(WriteAll(BasesIni(), bytes));
+
+        FBases->SetDataSet(FTable.get());
+        const QList<TRow> rows = Rows(*FTable);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).Descripcion, descripcion);
+        QCOMPARE(rows.at(0).Servidor, S("SRV-CAFÉ\\SQL2019"));
+        QCOMPARE(rows.at(0).Base, S("Compañía"));
+        QCOMPARE(rows.at(0).Usuario, S("Núñez"));
+        QCOMPARE(rows.at(0).Clave, S("contraseña"));
+        QCOMPARE(rows.at(1).Descripcion, S("Otra"));
+
+        // Saving keeps the file Windows-1252 with CR LF.
+        FBases->GuardarINI();
+        const QByteArray saved = ReadAll(BasesIni());
+        QVERIFY(saved.contains(Windows1252::Encode(S("[Almacén Querétaro]\r\nServidor=SRV-CAFÉ"))));
+        QVERIFY(!saved.contains("\xC3"));
+    }
+
+    void multiBaseOffLeavesTable_data()
+    {
+        QTest::addColumn<QString>("multibase");
+        QTest::newRow("absent") << QString();
+        QTest::newRow("0") << S("0");
+        QTest::newRow("no number") << S("si");
+    }
+    void multiBaseOffLeavesTable()
+    {
+        QFETCH(QString, multibase);
+        WriteBases({S("[Matriz]"), S("Servidor=a")});
+        ConfigIni().WriteString(S("Bases"), S("BaseINI"), FDir);
+        if (!multibase.isNull())
+            ConfigIni().WriteString(S("Bases"), S("Multibase"), multibase);
+        AppendRow(*FTable, {S("Antes"), S("s"), S("b"), S("u"), S("c")});
+
+        FBases->SetDataSet(FTable.get()); // closes and opens: empty
+        QCOMPARE(FTable->RecordCount(), 0);
+        AppendRow(*FTable, {S("Editada"), S("s"), S("b"), S("u"), S("c")});
+        FBases->Actualizar(); // changes nothing
+        QCOMPARE(Descripciones(*FTable), QStringList{S("Editada")});
+    }
+
+    void withoutDataset()
+    {
+        UseList(true);
+        try {
+            FBases->SetDataSet(nullptr);
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QCOMPARE(e.ClassName(), S("Exception"));
+            QCOMPARE(e.Message(), S("Asigne primero el dataset"));
+        }
+        UseList(false);
+        FBases->SetDataSet(nullptr); // Actualizar does nothing with Multibase off
+        QVERIFY_THROWS_EXCEPTION(Exception, FBases->GuardarINI());
+        QVERIFY(!QFile::exists(BasesIni()));
+    }
+
+    void listFilePaths_data()
+    {
+        QTest::addColumn<QString>("ruta");
+        QTest::addColumn<QString>("archivo");
+        QTest::addColumn<QString>("cargarDatos");
+        QTest::newRow("folder") << S("/srv/bases") << S("/srv/bases/bases.ini") << S("/srv/bases/bases.ini");
+        QTest::newRow("trailing separator") << S("/srv/bases/") << S("/srv/bases//bases.ini") << S("/srv/bases/bases.ini");
+        QTest::newRow("empty: the root / bare name") << S("") << S("/bases.ini") << S("bases.ini");
+    }
+    void listFilePaths()
+    {
+        QFETCH(QString, ruta);
+        FBases->SetRutaBases(ruta);
+        QTEST(FBases->ArchivoBases(), "archivo");
+        QTEST(FBases->ArchivoCargarDatos(), "cargarDatos");
+    }
+
+    void trailingSeparatorLoads()
+    {
+        ConfigIni().WriteString(S("Bases"), S("Multibase"), S("1"));
+        ConfigIni().WriteString(S("Bases"), S("BaseINI"), FDir + S("/"));
+        WriteBases({S("[Matriz]"), S("Servidor=a")});
+        FBases->SetDataSet(FTable.get());
+        QCOMPARE(Descripciones(*FTable), QStringList{S("Matriz")});
+    }
+
+    void missingListLoadsEmpty()
+    {
+        UseList(true);
+        FBases->SetDataSet(FTable.get());
+        AppendRow(*FTable, {S("Antes"), S("s"), S("b"), S("u"), S("c")});
+        FBases->Actualizar();
+        QCOMPARE(FTable->RecordCount(), 0);
+    }
+
+    void logos()
+    {
+        UseList(true);
+        const QByteArray defaultLogo("\xFF\xD8 logo por omision", 20);
+        const QByteArray ownLogo("\x89PNG propio", 11);
+        QVERIFY(WriteAll(FSettings->FilePath(S("Logo.jpg")), defaultLogo));
+        QVERIFY(WriteAll(FDir + S("/propio.png"), ownLogo));
+        WriteBases({S("[Sin logo 1]"), S("Servidor=a"), S("[Sin logo 2]"), S("[Propio]"), S("Logo=") + FDir + S("/propio.png"),
+                    S("[Falta]"), S("Logo=") + FDir + S("/no-existe.png"), S("[Vacio]"), S("Logo=")});
+        FBases->SetDataSet(FTable.get());
+        const QList<TRow> rows = Rows(*FTable);
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows.at(0).Logo, defaultLogo);
+        QCOMPARE(rows.at(1).Logo, defaultLogo);
+        QCOMPARE(rows.at(2).Logo, ownLogo);
+        QVERIFY(rows.at(3).Logo.isEmpty());
+        QVERIFY(rows.at(4).Logo.isEmpty());
+
+        QVERIFY(QFile::remove(FSettings->FilePath(S("Logo.jpg"))));
+        FBases->Actualizar();
+        QVERIFY(Rows(*FTable).at(0).Logo.isEmpty());
+    }
+
+    // Texts the table cannot hold stop the load with the section and the
+    // field named, never the value; nothing is cut and earlier rows stay.
+    void textsThatDoNotFit_data()
+    {
+        QTest::addColumn<QStringList>("section");
+        QTest::addColumn<QString>("expectedSection");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("secret");
+        const QString name26 = QString(26, QLatin1Char('N'));
+        QTest::newRow("name of 26 characters") << QStringList{S("[") + name26 + S("]"), S("Servidor=s")} << name26
+                                               << S("Descripcion") << QString();
+        QTest::newRow("server of 256 characters")
+            << QStringList{S("[Larga]"), S("Servidor=") + QString(256, QLatin1Char('s'))} << S("Larga") << S("Servidor")
+            << QString();
+        QTest::newRow("database outside Windows-1252") << QStringList{S("[Griega]"), S("Base=Ωmega")} << S("Griega")
+                                                       << S("Base") << QString();
+        QTest::newRow("password of 256 characters") << QStringList{S("[Clave larga]"), S("Clave=@long")}
+                                                     << S("Clave larga") << S("Clave") << QString(256, QLatin1Char('k'));
+        QTest::newRow("password outside Windows-1252") << QStringList{S("[Clave rara]"), S("Clave=@rare")}
+                                                        << S("Clave rara") << S("Clave") << S("clave✓secreta");
+    }
+    void textsThatDoNotFit()
+    {
+        QFETCH(QStringList, section);
+        QFETCH(QString, expectedSection);
+        QFETCH(QString, field);
+        QFETCH(QString, secret);
+        UseList(true);
+        for (QString &line : section)
+            if (line.startsWith(S("Clave=@")))
+                line = S("Clave=") + TXeltaCrypt::Encrypt(secret);
+        WriteBases(QStringList{S("[Primera]"), S("Servidor=uno"), S("[Segunda]"), S("Servidor=dos")} + section
+                   + QStringList{S("[Despues]"), S("Servidor=tres")});
+        try {
+            FBases->SetDataSet(FTable.get());
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(S("\"") + expectedSection + S("\"")), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(field), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(BasesIni()), qPrintable(e.Message()));
+            if (!secret.isEmpty())
+                QVERIFY(!e.Message().contains(secret.left(8)));
+        }
+        QCOMPARE(FTable->State(), TDataSetState::dsBrowse);
+        QCOMPARE(Descripciones(*FTable), (QStringList{S("Primera"), S("Segunda")}));
+    }
+
+    void crypt_errorKeepsEarlierRows()
+    {
+        UseList(true);
+        WriteBases({S("[Buena]"), S("Clave=") + TXeltaCrypt::Encrypt(S("x")), S("[Mala]"), S("Clave=no-es-cifrado"),
+                    S("[Despues]")});
+        QVERIFY_THROWS_EXCEPTION(Exception, FBases->SetDataSet(FTable.get()));
+        QCOMPARE(Descripciones(*FTable), QStringList{S("Buena")});
+    }
+
+    void cargarDatos()
+    {
+        FBases->SetRutaBases(FDir);
+        WriteBases({S("[Matriz]"), S("Servidor=srv\\SQL"), S("Base=Corvana"), S("Usuario=sa"),
+                    S("Clave=") + TXeltaCrypt::Encrypt(S("s3creto"))});
+        TXeltaDatosBase datos(FConfig.get());
+        datos.SetDescripcion(S("sin tocar"));
+        FBases->CargarDatos(S("matriz"), &datos);
+        QCOMPARE(datos.Servidor(), S("srv\\SQL"));
+        QCOMPARE(datos.Base(), S("Corvana"));
+        QCOMPARE(datos.Usuario(), S("sa"));
+        QCOMPARE(datos.Clave(), S("s3creto"));
+        QCOMPARE(datos.Descripcion(), S("sin tocar"));
+
+        FBases->CargarDatos(S("No existe"), &datos);
+        QCOMPARE(datos.Servidor(), QString());
+        QCOMPARE(datos.Clave(), QString());
+
+        FBases->SetRutaBases(FDir + QChar(0) + S("x"));
+        try {
+            FBases->CargarDatos(S("Matriz"), &datos);
+            QFAIL("no error");
+        } catch (const EArgumentException &e) {
+            QCOMPARE(e.Message(), S("Invalid characters in path"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfigBases)
+#include "tst_configbases.moc"

@@ -1,0 +1,52 @@
+// The configurator's start as main() runs it, with every box printed to
+// stdout instead of shown ("box <flags> <caption>" then the text, then a
+// line "--") and answered with its default button; the window, once shown,
+// closes at once. Prints "window" when the window was shown and "exit=<code>"
+// at the end. Tests copy it to folders with or without the crypt library.
+
+#include "messages/Xelta.Mensajes.h"
+#include "shell/AppStart.h"
+#include "shell/DBConfigApp.h"
+#include "shell/fDBConfig.h"
+#include "tools/Xelta.Strings.h"
+#include "tools/Xelta.Tools.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+class PrintingPresenter : public TMsgPresenter
+{
+public:
+    int MessageBox(const QString &AText, const QString &ACaption, int AFlags) override
+    {
+        std::printf("box %d %s\n%s\n--\n", AFlags, ACaption.toUtf8().constData(), AText.toUtf8().constData());
+        std::fflush(stdout);
+        return TMessageBoxPresenter::DefaultResultOf(AFlags);
+    }
+    void MessageBeep(int) override {}
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    CreateXeltaMsg();
+    CreateXeltaStrings();
+    CreateXeltaTools();
+    PrintingPresenter presenter;
+    SetMsgPresenter(&presenter);
+    InitApplication(app, QStringLiteral("Configurar Conexión a Base de datos"));
+    const int result = EjecutarDBConfig(app, [](TfrmDBConfig *AWindow) {
+        QTimer::singleShot(0, AWindow, [AWindow] {
+            std::printf("window\n");
+            AWindow->close();
+        });
+    });
+    SetMsgPresenter(nullptr);
+    FreeXeltaTools();
+    FreeXeltaStrings();
+    FreeXeltaMsg();
+    std::printf("exit=%d\n", result);
+    return result;
+}

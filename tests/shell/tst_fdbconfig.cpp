@@ -1,0 +1,455 @@
+// The configurator's window and its start on real settings folders, on the
+// offscreen platform with the boxes answered by the test presenter, under a
+// private session bus (the program re-runs itself under dbus-run-session) so
+// that a test notification service can receive the notifications.
+#include "RecordingPresenter.h"
+#include "ShellSettings.h"
+#include "TdsStandIns.h"
+
+#include "config/Xelta.Crypt.h"
+#include "platform/DataSet.h"
+#include "platform/FDConnection.h"
+#include "platform/FDMemTable.h"
+#include "platform/IniFiles.h"
+#include "shell/AppStart.h"
+#include "shell/ButtonEdit.h"
+#include "shell/CardView.h"
+#include "shell/ToggleSwitch.h"
+#include "shell/dDBConfig.h"
+#include "shell/fDBConfig.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+using namespace TestSupport;
+
+namespace {
+
+QString S(const char *AText) { return QString::fromUtf8(AText); }
+
+const QString CTitle = S("Configurar Conexión a Base de datos");
+
+const QList<QStringList> CThreeBases{{S("Matriz"), S("srv1\\SQLEXPRESS"), S("Corvana"), S("sa"), S("m-1")},
+                                     {S("Sucursal Norte"), S("10.0.0.5,1433"), S("Norte"), S("norte"), S("n-2")},
+                                     {S("Pruebas"), S("localhost"), S("Pruebas"), S("lector"), S("p-3")}};
+
+// The data module and the window as the program creates them.
+struct TProgram
+{
+    std::unique_ptr<TdmDBConfig> Dm;
+    std::unique_ptr<TfrmDBConfig> Frm;
+
+    TProgram()
+    {
+        ApplicationResetTerminated();
+        Dm = std::make_unique<TdmDBConfig>();
+        dmDBConfig = Dm.get();
+        Frm = std::make_unique<TfrmDBConfig>();
+        frmDBConfig = Frm.get();
+    }
+    ~TProgram()
+    {
+        Frm.reset();
+        Dm.reset();
+        dmDBConfig = nullptr;
+    }
+    QStringList Cards() const
+    {
+        QStringList result;
+        const QAbstractItemModel *model = Frm->grdBases->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            result << model->index(r, Dm->memBases->FieldByName(S("Descripcion"))->Index()).data().toString();
+        return result;
+    }
+    bool TabBasesEnabled() const { return Frm->pclConfiguracion->isTabEnabled(Frm->pclConfiguracion->indexOf(Frm->tabBases)); }
+};
+
+// The tests' notification service, started and listening.
+std::unique_ptr<QProcess> StartNotificationService()
+{
+    auto service = std::make_unique<QProcess>();
+    service->setProgram(BinDir() + S("/helper_notifyservice"));
+    service->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service->start();
+    if (!service->waitForStarted() || !service->waitForReadyRead(30000)
+        || service->readLine().trimmed() != QByteArray("ready"))
+        return nullptr;
+    return service;
+}
+
+// Runs AWork on the modal dialog that the next event loop opens.
+void OnNextDialog(const std::function<void(QFileDialog *)> &AWork)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, AWork] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            AWork(dialog);
+        }
+    });
+    timer->start();
+}
+
+// The start of the program copied into a folder of its own, with or without
+// the crypt library: its output and exit code.
+struct TStartRun
+{
+    QString Output;
+    int ExitCode = -1;
+};
+
+TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary)
+{
+    QTemporaryDir dir;
+    const QString exe = dir.filePath(S("helper_dbconfigstart"));
+    QFile::copy(BinDir() + S("/helper_dbconfigstart"), exe);
+    if (AWithLibrary)
+        QFile::copy(BinDir() + S("/libXeltaCrypt.so"), dir.filePath(S("libXeltaCrypt.so")));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(S("CORVANA_CONFIG_DIR"), ASettings.Path());
+    env.insert(S("QT_QPA_PLATFORM"), S("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(exe, {});
+    TStartRun run;
+    if (!child.waitForFinished(120000)) // bounds a hang, not a speed
+        return run;
+    run.Output = QString::fromUtf8(child.readAllStandardOutput());
+    run.ExitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
+    return run;
+}
+
+} // namespace
+
+class TestFDBConfig : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TShellSettings> FSettings;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "no private session bus");
+        InitApplication(*qApp, CTitle);
+        CreateXeltaMsg();
+    }
+    void cleanupTestCase() { FreeXeltaMsg(); }
+    void init()
+    {
+        FSettings = std::make_unique<TShellSettings>();
+        FSettings->CopyCxsp();
+        FSettings->SetDB(S("SRV-01\\SQL2019"), S("Corvaña"), S("admin"), S("Clave-Ñ-01"));
+    }
+    void cleanup() { FSettings.reset(); }
+
+    void startShowsStoredValues()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        QVERIFY(boxes.Boxes().isEmpty());
+        QCOMPARE(frm->windowTitle(), CTitle);
+        QCOMPARE(frm->size(), QSize(576, 511));
+        QCOMPARE(frm->pclConfiguracion->currentWidget(), frm->tabBaseDefault);
+        QVERIFY(frm->swiMultibase->Checked());
+        QVERIFY(frm->bedBasesINI->isEnabled());
+        QCOMPARE(frm->bedBasesINI->text(), FSettings->BasesDir());
+        QVERIFY(program.TabBasesEnabled());
+        QCOMPARE(frm->txtServidor->text(), S("SRV-01\\SQL2019"));
+        QCOMPARE(frm->txtBase->text(), S("Corvaña"));
+        QCOMPARE(frm->txtUsuario->text(), S("admin"));
+        QCOMPARE(frm->txtClave->text(), S("Clave-Ñ-01"));
+        QCOMPARE(frm->txtClave->echoMode(), QLineEdit::Password);
+        QCOMPARE(program.Cards(), (QStringList{S("Matriz"), S("Sucursal Norte"), S("Pruebas")}));
+        QCOMPARE(program.Dm->memBases->FieldByName(S("Clave"))->AsString(), S("m-1"));
+    }
+
+    void multibaseOffShowsNoListEvenWhenTurnedOn()
+    {
+        FSettings->SetBases(false, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        QVERIFY(!frm->swiMultibase->Checked());
+        QVERIFY(!frm->bedBasesINI->isEnabled());
+        QVERIFY(!program.TabBasesEnabled());
+        frm->swiMultibase->click();
+        QVERIFY(frm->bedBasesINI->isEnabled());
+        QVERIFY(program.TabBasesEnabled());
+        QCOMPARE(program.Cards(), QStringList());
+        frm->swiMultibase->click();
+        QVERIFY(!program.TabBasesEnabled());
+        QVERIFY(boxes.Boxes().isEmpty());
+    }
+
+    void tabOrder()
+    {
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        QCOMPARE(frm->nextInFocusChain(), static_cast<QWidget *>(frm->btnGuardar));
+        frm->show();
+        QApplication::setActiveWindow(frm);
+        frm->txtBase->setFocus();
+        const QList<QWidget *> expected{frm->txtServidor, frm->txtClave, frm->txtUsuario, frm->btnProbar};
+        for (QWidget *next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void revealButtonFlipsTheMask()
+    {
+        TProgram program;
+        TButtonEdit *txtClave = program.Frm->txtClave;
+        txtClave->Button()->trigger();
+        QCOMPARE(txtClave->echoMode(), QLineEdit::Normal);
+        txtClave->Button()->trigger();
+        QCOMPARE(txtClave->echoMode(), QLineEdit::Password);
+    }
+
+    void probarOnTheDemoDatabase()
+    {
+        FSettings->UseSQLite();
+        const QByteArray before = ReadAll(FSettings->ConfigIni());
+        auto service = StartNotificationService();
+        QVERIFY(service);
+        RecordingPresenter boxes;
+        TProgram program;
+        program.Frm->btnProbar->click();
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Text, S("Conexión existora"));
+        QCOMPARE(boxes.Last().Caption, CTitle);
+        QCOMPARE(boxes.Last().Flags, MB_OK);
+        QVERIFY(!program.Dm->fdcMain->Connected());
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), before);
+        QVERIFY(service->waitForReadyRead(30000));
+        const QString line = QString::fromUtf8(service->readLine()).trimmed();
+        QVERIFY2(line.startsWith(S("notify app=%1 summary=%1 body=Conexión existora ").arg(CTitle)), qPrintable(line));
+        service->kill();
+        service->waitForFinished();
+    }
+
+    void probarOnAClosedPort()
+    {
+        FSettings->UseSqlServer(2);
+        const QByteArray before = ReadAll(FSettings->ConfigIni());
+        RecordingPresenter boxes;
+        TProgram program;
+        const QString server = S("127.0.0.1,%1").arg(ClosedPort());
+        program.Frm->txtServidor->setText(server);
+        program.Frm->btnProbar->click();
+        QCOMPARE(boxes.Boxes().size(), 2);
+        const RecordingPresenter::Box error = boxes.Boxes().at(0);
+        QCOMPARE(error.Flags, MB_ICONERROR);
+        QVERIFY2(error.Text.startsWith(S("Ocurrio un problema al conectarse a la base de datos (%1)\r\n\r\n"
+                                         "Mensaje de error (sistema): \"Nada escucha en el puerto")
+                                           .arg(server)),
+                 qPrintable(error.Text));
+        QVERIFY(!error.Text.contains(S("Clave-Ñ-01")));
+        QCOMPARE(boxes.Boxes().at(1).Text, S("Error al conectarse"));
+        QCOMPARE(boxes.Boxes().at(1).Flags, MB_OK);
+        QVERIFY(!program.Dm->fdcMain->Connected());
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), before);
+    }
+
+    void guardarWritesEverythingAndEnds()
+    {
+        FSettings->SetBases(false, {});
+        QFile::remove(FSettings->ConfigIni());
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        frm->swiMultibase->SetChecked(true);
+        frm->bedBasesINI->setText(FSettings->BasesDir());
+        TFDMemTable *mem = program.Dm->memBases;
+        for (const QStringList &b : CThreeBases) {
+            mem->Append();
+            for (int i = 0; i < 5; ++i)
+                mem->Fields(i)->SetAsString(b.at(i));
+            mem->Post();
+        }
+        frm->txtServidor->setText(S("nuevo\\SQL"));
+        frm->txtBase->setText(S("Base2"));
+        frm->txtUsuario->setText(S("usuario2"));
+        frm->txtClave->setText(S("nueva-clave"));
+        frm->btnGuardar->click();
+        QVERIFY(boxes.Boxes().isEmpty());
+        QVERIFY(ApplicationTerminated());
+
+        const TIniFile config(FSettings->ConfigIni());
+        QCOMPARE(config.ReadSections(), (QStringList{S("Bases"), S("DB")}));
+        QCOMPARE(config.ReadSection(S("Bases")), (QStringList{S("Multibase"), S("BaseINI")}));
+        QCOMPARE(config.ReadString(S("Bases"), S("Multibase"), QString()), S("1"));
+        QCOMPARE(config.ReadString(S("Bases"), S("BaseINI"), QString()), FSettings->BasesDir());
+        QCOMPARE(config.ReadSection(S("DB")), (QStringList{S("Clave"), S("Servidor"), S("Base"), S("Usuario")}));
+        QCOMPARE(config.ReadString(S("DB"), S("Servidor"), QString()), S("nuevo\\SQL"));
+        QCOMPARE(TXeltaCrypt::Decrypt(config.ReadString(S("DB"), S("Clave"), QString())), S("nueva-clave"));
+        QVERIFY(!ReadAll(FSettings->ConfigIni()).contains("nueva-clave"));
+
+        const TIniFile bases(FSettings->BasesIni());
+        QCOMPARE(bases.ReadSections(), (QStringList{S("Matriz"), S("Sucursal Norte"), S("Pruebas")}));
+        QCOMPARE(TXeltaCrypt::Decrypt(bases.ReadString(S("Pruebas"), S("Clave"), QString())), S("p-3"));
+        QVERIFY(!ReadAll(FSettings->BasesIni()).contains("p-3"));
+    }
+
+    void guardarWithToggleOff()
+    {
+        FSettings->SetBases(false, {});
+        RecordingPresenter boxes;
+        TProgram program;
+        program.Frm->btnGuardar->click();
+        QVERIFY(ApplicationTerminated());
+        const TIniFile config(FSettings->ConfigIni());
+        QCOMPARE(config.ReadString(S("Bases"), S("Multibase"), QString()), S("0"));
+        QCOMPARE(config.ReadString(S("Bases"), S("BaseINI"), QString()), FSettings->BasesDir());
+        QCOMPARE(TXeltaCrypt::Decrypt(config.ReadString(S("DB"), S("Clave"), QString())), S("Clave-Ñ-01"));
+        QCOMPARE(TIniFile(FSettings->BasesIni()).ReadSections(), QStringList());
+    }
+
+    void closingWritesNothing()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        const QByteArray config = ReadAll(FSettings->ConfigIni());
+        const QByteArray bases = ReadAll(FSettings->BasesIni());
+        {
+            RecordingPresenter boxes;
+            TProgram program;
+            program.Frm->show();
+            program.Frm->swiMultibase->SetChecked(false);
+            program.Frm->txtServidor->setText(S("otro"));
+            program.Dm->memBases->First();
+            program.Dm->memBases->Delete();
+            QVERIFY(program.Frm->close());
+            QVERIFY(!ApplicationTerminated());
+        }
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), config);
+        QCOMPARE(ReadAll(FSettings->BasesIni()), bases);
+    }
+
+    // A failing step ends "Guardar" there: its error in the standard box,
+    // the steps before it written, the program still running.
+    void guardarStopsAtAFailingStep()
+    {
+        FSettings->SetBases(false, {});
+        const QString notAFolder = FSettings->FilePath(S("archivo"));
+        QFile f(notAFolder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        RecordingPresenter boxes;
+        TProgram program;
+        program.Dm->memBases->Append();
+        program.Dm->memBases->FieldByName(S("Descripcion"))->SetAsString(S("Matriz"));
+        program.Dm->memBases->Post();
+        program.Frm->bedBasesINI->setText(notAFolder);
+        program.Frm->txtServidor->setText(S("no-se-guarda"));
+        program.Frm->btnGuardar->click();
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
+        QCOMPARE(boxes.Last().Text, S("Unable to write to %1/bases.ini").arg(notAFolder));
+        QVERIFY(!ApplicationTerminated());
+        const TIniFile config(FSettings->ConfigIni());
+        QCOMPARE(config.ReadString(S("Bases"), S("BaseINI"), QString()), notAFolder);
+        QCOMPARE(config.ReadString(S("DB"), S("Servidor"), QString()), S("SRV-01\\SQL2019"));
+    }
+
+    void folderDialog()
+    {
+        qputenv("XDG_CONFIG_HOME", FSettings->FilePath(S("xdg")).toUtf8());
+        FSettings->SetBases(true, CThreeBases);
+        const QString other = FSettings->FilePath(S("otra"));
+        QVERIFY(QDir().mkpath(other));
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        frm->show();
+
+        QString title, label, filter;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        OnNextDialog([&](QFileDialog *ADialog) {
+            title = ADialog->windowTitle();
+            label = ADialog->labelText(QFileDialog::FileName);
+            filter = ADialog->nameFilters().join(S(";"));
+            mode = ADialog->fileMode();
+            ADialog->setDirectory(other);
+            static_cast<QDialog *>(ADialog)->done(QDialog::Accepted);
+        });
+        frm->bedBasesINI->Button()->trigger();
+        QCOMPARE(title, S("Abrir bases.ini"));
+        QCOMPARE(label, S("Bases.ini"));
+        QCOMPARE(filter, S("Bases.ini (bases.ini)"));
+        QCOMPARE(mode, QFileDialog::Directory);
+        QCOMPARE(frm->bedBasesINI->text(), other);
+
+        // The list shown is that of the stored settings, reloaded also after
+        // a cancel; the dialog opens on the folder chosen last.
+        TIniFile(FSettings->BasesIni()).WriteString(S("Nueva"), S("Servidor"), S("x"));
+        frm->bedBasesINI->setText(FSettings->BasesDir());
+        QString opened;
+        OnNextDialog([&](QFileDialog *ADialog) {
+            opened = ADialog->directory().absolutePath();
+            ADialog->reject();
+        });
+        frm->bedBasesINI->Button()->trigger();
+        QCOMPARE(opened, other);
+        QCOMPARE(frm->bedBasesINI->text(), FSettings->BasesDir());
+        QCOMPARE(program.Cards().size(), 4);
+        QVERIFY(boxes.Boxes().isEmpty());
+    }
+
+    void startWithAndWithoutTheCryptLibrary()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        const TStartRun ok = RunStart(*FSettings, true);
+        QCOMPARE(ok.Output, S("window\nexit=0\n"));
+
+        QFile::remove(FSettings->ConfigIni()); // no password stored: Clave is read all the same
+        const TStartRun missing = RunStart(*FSettings, false);
+        QCOMPARE(missing.ExitCode, 1);
+        QVERIFY2(missing.Output.startsWith(S("box 16 %1\nSystem Error.  Code: 126.\n").arg(CTitle)), qPrintable(missing.Output));
+        QVERIFY(missing.Output.contains(S("libXeltaCrypt.so")));
+        QVERIFY(!missing.Output.contains(S("window\n")));
+        QVERIFY(missing.Output.endsWith(S("--\nexit=1\n")));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // Run under a private session bus of our own, once.
+    if (!qEnvironmentVariableIsSet("CORVANA_PRIVATE_BUS")) {
+        qputenv("CORVANA_PRIVATE_BUS", "1");
+        std::vector<char *> args{const_cast<char *>("dbus-run-session"), const_cast<char *>("--")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp("dbus-run-session", args.data());
+        std::perror("dbus-run-session (package dbus, see scripts/setup)");
+        return 127;
+    }
+    QApplication app(argc, argv);
+    TestFDBConfig test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fdbconfig.moc"

@@ -1,0 +1,355 @@
+// The shell's own widgets on the offscreen platform: the toggle, the text
+// box with a picture button, the navigator bar and the card view over a
+// memory table of databases, and the translations of cxsp.ini.
+#include "RecordingPresenter.h"
+#include "TestSupport.h"
+
+#include "config/Xelta.Config.Bases.h"
+#include "platform/FDMemTable.h"
+#include "platform/Localizer.h"
+#include "shell/AppStart.h"
+#include "shell/ButtonEdit.h"
+#include "shell/CardView.h"
+#include "shell/DBNavigator.h"
+#include "shell/ToggleSwitch.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString S(const char *AText) { return QString::fromUtf8(AText); }
+
+// Types AText into AWidget as key presses, any characters.
+void Type(QWidget *AWidget, const QString &AText)
+{
+    for (const QChar c : AText) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(AWidget, &press);
+    }
+}
+
+void LanguageChanged()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
+QString ShippedCxsp() { return TestSupport::SourceDir() + S("/src/shell/cxsp.ini"); }
+
+// A card view over a memory table of three databases, shown and active.
+struct TCards
+{
+    TFDMemTable Table;
+    TDataSource Source;
+    TCardView View;
+
+    TCards()
+    {
+        TConfigBases::DefinirCampos(&Table);
+        Table.Open();
+        for (const char *name : {"Matriz", "Norte", "Sur"}) {
+            Table.Append();
+            Table.FieldByName(S("Descripcion"))->SetAsString(S(name));
+            Table.FieldByName(S("Servidor"))->SetAsString(S("srv-") + S(name));
+            Table.FieldByName(S("Clave"))->SetAsString(S("clave-") + S(name));
+            Table.Post();
+        }
+        Table.First();
+        Source.SetDataSet(&Table);
+        View.SetKeyFieldName(S("Descripcion"));
+        for (const char *field : {"Descripcion", "Servidor", "Base", "Usuario", "Clave"})
+            View.AddRow(TCardRow(S(field), S(field) + S(":"), QByteArray(field) != "Descripcion", QByteArray(field) == "Clave"));
+        View.SetDataSource(&Source);
+        View.resize(564, 300);
+        View.show();
+        QApplication::setActiveWindow(&View);
+        View.setFocus();
+    }
+    QString Field(const char *AName) { return Table.FieldByName(S(AName))->AsString(); }
+};
+
+} // namespace
+
+class TestWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        InitApplication(*qApp, S("Configurar Conexión a Base de datos"));
+        CreateXeltaMsg();
+    }
+    void cleanupTestCase() { FreeXeltaMsg(); }
+
+    void toggleReportsChangesByCodeAsClicks()
+    {
+        TToggleSwitch swi(S("Es multibase"));
+        QSignalSpy clicks(&swi, &QAbstractButton::toggled);
+        swi.SetChecked(false); // no change, no click
+        QCOMPARE(clicks.count(), 0);
+        swi.SetChecked(true);
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(clicks.at(0).at(0).toBool(), true);
+        swi.resize(swi.sizeHint());
+        QTest::mouseClick(&swi, Qt::LeftButton);
+        QVERIFY(!swi.Checked());
+        QCOMPARE(clicks.count(), 2);
+        QTest::keyClick(&swi, Qt::Key_Space);
+        QVERIFY(swi.Checked());
+        QCOMPARE(swi.text(), S("Es multibase"));
+    }
+
+    void buttonEditIsOneTabStop()
+    {
+        QWidget window;
+        auto *first = new QLineEdit(&window);
+        auto *bed = new TButtonEdit(&window);
+        auto *last = new QLineEdit(&window);
+        QSignalSpy clicks(bed, &TButtonEdit::ButtonClick);
+        bed->Button()->trigger();
+        QCOMPARE(clicks.count(), 1);
+        for (QToolButton *button : bed->findChildren<QToolButton *>())
+            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), bed);
+        QTest::keyClick(bed, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), last);
+    }
+
+    void localizerTranslatesOwnTexts()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(S("cxsp.ini"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[1033]\r\nAppend record=Add\r\n[2058]\r\nappend RECORD=Agregar\r\nAppend record=Segundo\r\n"
+                    "Delete record=\r\n");
+        }
+        TcxLocalizer loc;
+        loc.LoadFromFile(file);
+        QVERIFY(loc.HasLanguage(2058));
+        QVERIFY(loc.HasLanguage(1033));
+        loc.SetLocale(2058);
+        QCOMPARE(TDBNavigator::Hint(TNavigateBtn::nbAppend), S("Append record")); // not active yet
+        loc.SetActive(true);
+        QCOMPARE(TDBNavigator::Hint(TNavigateBtn::nbAppend), S("Agregar")); // letter case ignored, first wins
+        QCOMPARE(TDBNavigator::Hint(TNavigateBtn::nbDelete), S("Delete record")); // empty falls through
+        QCOMPARE(TDBNavigator::Hint(TNavigateBtn::nbEdit), S("Edit record"));
+        loc.SetLocale(1033);
+        QCOMPARE(TDBNavigator::Hint(TNavigateBtn::nbAppend), S("Add"));
+        loc.SetActive(false);
+        QCOMPARE(TDBNavigator::Hint(TNavigateBtn::nbAppend), S("Append record"));
+
+        TcxLocalizer missing;
+        missing.LoadFromFile(dir.filePath(S("no-existe.ini")));
+        QVERIFY(!missing.HasLanguage(2058));
+    }
+
+    // Every text of our widgets has its Spanish text in the shipped file,
+    // and the navigator shows it once the localizer is active.
+    void shippedCxspCoversOwnTexts()
+    {
+        TcxLocalizer loc;
+        loc.LoadFromFile(ShippedCxsp());
+        loc.SetLocale(2058);
+        QStringList texts{S("Delete record?"), S("<No data to display>")};
+        for (int b = int(TNavigateBtn::nbFirst); b <= int(TNavigateBtn::nbCancel); ++b)
+            texts << TDBNavigator::Hint(TNavigateBtn(b));
+        for (const QString &text : texts)
+            QVERIFY2(!loc.Translate(text).isEmpty(), qPrintable(text));
+
+        TDBNavigator nav;
+        loc.SetActive(true);
+        LanguageChanged();
+        QCOMPARE(nav.Button(TNavigateBtn::nbAppend)->toolTip(), S("Agregar registro"));
+        QCOMPARE(nav.Button(TNavigateBtn::nbPost)->toolTip(), S("Guardar cambios"));
+        loc.SetActive(false);
+        LanguageChanged();
+        QCOMPARE(nav.Button(TNavigateBtn::nbAppend)->toolTip(), S("Append record"));
+    }
+
+    void navigatorStatesAndCounter()
+    {
+        TFDMemTable table;
+        TConfigBases::DefinirCampos(&table);
+        TDataSource source;
+        source.SetDataSet(&table);
+        TDBNavigator nav;
+        nav.SetInfoPanelPattern(S("[RecordIndex] de [RecordCount]"));
+        nav.SetDataSource(&source);
+        QCOMPARE(nav.InfoText(), S("0 de 0"));
+        QVERIFY(!nav.Button(TNavigateBtn::nbAppend)->isEnabled()); // closed
+
+        table.Open();
+        QVERIFY(nav.Button(TNavigateBtn::nbAppend)->isEnabled());
+        QVERIFY(!nav.Button(TNavigateBtn::nbDelete)->isEnabled());
+        QVERIFY(!nav.Button(TNavigateBtn::nbEdit)->isEnabled());
+        for (const char *name : {"A", "B", "C"}) {
+            nav.BtnClick(TNavigateBtn::nbAppend);
+            QVERIFY(nav.Button(TNavigateBtn::nbPost)->isEnabled());
+            QVERIFY(nav.Button(TNavigateBtn::nbCancel)->isEnabled());
+            QVERIFY(!nav.Button(TNavigateBtn::nbEdit)->isEnabled());
+            table.FieldByName(S("Descripcion"))->SetAsString(S(name));
+            nav.BtnClick(TNavigateBtn::nbPost);
+        }
+        QCOMPARE(nav.InfoText(), S("3 de 3"));
+        table.First();
+        QCOMPARE(nav.InfoText(), S("1 de 3"));
+        QVERIFY(!nav.Button(TNavigateBtn::nbPrior)->isEnabled());
+        QVERIFY(nav.Button(TNavigateBtn::nbNext)->isEnabled());
+        nav.BtnClick(TNavigateBtn::nbNext);
+        QCOMPARE(nav.InfoText(), S("2 de 3"));
+
+        nav.BtnClick(TNavigateBtn::nbEdit);
+        table.FieldByName(S("Descripcion"))->SetAsString(S("B2"));
+        nav.BtnClick(TNavigateBtn::nbCancel);
+        QCOMPARE(table.FieldByName(S("Descripcion"))->AsString(), S("B"));
+        QCOMPARE(table.State(), TDataSetState::dsBrowse);
+
+        // Deleting asks first; Cancel keeps the record.
+        RecordingPresenter boxes;
+        boxes.Answer(IDCANCEL);
+        nav.BtnClick(TNavigateBtn::nbDelete);
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Text, S("Delete record?"));
+        QCOMPARE(boxes.Last().Flags, MB_OKCANCEL | MB_ICONQUESTION);
+        QCOMPARE(table.RecordCount(), 3);
+        boxes.Answer(IDOK);
+        nav.BtnClick(TNavigateBtn::nbDelete);
+        QCOMPARE(table.RecordCount(), 2);
+        QCOMPARE(nav.InfoText(), S("2 de 2"));
+    }
+
+    void navigatorShowsErrors()
+    {
+        TFDMemTable table;
+        TConfigBases::DefinirCampos(&table);
+        table.Open();
+        table.SetReadOnly(true);
+        TDataSource source;
+        source.SetDataSet(&table);
+        TDBNavigator nav;
+        nav.SetDataSource(&source);
+        RecordingPresenter boxes;
+        nav.BtnClick(TNavigateBtn::nbAppend);
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
+        QVERIFY(boxes.Last().Text.contains(S("read-only")));
+    }
+
+    void cardsFollowTheDataset()
+    {
+        TCards cards;
+        QCOMPARE(cards.View.model()->rowCount(), 3);
+        QCOMPARE(cards.View.currentIndex().row(), 0);
+        cards.Table.Last();
+        QCOMPARE(cards.View.currentIndex().row(), 2);
+        cards.View.setCurrentIndex(cards.View.model()->index(1, 0));
+        QCOMPARE(cards.Table.RecNo(), 2);
+        QCOMPARE(cards.Field("Descripcion"), S("Norte"));
+        // Two cards side by side, the second to the right of the first.
+        const QRect first = cards.View.visualRect(cards.View.model()->index(0, 0));
+        const QRect second = cards.View.visualRect(cards.View.model()->index(1, 0));
+        QCOMPARE(second.top(), first.top());
+        QCOMPARE(second.left() - first.right() - 1, 2 * cards.View.CardIndent());
+        QVERIFY(cards.View.Navigator()->isVisible());
+    }
+
+    void newCardEditsFirstCellThenTabAndEnterMove()
+    {
+        TCards cards;
+        cards.View.Navigator()->BtnClick(TNavigateBtn::nbAppend);
+        QCOMPARE(cards.Table.State(), TDataSetState::dsInsert);
+        QCOMPARE(cards.View.currentIndex().row(), 3);
+        QCOMPARE(cards.View.FocusedRow(), 0);
+        QLineEdit *editor = cards.View.Editor();
+        QVERIFY(editor);
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(editor->maxLength(), 25);
+
+        QTest::keyClicks(editor, S("Oeste"));
+        QCOMPARE(cards.Field("Descripcion"), S("Oeste"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(cards.View.FocusedRow(), 1);
+        QCOMPARE(QApplication::focusWidget(), cards.View.Editor());
+        QTest::keyClicks(cards.View.Editor(), S("srv-oeste"));
+        QTest::keyClick(cards.View.Editor(), Qt::Key_Return);
+        QCOMPARE(cards.View.FocusedRow(), 2);
+        QTest::keyClick(cards.View.Editor(), Qt::Key_Backtab);
+        QCOMPARE(cards.View.FocusedRow(), 1);
+
+        cards.View.SetFocusedRow(4);
+        QCOMPARE(cards.View.Editor()->echoMode(), QLineEdit::Password);
+        Type(cards.View.Editor(), S("ñ€Ω"));
+        QCOMPARE(cards.Field("Clave"), S("ñ€")); // Ω is no Windows-1252 character: refused while typing
+
+        cards.View.Navigator()->BtnClick(TNavigateBtn::nbPost);
+        QCOMPARE(cards.Table.State(), TDataSetState::dsBrowse);
+        QVERIFY(!cards.View.Editor());
+        QCOMPARE(cards.Table.RecordCount(), 4);
+        QCOMPARE(cards.Field("Servidor"), S("srv-oeste"));
+        QCOMPARE(cards.View.Navigator()->InfoText(), S("4 of 4"));
+    }
+
+    void typingEditsAndEscapeCancels()
+    {
+        TCards cards;
+        cards.View.SetFocusedRow(1);
+        QTest::keyClick(&cards.View, 'o');
+        QCOMPARE(QApplication::focusWidget(), cards.View.Editor());
+        QTest::keyClicks(QApplication::focusWidget(), S("tr"));
+        QTest::keyClick(&cards.View, 'o'); // a key the view gets goes on in the editor
+        QCOMPARE(cards.Table.State(), TDataSetState::dsEdit);
+        QCOMPARE(cards.Field("Servidor"), S("otro"));
+        QTest::keyClick(cards.View.Editor(), Qt::Key_Escape);
+        QCOMPARE(cards.Table.State(), TDataSetState::dsBrowse);
+        QCOMPARE(cards.Field("Servidor"), S("srv-Matriz"));
+        QVERIFY(!cards.View.Editor());
+    }
+
+    void movingToAnotherCardPosts()
+    {
+        TCards cards;
+        cards.View.SetFocusedRow(3);
+        QVERIFY(cards.View.ShowEditor());
+        QTest::keyClicks(cards.View.Editor(), S("admin"));
+        // Past the last cell of the card: the next card's first cell.
+        cards.View.SetFocusedRow(4);
+        QTest::keyClick(cards.View.Editor(), Qt::Key_Tab);
+        QCOMPARE(cards.Table.State(), TDataSetState::dsBrowse);
+        QCOMPARE(cards.Table.RecNo(), 2);
+        QCOMPARE(cards.View.FocusedRow(), 0);
+        cards.Table.First();
+        QCOMPARE(cards.Field("Usuario"), S("admin"));
+    }
+
+    void tabLeavesAfterLastCell()
+    {
+        QWidget window;
+        TCards cards;
+        cards.View.setParent(&window);
+        auto *after = new QLineEdit(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        cards.Table.Last();
+        cards.View.setFocus();
+        cards.View.SetFocusedRow(4);
+        QTest::keyClick(&cards.View, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+    }
+};
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"
