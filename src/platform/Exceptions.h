@@ -54,3 +54,6 @@ public:
 private:
     int FErrorCode;
 };
+
+// A variant value that cannot be converted to the asked type.
+XELTA_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError)

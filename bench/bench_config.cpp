@@ -1,0 +1,226 @@
+// The settings store on a SQLite file: one read and one write of a setting
+// with the table config holding 10, 1 000 and 100 000 rows, beside the
+// whole-table close, open and locate that a table component would do; and
+// one counter step, alone and while three other programs step the same
+// counter (this program started again with --stepper).
+#include "config/Xelta.Config.h"
+#include "erp/uGral.h"
+#include "platform/DBEngineSettings.h"
+#include "platform/DataSet.h"
+#include "platform/FDConnection.h"
+#include "platform/FDTable.h"
+#include "platform/IniFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include <sys/prctl.h>
+
+namespace {
+
+const QString kCategoria = QStringLiteral("Pedidos");
+const QString kClave = QStringLiteral("Ruta de Documentos");
+
+QTemporaryDir &Dir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void Exec(QSqlQuery &AQuery, const QString &ASql)
+{
+    if (!AQuery.exec(ASql)) {
+        std::fprintf(stderr, "%s\n", qPrintable(AQuery.lastError().text()));
+        std::exit(1);
+    }
+}
+
+// A database with the system's schema and ARows rows in config; the setting
+// measured sits in the middle, among rows of the same category.
+QString Database(int ARows)
+{
+    static std::map<int, QString> made;
+    auto found = made.find(ARows);
+    if (found != made.end())
+        return found->second;
+    const QString file = Dir().filePath(QStringLiteral("config-%1.sqlite").arg(ARows));
+    QFile schemaFile(QStringLiteral(CORVANA_SOURCE_DIR "/sql/sqlite/schema.sql"));
+    if (!schemaFile.open(QIODevice::ReadOnly))
+        std::exit(1);
+    QString schema = QString::fromUtf8(schemaFile.readAll());
+    schema.remove(QRegularExpression(QStringLiteral("--[^\n]*")));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), file);
+        db.setDatabaseName(file);
+        db.open();
+        QSqlQuery q(db);
+        const QStringList statements = schema.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString &statement : statements)
+            if (!statement.trimmed().isEmpty())
+                Exec(q, statement);
+        Exec(q, QStringLiteral("begin"));
+        q.prepare(QStringLiteral("insert into config (Categoria, Clave, Valor) values (?, ?, ?)"));
+        for (int i = 0; i < ARows; ++i) {
+            const bool target = i == ARows / 2;
+            q.addBindValue(i % 10 == 0 || target ? kCategoria : QStringLiteral("Categoria %1").arg(i % 97));
+            q.addBindValue(target ? kClave : QStringLiteral("Clave %1").arg(i));
+            q.addBindValue(QStringLiteral("/srv/corvana/valor/%1").arg(i));
+            if (!q.exec())
+                std::exit(1);
+        }
+        q.clear();
+        Exec(q, QStringLiteral("insert into config (Categoria, Clave, Valor) values ('Pedidos', 'Folio', '0')"));
+        Exec(q, QStringLiteral("commit"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(file);
+    made[ARows] = file;
+    return file;
+}
+
+struct TFixture
+{
+    explicit TFixture(const QString &AFile)
+        : Config(Dir().filePath(QStringLiteral("config.ini")))
+    {
+        TDBEngineSettings settings;
+        settings.Motor = TDBEngine::SQLite;
+        settings.Base = AFile;
+        settings.TiempoEspera = 120;
+        Connection.SetEngineSettings(settings);
+        Table.SetConnection(&Connection);
+        Table.SetTableName(QStringLiteral("config"));
+        Table.SetIndexFieldNames(QStringLiteral("id_config"));
+        Config.SetDataset(&Table);
+        Connection.Open();
+    }
+    TFDConnection Connection;
+    TFDTable Table;
+    TConfig Config;
+};
+
+void BM_Leer(benchmark::State &AState)
+{
+    TFixture f(Database(int(AState.range(0))));
+    for (auto _ : AState)
+        benchmark::DoNotOptimize(f.Config.Leer(kCategoria, kClave));
+}
+
+void BM_Escribir(benchmark::State &AState)
+{
+    TFixture f(Database(int(AState.range(0))));
+    int i = 0;
+    for (auto _ : AState)
+        f.Config.Escribir(kCategoria, kClave, (++i & 1) ? QStringLiteral("/uno") : QStringLiteral("/dos"));
+}
+
+// What the store would cost done by the table component: close, open (every
+// row fetched), locate, read.
+void BM_LeerReabriendoTabla(benchmark::State &AState)
+{
+    TFixture f(Database(int(AState.range(0))));
+    for (auto _ : AState) {
+        f.Table.Close();
+        f.Table.Open();
+        if (!f.Table.Locate(QStringLiteral("Categoria;Clave"), {kCategoria, kClave}))
+            AState.SkipWithError("not found");
+        benchmark::DoNotOptimize(f.Table.FieldByName(QStringLiteral("Valor"))->Value());
+    }
+}
+
+void BM_EscribirReabriendoTabla(benchmark::State &AState)
+{
+    TFixture f(Database(int(AState.range(0))));
+    int i = 0;
+    for (auto _ : AState) {
+        f.Table.Close();
+        f.Table.Open();
+        if (!f.Table.Locate(QStringLiteral("Categoria;Clave"), {kCategoria, kClave}))
+            AState.SkipWithError("not found");
+        f.Table.Edit();
+        f.Table.FieldByName(QStringLiteral("Valor"))->SetValue((++i & 1) ? QStringLiteral("/uno") : QStringLiteral("/dos"));
+        f.Table.Post();
+    }
+}
+
+// One counter step on the 10-row database; with range(0) other programs
+// stepping the same counter all along, each pausing range(1) ms between
+// its steps.
+void BM_PasoContador(benchmark::State &AState)
+{
+    const QString file = Database(10);
+    std::vector<std::unique_ptr<QProcess>> others;
+    for (int i = 0; i < AState.range(0); ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--stepper"), file, QString::number(AState.range(1))});
+        p->waitForStarted();
+        others.push_back(std::move(p));
+    }
+    // Let them get going.
+    for (auto &p : others)
+        p->waitForReadyRead(10000);
+    TFixture f(file);
+    for (auto _ : AState)
+        benchmark::DoNotOptimize(f.Config.Ventas()->NuevoFolio());
+    for (auto &p : others) {
+        p->kill();
+        p->waitForFinished();
+    }
+}
+
+int Stepper(const QString &AFile, int APausa)
+{
+    // Gone with the benchmark, however it ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    TFixture f(AFile);
+    f.Config.Ventas()->NuevoFolio();
+    std::printf("started\n");
+    std::fflush(stdout);
+    for (;;) {
+        f.Config.Ventas()->NuevoFolio();
+        if (APausa > 0)
+            QThread::msleep(ulong(APausa));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Leer)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Escribir)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LeerReabriendoTabla)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EscribirReabriendoTabla)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PasoContador)
+    ->ArgNames({"otros", "pausa_ms"})
+    ->Args({0, 0})
+    ->Args({3, 0})
+    ->Args({3, 10})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--stepper") == 0)
+        return Stepper(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
