@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(dm.fdtConfig->TableName(), S("config"));
         QCOMPARE(dm.fdtConfig->IndexFieldNames(), S("id_config"));
         QCOMPARE(dm.fdtConfig->Connection(), dm.fdcMain);
-        QCOMPARE(dm.Config()->Dataset(), static_cast<TDataSet *>(dm.fdtConfig));
+        QCOMPARE(dm.Config()->Dataset(), dm.fdtConfig);
         QCOMPARE(dm.fdqBitacora->SQL(), S("select * from Bitacora WITH (NOLOCK)"));
         QCOMPARE(dm.fdqBitacora->Connection(), dm.fdcMain);
         QCOMPARE(dm.DatosBase()->Servidor(), QString()); // created empty, not loaded
