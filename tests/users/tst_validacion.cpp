@@ -55,8 +55,8 @@ public:
         FOtro = new QLineEdit(&FWindow);
         FOtro->setObjectName(QStringLiteral("otro"));
         layout->addWidget(FOtro);
-        for (const QString &spec : AControles) {
-            const QStringList parts = spec.split(QLatin1Char('|'));
+        for (const QString &entrada : AControles) {
+            const QStringList parts = entrada.split(QLatin1Char('|'));
             QWidget *w = Make(parts.value(1), parts.value(2));
             w->setObjectName(parts.value(0));
             layout->addWidget(w);
