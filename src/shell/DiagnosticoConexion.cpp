@@ -1,6 +1,7 @@
 #include "DiagnosticoConexion.h"
 
 #include "platform/DBEngineSettings.h"
+#include "platform/DataSet.h"
 #include "platform/Exceptions.h"
 #include "platform/SqlServerOdbc.h"
 
@@ -89,4 +90,23 @@ QString DiagnosticoConexion(const QString &ATextoDriver, const TDBEngineSettings
                              "esté en marcha y que un cortafuegos no lo bloquee.")
                   .arg(Q(address.Instance), host);
     return QString();
+}
+
+QString TextoProblemaConexion()
+{
+    return QStringLiteral("Ocurrio un problema al conectarse a la base de datos (%s)");
+}
+
+QString DetalleFalloConexion(const Exception &AError, const QString &AServidor, const QString &ABase,
+                             const QString &AUsuario)
+{
+    QString diagnostico;
+    if (dynamic_cast<const EFDDBEngineException *>(&AError)) {
+        try {
+            diagnostico = DiagnosticoConexion(AError.Message(), TDBEngineSettings::Load(), AServidor, ABase, AUsuario);
+        } catch (const Exception &) {
+            // Without the engine settings the driver's text stands alone.
+        }
+    }
+    return diagnostico.isEmpty() ? AError.Message() : diagnostico + QStringLiteral("\r\n") + AError.Message();
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class Exception;
 struct TDBEngineSettings;
 
 // What failed when a connection could not be opened, in words an
@@ -12,3 +13,14 @@ struct TDBEngineSettings;
 // needed nor shown. Empty when the text says nothing recognisable.
 QString DiagnosticoConexion(const QString &ATextoDriver, const TDBEngineSettings &AMotor, const QString &AServidor,
                             const QString &ABase, const QString &AUsuario);
+
+// The heading of a failed connection, to be formatted with the server:
+// "Ocurrio un problema al conectarse a la base de datos (%s)".
+QString TextoProblemaConexion();
+
+// The error of a failed attempt as "Probar" shows it: what failed, in the
+// words of DiagnosticoConexion (with the engine settings of config.ini), when
+// AError is the driver's and its text says something recognisable; then
+// AError's own message.
+QString DetalleFalloConexion(const Exception &AError, const QString &AServidor, const QString &ABase,
+                             const QString &AUsuario);

@@ -5,6 +5,8 @@
 #include "WaitCursor.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
+#include "erp/Xelta.VersionInfo.h"
+#include "erp/uEmpresa.h"
 #include "erp/uGral.h"
 #include "messages/Xelta.Mensajes.h"
 #include "platform/Application.h"
@@ -14,6 +16,8 @@
 #include "platform/FDTable.h"
 #include "platform/IniFiles.h"
 #include "platform/Localizer.h"
+#include "users/uBitacora.h"
+#include "users/uERP.h"
 #include "config/Xelta.Crypt.h"
 
 #include <QFileInfo>
@@ -47,15 +51,20 @@ TdmBase::TdmBase(QObject *AOwner)
     FConfig = std::make_unique<TConfig>(Application::SettingsDir() + QStringLiteral("config.ini"));
     FConfig->SetDataset(fdtConfig);
     FDatosBase = std::make_unique<TXeltaDatosBase>(FConfig.get());
-    // The shared objects (audit log, user, company record) are created here.
+
+    FBitacora = std::make_unique<TBitacora>();
+    FBitacora->SetFDQuery(fdqBitacora);
+    FUsuario = new TERPUsuario(fdcMain);
+    FEmpresa = std::make_unique<TERPEmpresa>(fdcMain);
 }
 
 TdmBase::~TdmBase()
 {
     FDatosBase.reset();
-    // The user is released here, before the settings object.
+    delete FUsuario.data();
     FConfig.reset();
-    // The company record and the audit log are released here.
+    FEmpresa.reset();
+    FBitacora.reset();
 }
 
 void TdmBase::CrearComponentes()
@@ -133,6 +142,21 @@ bool TdmBase::MultiBase() const
     return FConfig->Bases()->MultiBase();
 }
 
+TERPUsuario *TdmBase::Usuario() const
+{
+    return FUsuario.data();
+}
+
+int TdmBase::IDUsuario() const
+{
+    return FUsuario ? FUsuario->IDUsuario() : 0;
+}
+
+QString TdmBase::Version() const
+{
+    return QStringLiteral("v") + TXeltaFileVersion(Application::ExeName()).Version();
+}
+
 bool TdmBase::AbrirDB()
 {
     return AbrirDB(FDatosBase.get());
@@ -151,22 +175,11 @@ bool TdmBase::AbrirDB(TXeltaDatosBase *ADatosBase)
         fdcMain->Open();
         return fdcMain->Connected();
     } catch (const Exception &e) {
-        const QString mensaje = QStringLiteral("Ocurrio un problema al conectarse a la base de datos (%s)");
-        QString diagnostico;
-        if (dynamic_cast<const EFDDBEngineException *>(&e)) {
-            try {
-                diagnostico = DiagnosticoConexion(e.Message(), TDBEngineSettings::Load(), ADatosBase->Servidor(),
-                                                  ADatosBase->Base(), ADatosBase->Usuario());
-            } catch (const Exception &) {
-                // Without the engine settings the driver's text stands alone.
-            }
-        }
-        if (diagnostico.isEmpty())
-            XeltaMsg->MostrarExcepcion(e, mensaje, {ADatosBase->Servidor()});
-        else
-            XeltaMsg->MostrarExcepcion(EConexionDiagnosticada(diagnostico + QStringLiteral("\r\n") + e.Message(),
-                                                              e.ClassName()),
-                                       mensaje, {ADatosBase->Servidor()});
+        XeltaMsg->MostrarExcepcion(EConexionDiagnosticada(DetalleFalloConexion(e, ADatosBase->Servidor(),
+                                                                               ADatosBase->Base(),
+                                                                               ADatosBase->Usuario()),
+                                                          e.ClassName()),
+                                   TextoProblemaConexion(), {ADatosBase->Servidor()});
         return false;
     }
 }

@@ -3,10 +3,14 @@
 #include "Xelta.DataModule.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
+class TBitacora;
 class TConfig;
+class TERPEmpresa;
+class TERPUsuario;
 class TFDConnection;
 class TFDQuery;
 class TFDTable;
@@ -18,7 +22,9 @@ class TcxStyleRepository;
 
 // The base data module: the database connection, the settings object on
 // config.ini (its store bound to the table config), the module's connection
-// record, the localizer of cxsp.ini and the shared styles. Data modules of
+// record, the localizer of cxsp.ini, the shared styles, and the objects every
+// program of the suite reaches through it: the audit log (on fdqBitacora),
+// the user (on fdcMain) and the company record. Data modules of
 // the suite's programs derive from it and borrow its connection through
 // IDataModuleConnection.
 class TdmBase : public QObject, public IDataModuleConnection
@@ -37,6 +43,17 @@ public:
     TConfig *Config() const { return FConfig.get(); }
     TXeltaDatosBase *DatosBase() const { return FDatosBase.get(); }
     bool MultiBase() const;
+    // The user of the program; logged out until its Login.
+    TERPUsuario *Usuario() const;
+    // The id of the user who logged in; 0 before.
+    int IDUsuario() const;
+    TBitacora *Bitacora() const { return FBitacora.get(); }
+    // Empty until its Actualizar runs; the module never calls it.
+    TERPEmpresa *Empresa() const { return FEmpresa.get(); }
+    // "v" and the version text of the running executable (its four numbers
+    // and one blank), read from the file at each call; raises EOSError when
+    // the file carries no version.
+    QString Version() const;
 
     // Opens the connection with the module's own record (the caller loads it
     // first).
@@ -70,7 +87,10 @@ private:
     void CargarTraduccion();
 
     std::unique_ptr<TConfig> FConfig;
-    // The user and the audit log of the module's shared objects go here.
+    // A Qt child of fdcMain, as a user on a connection is; released by the
+    // module before the connection.
+    QPointer<TERPUsuario> FUsuario;
+    std::unique_ptr<TBitacora> FBitacora;
     std::unique_ptr<TXeltaDatosBase> FDatosBase;
-    // The company record of the module's shared objects goes here.
+    std::unique_ptr<TERPEmpresa> FEmpresa;
 };

@@ -1,14 +1,28 @@
 #include "AppStart.h"
 #include "DBConfigApp.h"
+#include "LineaComandos.h"
 
 #include "messages/Xelta.Mensajes.h"
+#include "platform/Application.h"
 #include "tools/Xelta.Strings.h"
 #include "tools/Xelta.Tools.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 int main(int argc, char *argv[])
 {
+    // With options the program runs for scripts, on machines without a
+    // display: no widgets, no windowing system.
+    if (LineaComandos::HayOpciones(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        CreateXeltaStrings();
+        Application::SetTitle(QStringLiteral("Configurar Conexión a Base de datos"));
+        const int result = LineaComandos::Ejecutar(QCoreApplication::arguments().mid(1));
+        FreeXeltaStrings();
+        return result;
+    }
+
     QApplication app(argc, argv);
     CreateXeltaMsg();
     CreateXeltaStrings();

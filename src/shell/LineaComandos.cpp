@@ -1,0 +1,613 @@
+#include "LineaComandos.h"
+
+#include "DiagnosticoConexion.h"
+#include "config/Xelta.Config.Bases.h"
+#include "config/Xelta.Config.DatosBase.h"
+#include "erp/Xelta.VersionInfo.h"
+#include "erp/uGral.h"
+#include "platform/Application.h"
+#include "platform/DataSet.h"
+#include "platform/Exceptions.h"
+#include "platform/FDConnection.h"
+#include "platform/FDMemTable.h"
+#include "platform/Format.h"
+#include "platform/IniFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace LineaComandos {
+
+namespace {
+
+// Wrong options: nothing has been written yet.
+XELTA_DECLARE_EXCEPTION(EUsoIncorrecto, Exception)
+// A settings file that exists but cannot be read.
+XELTA_DECLARE_EXCEPTION(EArchivoIlegible, Exception)
+
+struct TOpciones
+{
+    bool Mostrar = false;
+    bool Json = false;
+    bool Probar = false;
+    bool Guardar = false;
+    bool ClaveStdin = false;
+    std::optional<QString> Servidor;
+    std::optional<QString> Base;
+    std::optional<QString> Usuario;
+    std::optional<bool> MultiBase;
+    std::optional<QString> RutaBases;
+    std::optional<QString> AgregarBase;
+    std::optional<QString> QuitarBase;
+
+    bool HayConexion() const { return Servidor || Base || Usuario || ClaveStdin; }
+};
+
+// A connection as the window's text boxes hold it: the password in plain.
+struct TConexion
+{
+    QString Servidor;
+    QString Base;
+    QString Usuario;
+    QString Clave;
+};
+
+void Escribir(std::FILE *AArchivo, const QString &ATexto)
+{
+    const QByteArray utf8 = ATexto.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), AArchivo);
+    std::fflush(AArchivo);
+}
+
+QString Programa()
+{
+    const QString nombre = QFileInfo(Application::ExeName()).fileName();
+    return nombre.isEmpty() ? QStringLiteral("corvana-dbconfig") : nombre;
+}
+
+// Errors go to standard error as one line, whatever line breaks the
+// message carries (driver texts have several).
+void Error(const QString &AMensaje)
+{
+    static const QRegularExpression saltos(QStringLiteral("\\s*[\\r\\n]+\\s*"));
+    QString linea = AMensaje;
+    linea.replace(saltos, QStringLiteral(" "));
+    Escribir(stderr, Programa() + QStringLiteral(": ") + linea.trimmed() + QLatin1Char('\n'));
+}
+
+// ------------------------------------------------------------------ options
+
+struct TDefinicion
+{
+    const char *Nombre;
+    bool ConValor;
+};
+
+constexpr TDefinicion Definiciones[] = {
+    {"--mostrar", false},    {"--json", false},       {"--probar", false},       {"--guardar", false},
+    {"--clave-stdin", false}, {"--servidor", true},   {"--base", true},          {"--usuario", true},
+    {"--multibase", true},   {"--ruta-bases", true},  {"--agregar-base", true},  {"--quitar-base", true},
+};
+
+// Names under which someone may try to pass the password itself.
+bool EsOpcionDeClave(const QString &ANombre)
+{
+    static const QStringList nombres{QStringLiteral("--clave"),      QStringLiteral("--password"),
+                                     QStringLiteral("--passwd"),     QStringLiteral("--pass"),
+                                     QStringLiteral("--pwd"),        QStringLiteral("--contrasena"),
+                                     QString::fromUtf8("--contraseña")};
+    return nombres.contains(ANombre, Qt::CaseInsensitive);
+}
+
+// A value goes into an INI line: a line break would add lines of its own.
+void RevisarTexto(const QString &AOpcion, const QString &AValor)
+{
+    if (AValor.contains(QLatin1Char('\r')) || AValor.contains(QLatin1Char('\n')) || AValor.contains(QChar(0)))
+        throw EUsoIncorrecto(QStringLiteral("el valor de %1 no puede tener saltos de línea").arg(AOpcion));
+}
+
+// A description names a section of bases.ini: the file reads a header up to
+// its first ']' and trims blanks, so such names would not come back as given.
+void RevisarDescripcion(const QString &AOpcion, const QString &AValor)
+{
+    RevisarTexto(AOpcion, AValor);
+    if (AValor.isEmpty())
+        throw EUsoIncorrecto(QStringLiteral("%1 necesita la descripción de una base").arg(AOpcion));
+    if (AValor.trimmed() != AValor)
+        throw EUsoIncorrecto(QStringLiteral("la descripción de %1 no puede empezar ni terminar con espacios").arg(AOpcion));
+    if (AValor.contains(QLatin1Char(']')))
+        throw EUsoIncorrecto(QStringLiteral("la descripción de %1 no puede tener ']'").arg(AOpcion));
+}
+
+void Asignar(TOpciones &AOpciones, const QString &ANombre, const QString &AValor)
+{
+    if (ANombre == QLatin1String("--mostrar"))
+        AOpciones.Mostrar = true;
+    else if (ANombre == QLatin1String("--json"))
+        AOpciones.Json = true;
+    else if (ANombre == QLatin1String("--probar"))
+        AOpciones.Probar = true;
+    else if (ANombre == QLatin1String("--guardar"))
+        AOpciones.Guardar = true;
+    else if (ANombre == QLatin1String("--clave-stdin"))
+        AOpciones.ClaveStdin = true;
+    else if (ANombre == QLatin1String("--servidor")) {
+        RevisarTexto(ANombre, AValor);
+        AOpciones.Servidor = AValor;
+    } else if (ANombre == QLatin1String("--base")) {
+        RevisarTexto(ANombre, AValor);
+        AOpciones.Base = AValor;
+    } else if (ANombre == QLatin1String("--usuario")) {
+        RevisarTexto(ANombre, AValor);
+        AOpciones.Usuario = AValor;
+    } else if (ANombre == QLatin1String("--multibase")) {
+        const QString v = AValor.toLower();
+        if (v == QLatin1String("si") || v == QString::fromUtf8("sí"))
+            AOpciones.MultiBase = true;
+        else if (v == QLatin1String("no"))
+            AOpciones.MultiBase = false;
+        else
+            throw EUsoIncorrecto(QStringLiteral("--multibase acepta si o no"));
+    } else if (ANombre == QLatin1String("--ruta-bases")) {
+        RevisarTexto(ANombre, AValor);
+        if (AValor.isEmpty())
+            throw EUsoIncorrecto(QStringLiteral("--ruta-bases necesita una carpeta"));
+        // Stored as the folder dialog gives it: absolute, without a final
+        // separator (bases.ini is joined to it as plain text).
+        AOpciones.RutaBases = QDir::cleanPath(QFileInfo(AValor).absoluteFilePath());
+    } else if (ANombre == QLatin1String("--agregar-base")) {
+        RevisarDescripcion(ANombre, AValor);
+        AOpciones.AgregarBase = AValor;
+    } else if (ANombre == QLatin1String("--quitar-base")) {
+        RevisarDescripcion(ANombre, AValor);
+        AOpciones.QuitarBase = AValor;
+    }
+}
+
+TOpciones Analizar(const QStringList &AArgumentos)
+{
+    TOpciones o;
+    QSet<QString> vistas;
+    for (qsizetype i = 0; i < AArgumentos.size(); ++i) {
+        const QString &arg = AArgumentos.at(i);
+        // A stray word may be a password typed on the command line: it is
+        // never repeated back.
+        if (!arg.startsWith(QLatin1String("--")) || arg.size() == 2)
+            throw EUsoIncorrecto(QStringLiteral("argumento inesperado (el número %1); las opciones empiezan con --")
+                                     .arg(i + 1));
+        const qsizetype igual = arg.indexOf(QLatin1Char('='));
+        const QString nombre = igual < 0 ? arg : arg.left(igual);
+        if (EsOpcionDeClave(nombre))
+            throw EUsoIncorrecto(QStringLiteral("la clave no se acepta en la línea de órdenes, donde otros usuarios "
+                                                "pueden leerla: use --clave-stdin y désela por la entrada estándar"));
+        const TDefinicion *definicion = nullptr;
+        for (const TDefinicion &d : Definiciones)
+            if (nombre == QLatin1String(d.Nombre))
+                definicion = &d;
+        if (!definicion)
+            throw EUsoIncorrecto(QStringLiteral("opción desconocida: %1 (vea --help)").arg(nombre));
+        if (vistas.contains(nombre))
+            throw EUsoIncorrecto(QStringLiteral("%1 se dio más de una vez").arg(nombre));
+        vistas.insert(nombre);
+        QString valor;
+        if (definicion->ConValor) {
+            if (igual >= 0)
+                valor = arg.mid(igual + 1);
+            else if (i + 1 < AArgumentos.size() && !AArgumentos.at(i + 1).startsWith(QLatin1String("--")))
+                valor = AArgumentos.at(++i);
+            else
+                throw EUsoIncorrecto(QStringLiteral("falta el valor de %1").arg(nombre));
+        } else if (igual >= 0) {
+            throw EUsoIncorrecto(QStringLiteral("%1 no lleva valor").arg(nombre));
+        }
+        Asignar(o, nombre, valor);
+    }
+
+    if (!o.Mostrar && !o.Probar && !o.Guardar && !o.MultiBase && !o.RutaBases && !o.AgregarBase && !o.QuitarBase)
+        throw EUsoIncorrecto(QStringLiteral("no se indicó qué hacer: --mostrar, --probar, --guardar, --multibase, "
+                                            "--ruta-bases, --agregar-base o --quitar-base (vea --help)"));
+    if (o.Json && !o.Mostrar)
+        throw EUsoIncorrecto(QStringLiteral("--json solo se usa con --mostrar"));
+    if (o.HayConexion() && !o.Probar && !o.Guardar && !o.AgregarBase)
+        throw EUsoIncorrecto(QStringLiteral("--servidor, --base, --usuario y --clave-stdin se usan con --probar, "
+                                            "--guardar o --agregar-base"));
+    if (o.AgregarBase && (o.Probar || o.Guardar))
+        throw EUsoIncorrecto(QStringLiteral("--agregar-base no se combina con --probar ni con --guardar: las opciones "
+                                            "de conexión serían de los dos"));
+    if (o.AgregarBase && o.QuitarBase && o.AgregarBase->compare(*o.QuitarBase, Qt::CaseInsensitive) == 0)
+        throw EUsoIncorrecto(QStringLiteral("--agregar-base y --quitar-base nombran la misma base"));
+    return o;
+}
+
+// The first line of standard input, without its line end; not echoed when
+// it comes from a terminal.
+QString LeerClave()
+{
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios antes{};
+    bool sinEco = false;
+    if (terminal) {
+        Escribir(stderr, QStringLiteral("Clave: "));
+        if (::tcgetattr(STDIN_FILENO, &antes) == 0) {
+            termios oculto = antes;
+            oculto.c_lflag &= ~tcflag_t(ECHO);
+            sinEco = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &oculto) == 0;
+        }
+    }
+    QByteArray bytes;
+    bool finDeLinea = false;
+    for (;;) {
+        char c = 0;
+        const ssize_t leidos = ::read(STDIN_FILENO, &c, 1);
+        if (leidos < 0 && errno == EINTR)
+            continue;
+        if (leidos <= 0)
+            break;
+        if (c == '\n') {
+            finDeLinea = true;
+            break;
+        }
+        bytes.append(c);
+    }
+    if (sinEco)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &antes);
+    if (terminal)
+        Escribir(stderr, QStringLiteral("\n"));
+    if (!finDeLinea && bytes.isEmpty())
+        throw EUsoIncorrecto(QStringLiteral("--clave-stdin: no llegó ninguna clave por la entrada estándar"));
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString clave = utf8.decode(bytes);
+    bytes.fill('\0');
+    if (utf8.hasError() || clave.contains(QChar(0)))
+        throw EUsoIncorrecto(QStringLiteral("--clave-stdin: la clave no es texto UTF-8 válido"));
+    return clave;
+}
+
+// ----------------------------------------------------------------- settings
+
+// The INI files read a file that cannot be read as empty, as the platform's
+// profile functions do; here that would show or overwrite settings that
+// exist, so it is an error.
+void RevisarLegible(const QString &AArchivo)
+{
+    const QFileInfo info(AArchivo);
+    if (!info.exists())
+        return;
+    if (info.isDir())
+        throw EArchivoIlegible(QStringLiteral("no se puede leer %1: es una carpeta").arg(AArchivo));
+    QFile archivo(AArchivo);
+    if (!archivo.open(QIODevice::ReadOnly))
+        throw EArchivoIlegible(QStringLiteral("no se puede leer %1: %2").arg(AArchivo, archivo.errorString()));
+}
+
+// Moves to the row of that description (compared as bases.ini compares
+// section names: without letter case).
+bool BuscarBase(TDataSet &ATabla, const QString &ADescripcion)
+{
+    for (ATabla.First(); !ATabla.Eof(); ATabla.Next())
+        if (ATabla.FieldByName(QStringLiteral("Descripcion"))->AsString().compare(ADescripcion, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Fills the current row (in edit or insert state) of a table of databases;
+// a value the table refuses (too long, outside Windows-1252) is a wrong
+// option, named by the option that gave it.
+void LlenarFila(TDataSet &ATabla, const QString &ADescripcion, const TConexion &AConexion)
+{
+    const std::pair<const char *, std::pair<const char *, QString>> campos[] = {
+        {"Descripcion", {"--agregar-base", ADescripcion}},
+        {"Servidor", {"--servidor", AConexion.Servidor}},
+        {"Base", {"--base", AConexion.Base}},
+        {"Usuario", {"--usuario", AConexion.Usuario}},
+        {"Clave", {"--clave-stdin", AConexion.Clave}},
+    };
+    for (const auto &[campo, opcion] : campos) {
+        try {
+            ATabla.FieldByName(QLatin1String(campo))->SetAsString(opcion.second);
+        } catch (const EDatabaseError &e) {
+            throw EUsoIncorrecto(QStringLiteral("%1: el valor no cabe en bases.ini (%2)")
+                                     .arg(QLatin1String(opcion.first), e.Message()));
+        }
+    }
+}
+
+// "Probar": a temporary record on the settings object with the values,
+// the data layer's connection opened with its deciphered password, closed
+// again in every case. On failure AError holds what the window shows.
+bool ProbarConexion(TConfig &AConfig, const TConexion &AConexion, QString &AError)
+{
+    TXeltaDatosBase datos(&AConfig);
+    datos.SetServidor(AConexion.Servidor);
+    datos.SetBase(AConexion.Base);
+    datos.SetUsuario(AConexion.Usuario);
+    datos.SetClave(AConexion.Clave);
+    TFDConnection conexion;
+    bool conectada = false;
+    try {
+        TFDConnectionParams &params = conexion.Params();
+        params.SetServer(datos.Servidor());
+        params.SetDatabase(datos.Base());
+        params.SetUser_Name(datos.Usuario());
+        params.SetPassword(datos.Clave());
+        conexion.Open();
+        conectada = conexion.Connected();
+    } catch (const Exception &e) {
+        AError = Format(TextoProblemaConexion(), {datos.Servidor()}) + QStringLiteral(": ")
+                 + DetalleFalloConexion(e, datos.Servidor(), datos.Base(), datos.Usuario());
+    }
+    conexion.Close();
+    return conectada;
+}
+
+void Mostrar(TConfig &AConfig, bool AJson)
+{
+    TXeltaDatosBase *datos = AConfig.DatosBase();
+    datos->CargarConfig();
+    // Whether a password is kept, told from its stored form, never deciphered.
+    const bool conClave =
+        !AConfig.INIConfig()->ReadString(QStringLiteral("DB"), QStringLiteral("Clave"), QString()).isEmpty();
+    TConfigBases *bases = AConfig.Bases();
+    const bool multiBase = bases->MultiBase();
+    const QString ruta = bases->RutaBases();
+    // The list as the window shows it: loaded only in multi-database mode.
+    TFDMemTable tabla;
+    TConfigBases::DefinirCampos(&tabla);
+    bases->SetDataSet(&tabla);
+
+    if (AJson) {
+        QJsonArray lista;
+        for (tabla.First(); !tabla.Eof(); tabla.Next())
+            lista.append(QJsonObject{
+                {QStringLiteral("descripcion"), tabla.FieldByName(QStringLiteral("Descripcion"))->AsString()},
+                {QStringLiteral("servidor"), tabla.FieldByName(QStringLiteral("Servidor"))->AsString()},
+                {QStringLiteral("base"), tabla.FieldByName(QStringLiteral("Base"))->AsString()},
+                {QStringLiteral("usuario"), tabla.FieldByName(QStringLiteral("Usuario"))->AsString()},
+            });
+        const QJsonObject raiz{
+            {QStringLiteral("archivo"), AConfig.Archivo()},
+            {QStringLiteral("servidor"), datos->Servidor()},
+            {QStringLiteral("base"), datos->Base()},
+            {QStringLiteral("usuario"), datos->Usuario()},
+            {QStringLiteral("claveGuardada"), conClave},
+            {QStringLiteral("multibase"), multiBase},
+            {QStringLiteral("rutaBases"), ruta},
+            {QStringLiteral("bases"), lista},
+        };
+        Escribir(stdout, QString::fromUtf8(QJsonDocument(raiz).toJson(QJsonDocument::Indented)));
+        return;
+    }
+    QString texto;
+    texto += QStringLiteral("Conexión guardada en %1\n").arg(AConfig.Archivo());
+    texto += QStringLiteral("Servidor: %1\n").arg(datos->Servidor());
+    texto += QStringLiteral("Base: %1\n").arg(datos->Base());
+    texto += QStringLiteral("Usuario: %1\n").arg(datos->Usuario());
+    texto += QStringLiteral("Clave: %1\n").arg(conClave ? QStringLiteral("guardada") : QStringLiteral("no guardada"));
+    texto += QStringLiteral("Multibase: %1\n").arg(multiBase ? QString::fromUtf8("sí") : QStringLiteral("no"));
+    texto += QStringLiteral("Carpeta de bases.ini: %1\n").arg(ruta);
+    if (!multiBase)
+        texto += QStringLiteral("Bases: (no se usan: el modo multibase está apagado)\n");
+    else if (tabla.IsEmpty())
+        texto += QStringLiteral("Bases: (ninguna)\n");
+    else
+        texto += QStringLiteral("Bases:\n");
+    if (multiBase)
+        for (tabla.First(); !tabla.Eof(); tabla.Next())
+            texto += QStringLiteral("  %1: servidor %2, base %3, usuario %4\n")
+                         .arg(tabla.FieldByName(QStringLiteral("Descripcion"))->AsString(),
+                              tabla.FieldByName(QStringLiteral("Servidor"))->AsString(),
+                              tabla.FieldByName(QStringLiteral("Base"))->AsString(),
+                              tabla.FieldByName(QStringLiteral("Usuario"))->AsString());
+    Escribir(stdout, texto);
+}
+
+int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
+{
+    const TOpciones &o = AOpciones;
+    const QString archivoConfig = Application::SettingsDir() + QStringLiteral("config.ini");
+    RevisarLegible(archivoConfig);
+    TConfig config(archivoConfig);
+    TConfigBases *bases = config.Bases();
+
+    // Everything that can refuse the options is checked before the first
+    // write. The list file after this run: the stored folder, or the one
+    // given, joined as TConfigBases joins it.
+    const QString ruta = o.RutaBases ? *o.RutaBases : bases->RutaBases();
+    const QString archivoBases = o.RutaBases ? ruta + QStringLiteral("/bases.ini") : bases->ArchivoBases();
+    if ((o.AgregarBase || o.QuitarBase) && ruta.isEmpty())
+        throw EUsoIncorrecto(QStringLiteral("no hay carpeta de bases.ini guardada: dé también --ruta-bases CARPETA"));
+    if (o.AgregarBase || o.QuitarBase || (o.Mostrar && o.MultiBase.value_or(bases->MultiBase())))
+        RevisarLegible(archivoBases);
+    if (o.QuitarBase) {
+        bool existe = false;
+        for (const QString &seccion : TIniFile(archivoBases).ReadSections())
+            existe = existe || seccion.compare(*o.QuitarBase, Qt::CaseInsensitive) == 0;
+        if (!existe)
+            throw EUsoIncorrecto(
+                QStringLiteral("--quitar-base: no hay ninguna base \"%1\" en %2").arg(*o.QuitarBase, archivoBases));
+    }
+    TConexion nueva;
+    if (o.AgregarBase) {
+        nueva = {o.Servidor.value_or(QString()), o.Base.value_or(QString()), o.Usuario.value_or(QString()),
+                 AClave.value_or(QString())};
+        TFDMemTable prueba;
+        TConfigBases::DefinirCampos(&prueba);
+        prueba.Open();
+        prueba.Append();
+        LlenarFila(prueba, *o.AgregarBase, nueva);
+        prueba.Post();
+    }
+
+    // The values of section DB as the window's text boxes would hold them:
+    // the stored ones, with the options given in their place.
+    TConexion conexion;
+    if (o.Probar || o.Guardar) {
+        TXeltaDatosBase *guardada = config.DatosBase();
+        guardada->CargarConfig();
+        conexion.Servidor = o.Servidor.value_or(guardada->Servidor());
+        conexion.Base = o.Base.value_or(guardada->Base());
+        conexion.Usuario = o.Usuario.value_or(guardada->Usuario());
+        conexion.Clave = AClave ? *AClave : guardada->Clave();
+    }
+
+    // A failed test writes nothing.
+    if (o.Probar) {
+        QString error;
+        if (!ProbarConexion(config, conexion, error)) {
+            Error(QStringLiteral("Error al conectarse") + (error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+            return FalloConexion;
+        }
+        Escribir(stdout, QStringLiteral("Conexión existora\n"));
+    }
+
+    // In the order of "Guardar": section Bases, bases.ini, section DB.
+    if (o.MultiBase)
+        bases->SetMultiBase(*o.MultiBase);
+    if (o.RutaBases)
+        bases->SetRutaBases(*o.RutaBases);
+    if (o.AgregarBase) {
+        // The table as the window holds it (the list, in multi-database
+        // mode), with the base added or replaced, written back whole.
+        TFDMemTable tabla;
+        TConfigBases::DefinirCampos(&tabla);
+        bases->SetDataSet(&tabla);
+        if (BuscarBase(tabla, *o.AgregarBase))
+            tabla.Edit();
+        else
+            tabla.Append();
+        LlenarFila(tabla, *o.AgregarBase, nueva);
+        tabla.Post();
+        bases->GuardarINI();
+    }
+    if (o.QuitarBase)
+        TIniFile(bases->ArchivoBases()).EraseSection(*o.QuitarBase);
+    if (o.Guardar) {
+        TXeltaDatosBase *datos = config.DatosBase();
+        datos->SetServidor(conexion.Servidor);
+        datos->SetBase(conexion.Base);
+        datos->SetUsuario(conexion.Usuario);
+        datos->SetClave(conexion.Clave);
+        datos->GuardarConfig();
+    }
+
+    if (o.Mostrar)
+        Mostrar(config, o.Json);
+    return Hecho;
+}
+
+} // namespace
+
+bool HayOpciones(int argc, char *argv[])
+{
+    Q_UNUSED(argv);
+    return argc > 1;
+}
+
+QString Ayuda()
+{
+    return QString::fromUtf8(
+        "Uso: corvana-dbconfig [OPCIÓN...]\n"
+        "Configura la conexión a la base de datos que usan los programas de Corvana (config.ini de la\n"
+        "carpeta de configuración). Sin opciones abre la ventana \"Configurar Conexión a Base de datos\".\n"
+        "\n"
+        "Acciones:\n"
+        "  --mostrar                 muestra la conexión guardada (servidor, base, usuario y si hay una\n"
+        "                            clave guardada, nunca la clave), el modo multibase, la carpeta de\n"
+        "                            bases.ini y sus bases (sin claves)\n"
+        "  --json                    con --mostrar: en formato JSON\n"
+        "  --probar                  prueba la conexión guardada, o la de las opciones de conexión;\n"
+        "                            escribe \"Conexión existora\" o el error de la ventana\n"
+        "  --guardar                 guarda la conexión en la sección DB de config.ini, como \"Guardar\"\n"
+        "  --multibase si|no         enciende o apaga el modo multibase\n"
+        "  --ruta-bases CARPETA      la carpeta de bases.ini\n"
+        "  --agregar-base DESCRIPCIÓN\n"
+        "                            agrega a bases.ini la base con las opciones de conexión (los datos\n"
+        "                            que falten quedan vacíos); si ya existe, la reemplaza\n"
+        "  --quitar-base DESCRIPCIÓN quita la base de bases.ini\n"
+        "  --help                    muestra esta ayuda\n"
+        "  --version                 muestra la versión del programa\n"
+        "\n"
+        "Opciones de conexión (con --probar, --guardar o --agregar-base):\n"
+        "  --servidor SERVIDOR       servidor de SQL Server (equipo, equipo\\instancia o equipo,puerto)\n"
+        "  --base BASE               base de datos\n"
+        "  --usuario USUARIO         usuario de SQL Server\n"
+        "  --clave-stdin             lee la clave de la primera línea de la entrada estándar; la clave\n"
+        "                            nunca se da en la línea de órdenes, donde otros usuarios la leerían\n"
+        "  Con --probar y --guardar, lo que no se dé conserva el valor guardado.\n"
+        "\n"
+        "Se revisan todas las opciones antes de escribir nada. --probar va primero y, si falla, no se\n"
+        "escribe nada. Después se escribe en el orden de \"Guardar\": sección Bases, bases.ini, sección DB.\n"
+        "--mostrar muestra el resultado al final.\n"
+        "\n"
+        "Estado de salida:\n"
+        "  0  hecho\n"
+        "  1  la prueba de conexión falló\n"
+        "  2  uso incorrecto (no se escribió nada)\n"
+        "  3  no se pudo leer o escribir la configuración\n"
+        "\n"
+        "Entorno: CORVANA_CONFIG_DIR (carpeta de config.ini; si no, la del programa),\n"
+        "CORVANA_CRYPT_KEY_FILE (archivo de la llave de cifrado de las claves).\n");
+}
+
+int Ejecutar(const QStringList &AArgumentos)
+{
+    if (AArgumentos.contains(QStringLiteral("--help")) || AArgumentos.contains(QStringLiteral("-h"))) {
+        Escribir(stdout, Ayuda());
+        return Hecho;
+    }
+    if (AArgumentos.contains(QStringLiteral("--version"))) {
+        try {
+            const TXeltaFileVersion version(Application::ExeName());
+            Escribir(stdout, Programa() + QLatin1Char(' ') + version.Version().trimmed() + QLatin1Char('\n'));
+            return Hecho;
+        } catch (const Exception &e) {
+            Error(e.Message());
+            return ErrorConfiguracion;
+        }
+    }
+
+    TOpciones opciones;
+    std::optional<QString> clave;
+    try {
+        opciones = Analizar(AArgumentos);
+        if (opciones.ClaveStdin)
+            clave = LeerClave();
+    } catch (const EUsoIncorrecto &e) {
+        Error(e.Message());
+        return UsoIncorrecto;
+    }
+
+    try {
+        return Aplicar(opciones, clave);
+    } catch (const EUsoIncorrecto &e) {
+        Error(e.Message());
+        return UsoIncorrecto;
+    } catch (const EArchivoIlegible &e) {
+        Error(e.Message());
+        return ErrorConfiguracion;
+    } catch (const Exception &e) {
+        Error(QStringLiteral("no se pudo leer o escribir la configuración: ") + e.Message());
+        return ErrorConfiguracion;
+    } catch (const std::exception &e) {
+        Error(QStringLiteral("no se pudo leer o escribir la configuración: ") + QString::fromUtf8(e.what()));
+        return ErrorConfiguracion;
+    }
+}
+
+} // namespace LineaComandos

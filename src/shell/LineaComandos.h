@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStringList>
+
+// The configurator's job without its window, for scripts on machines without
+// a display: show, test and save the connection of section DB and the
+// multi-database settings and list, through the same settings objects and
+// connection as the window. Needs a QCoreApplication only.
+namespace LineaComandos {
+
+// Exit statuses.
+constexpr int Hecho = 0;
+constexpr int FalloConexion = 1;
+constexpr int UsoIncorrecto = 2;
+constexpr int ErrorConfiguracion = 3;
+
+// Whether the program runs the command line instead of the window: it was
+// given any argument.
+bool HayOpciones(int argc, char *argv[]);
+
+// Runs the options (AArgumentos: the arguments after the program's name).
+// Every option is checked before anything is read or written; results go to
+// standard output, an error to standard error in one line; the password is
+// read from standard input (--clave-stdin) and never printed. Answers the
+// exit status.
+int Ejecutar(const QStringList &AArgumentos);
+
+// The help text (Spanish).
+QString Ayuda();
+
+} // namespace LineaComandos

@@ -1,0 +1,636 @@
+// The configurator's command line, run as a process without any display on
+// temporary settings folders: every option, section DB and Bases written as
+// the window's "Guardar" writes them (the window driven here on the same
+// values), the password from standard input stored and never printed, wrong
+// options refused before anything is written, unreadable settings.
+#include "RecordingPresenter.h"
+#include "ShellSettings.h"
+#include "TdsStandIns.h"
+
+#include "config/Xelta.Crypt.h"
+#include "erp/Xelta.VersionInfo.h"
+#include "platform/IniFiles.h"
+#include "shell/AppStart.h"
+#include "shell/ButtonEdit.h"
+#include "shell/ToggleSwitch.h"
+#include "shell/dDBConfig.h"
+#include "shell/fDBConfig.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+namespace {
+
+QString S(const char *AText) { return QString::fromUtf8(AText); }
+
+const QString CTitle = S("Configurar Conexión a Base de datos");
+const QString CPrograma = S("corvana-dbconfig");
+const QString CSecreto = S("Sécreto;=#\"' 42");
+
+struct TRun
+{
+    int Code = -100;
+    QString Out;
+    QString Err;
+};
+
+// Runs the program with no display of any kind. AConfigDir, when given,
+// replaces the settings folder of the environment.
+TRun Run(const QStringList &AArgs, const QByteArray &AStdin = QByteArray(), const QString &AConfigDir = QString(),
+         const QString &AWorkDir = QString())
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(S("QT_QPA_PLATFORM"));
+    env.remove(S("DISPLAY"));
+    env.remove(S("WAYLAND_DISPLAY"));
+    if (!AConfigDir.isEmpty())
+        env.insert(S("CORVANA_CONFIG_DIR"), AConfigDir);
+    p.setProcessEnvironment(env);
+    if (!AWorkDir.isEmpty())
+        p.setWorkingDirectory(AWorkDir);
+    p.start(BinDir() + S("/corvana-dbconfig"), AArgs);
+    TRun run;
+    if (!p.waitForStarted())
+        return run;
+    p.write(AStdin);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(300000)) // bounds a hang, not a speed
+        return run;
+    run.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.Out = QString::fromUtf8(p.readAllStandardOutput());
+    run.Err = QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+QString Describe(const TRun &ARun)
+{
+    return S("exit %1\nstdout: %2\nstderr: %3").arg(ARun.Code).arg(ARun.Out, ARun.Err);
+}
+
+// Every file and folder under ADir with its bytes.
+QMap<QString, QByteArray> Snapshot(const QString &ADir)
+{
+    QMap<QString, QByteArray> result;
+    QDirIterator it(ADir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        result.insert(QDir(ADir).relativeFilePath(path), it.fileInfo().isDir() ? QByteArray("<dir>") : ReadAll(path));
+    }
+    return result;
+}
+
+// The file's lines with every Clave value deciphered, everything else (line
+// ends, order, comments, encoding) byte for byte: two writes of the same
+// password differ only in their cipher text.
+QList<QByteArray> Deciphered(const QString &APath)
+{
+    QList<QByteArray> lines = ReadAll(APath).split('\n');
+    for (QByteArray &line : lines) {
+        if (!line.startsWith("Clave="))
+            continue;
+        QByteArray value = line.mid(6);
+        const bool cr = value.endsWith('\r');
+        if (cr)
+            value.chop(1);
+        line = "Clave=<" + TXeltaCrypt::Decrypt(QString::fromLatin1(value)).toUtf8() + ">" + (cr ? "\r" : "");
+    }
+    return lines;
+}
+
+QString StoredPassword(const QString &AIni, const QString &ASection)
+{
+    return TXeltaCrypt::Decrypt(TIniFile(AIni).ReadString(ASection, S("Clave"), QString()));
+}
+
+void WriteFile(const QString &APath, const QByteArray &ABytes)
+{
+    QFile f(APath);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(ABytes);
+}
+
+} // namespace
+
+class TestLineaComandos : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        InitApplication(*qApp, CTitle);
+        CreateXeltaMsg();
+    }
+    void cleanupTestCase() { FreeXeltaMsg(); }
+
+    void helpAndVersion()
+    {
+        TShellSettings settings;
+        const auto before = Snapshot(settings.Path());
+        for (const QStringList &args : {QStringList{S("--help")}, QStringList{S("-h")},
+                                        QStringList{S("--guardar"), S("--help"), S("--servidor"), S("x")}}) {
+            const TRun run = Run(args);
+            QVERIFY2(run.Code == 0, qPrintable(Describe(run)));
+            QVERIFY(run.Out.startsWith(S("Uso: corvana-dbconfig [OPCIÓN...]\n")));
+            for (const char *option : {"--mostrar", "--json", "--probar", "--guardar", "--multibase si|no",
+                                       "--ruta-bases CARPETA", "--agregar-base DESCRIPCIÓN", "--quitar-base DESCRIPCIÓN",
+                                       "--servidor", "--base", "--usuario", "--clave-stdin", "--help", "--version",
+                                       "Estado de salida", "CORVANA_CONFIG_DIR"})
+                QVERIFY2(run.Out.contains(S(option)), option);
+            QVERIFY(run.Err.isEmpty());
+        }
+
+        const TRun version = Run({S("--version")});
+        QCOMPARE(version.Code, 0);
+        QCOMPARE(version.Out, CPrograma + S(" ") + S(CORVANA_VERSION_STRING) + S("\n"));
+        QCOMPARE(version.Out.trimmed(),
+                 CPrograma + S(" ") + TXeltaFileVersion(BinDir() + S("/corvana-dbconfig")).Version().trimmed());
+        QCOMPARE(Snapshot(settings.Path()), before);
+    }
+
+    // The stored connection and the multi-database settings and list, as text
+    // and as JSON; passwords never, in plain or enciphered form.
+    void mostrar()
+    {
+        TShellSettings settings;
+        settings.SetDB(S("SRV\\SQL2019"), S("Corvaña"), S("admin"), CSecreto);
+        settings.SetBases(true, {{S("Matriz"), S("srv1"), S("Corvana"), S("sa"), S("clave-matriz")},
+                                 {S("Sucursal Norte"), S("10.0.0.5,1433"), S("Norte"), S("norte"), S("clave-norte")}});
+        const QString stored = TIniFile(settings.ConfigIni()).ReadString(S("DB"), S("Clave"), QString());
+        const QStringList secrets{CSecreto, stored, S("clave-matriz"), S("clave-norte"),
+                                  TIniFile(settings.BasesIni()).ReadString(S("Matriz"), S("Clave"), QString())};
+        const TRun text = Run({S("--mostrar")});
+        QVERIFY2(text.Code == 0, qPrintable(Describe(text)));
+        QCOMPARE(text.Out.split(QLatin1Char('\n')),
+                 (QStringList{S("Conexión guardada en %1").arg(settings.ConfigIni()), S("Servidor: SRV\\SQL2019"),
+                              S("Base: Corvaña"), S("Usuario: admin"), S("Clave: guardada"), S("Multibase: sí"),
+                              S("Carpeta de bases.ini: %1").arg(settings.BasesDir()), S("Bases:"),
+                              S("  Matriz: servidor srv1, base Corvana, usuario sa"),
+                              S("  Sucursal Norte: servidor 10.0.0.5,1433, base Norte, usuario norte"), QString()}));
+
+        const TRun json = Run({S("--json"), S("--mostrar")});
+        QVERIFY2(json.Code == 0, qPrintable(Describe(json)));
+        QJsonParseError error;
+        const QJsonObject root = QJsonDocument::fromJson(json.Out.toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(root.value(S("archivo")).toString(), settings.ConfigIni());
+        QCOMPARE(root.value(S("servidor")).toString(), S("SRV\\SQL2019"));
+        QCOMPARE(root.value(S("base")).toString(), S("Corvaña"));
+        QCOMPARE(root.value(S("usuario")).toString(), S("admin"));
+        QCOMPARE(root.value(S("claveGuardada")).toBool(), true);
+        QCOMPARE(root.value(S("multibase")).toBool(), true);
+        QCOMPARE(root.value(S("rutaBases")).toString(), settings.BasesDir());
+        const QJsonArray bases = root.value(S("bases")).toArray();
+        QCOMPARE(bases.size(), 2);
+        QCOMPARE(bases.at(1).toObject(),
+                 (QJsonObject{{S("descripcion"), S("Sucursal Norte")}, {S("servidor"), S("10.0.0.5,1433")},
+                              {S("base"), S("Norte")}, {S("usuario"), S("norte")}}));
+
+        for (const TRun &run : {text, json})
+            for (const QString &secret : secrets) {
+                QVERIFY(!run.Out.contains(secret));
+                QVERIFY(!run.Err.contains(secret));
+            }
+
+        // Multi-database mode off: the list is not in use, as in the window;
+        // no password kept.
+        settings.SetBases(false, {{S("Matriz"), S("srv1")}});
+        TIniFile(settings.ConfigIni()).WriteString(S("DB"), S("Clave"), QString());
+        const TRun off = Run({S("--mostrar")});
+        QCOMPARE(off.Code, 0);
+        QVERIFY(off.Out.contains(S("\nClave: no guardada\nMultibase: no\n")));
+        QVERIFY(off.Out.endsWith(S("\nBases: (no se usan: el modo multibase está apagado)\n")));
+        const TRun offJson = Run({S("--mostrar"), S("--json")});
+        const QJsonObject offRoot = QJsonDocument::fromJson(offJson.Out.toUtf8()).object();
+        QCOMPARE(offRoot.value(S("claveGuardada")).toBool(true), false);
+        QCOMPARE(offRoot.value(S("multibase")).toBool(true), false);
+        QVERIFY(offRoot.value(S("bases")).toArray().isEmpty());
+
+        // Showing writes nothing, not even into a folder without config.ini.
+        TempSettingsDir empty;
+        const TRun none = Run({S("--mostrar")});
+        QCOMPARE(none.Code, 0);
+        QVERIFY(none.Out.contains(S("\nServidor: \nBase: \nUsuario: \nClave: no guardada\nMultibase: no\n")));
+        QVERIFY(Snapshot(empty.Path()).isEmpty());
+    }
+
+    // "Probar" on the stored connection or on the one of the options: the
+    // success text, or the window's failure text (what failed first) on one
+    // line of standard error with exit status 1; config.ini never changes.
+    void probar_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("givenServer");
+        QTest::addColumn<QStringList>("extraArgs");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("stored connection, demo database")
+            << S("sqlite") << false << QStringList() << 0 << S("Conexión existora");
+        QTest::newRow("stored server, nothing listens")
+            << S("closed") << false << QStringList() << 1 << S("Nada escucha en el puerto %1 del servidor \"127.0.0.1\"");
+        QTest::newRow("given server in place of the stored one")
+            << S("closed") << true << QStringList() << 1 << S("Nada escucha en el puerto %1 del servidor \"127.0.0.1\"");
+        QTest::newRow("given login and password refused")
+            << S("login") << true << QStringList{S("--usuario"), S("lector"), S("--clave-stdin")} << 1
+            << S("El servidor \"127.0.0.1\" rechazó el inicio de sesión de \"lector\"");
+        QTest::newRow("silent server, bounded by the login limit")
+            << S("silent") << true << QStringList() << 1 << S("El servidor \"127.0.0.1\" no respondió en 2 s.");
+    }
+    void probar()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, givenServer);
+        QFETCH(QStringList, extraArgs);
+        QFETCH(int, code);
+        QFETCH(QString, expected);
+        TShellSettings settings;
+        std::unique_ptr<TLoopbackStandIn> standIn;
+        if (kind == S("login"))
+            standIn = std::make_unique<TRefusingServer>(18456, S("Login failed for user 'lector'."));
+        else if (kind == S("silent"))
+            standIn = std::make_unique<TSilentListener>();
+        const quint16 port = standIn ? standIn->Port() : ClosedPort();
+        const QString server = S("127.0.0.1,%1").arg(port);
+        if (kind == S("sqlite"))
+            settings.UseSQLite();
+        else
+            settings.UseSqlServer(2);
+        const QString storedServer = givenServer ? S("no-usado.invalid,1433") : server;
+        settings.SetDB(storedServer, S("Corvana"), S("sa"), S("guardada-1"));
+        QStringList args{S("--probar")};
+        if (givenServer)
+            args << S("--servidor") << server;
+        args << extraArgs;
+        const QByteArray before = ReadAll(settings.ConfigIni());
+
+        const TRun run = Run(args, CSecreto.toUtf8() + "\n");
+        QVERIFY2(run.Code == code, qPrintable(Describe(run)));
+        if (code == 0) {
+            QCOMPARE(run.Out, expected + S("\n"));
+            QVERIFY(run.Err.isEmpty());
+        } else {
+            QVERIFY(run.Out.isEmpty());
+            const QString start = CPrograma + S(": Error al conectarse: Ocurrio un problema al conectarse a la base "
+                                                "de datos (%1): ").arg(server);
+            QVERIFY2(run.Err.startsWith(start + QString(expected).replace(S("%1"), QString::number(port))),
+                     qPrintable(run.Err));
+            QVERIFY2(run.Err.count(QLatin1Char('\n')) == 1 && run.Err.endsWith(QLatin1Char('\n')), qPrintable(run.Err));
+            QVERIFY(!run.Err.contains(S("no-usado")));
+        }
+        for (const QString &secret : {CSecreto, S("guardada-1")}) {
+            QVERIFY(!run.Out.contains(secret));
+            QVERIFY(!run.Err.contains(secret));
+        }
+        QCOMPARE(ReadAll(settings.ConfigIni()), before);
+    }
+
+    // A failed test writes nothing, even with --guardar; a good one goes on.
+    void probarBeforeGuardar()
+    {
+        TShellSettings settings;
+        settings.UseSqlServer(2);
+        settings.SetDB(S("viejo"), S("Corvana"), S("sa"), S("x"));
+        const auto before = Snapshot(settings.Path());
+        const QStringList args{S("--probar"), S("--guardar"), S("--servidor"), S("127.0.0.1,%1").arg(ClosedPort())};
+        const TRun failed = Run(args);
+        QCOMPARE(failed.Code, 1);
+        QCOMPARE(Snapshot(settings.Path()), before);
+
+        settings.UseSQLite();
+        const TRun done = Run(args);
+        QVERIFY2(done.Code == 0, qPrintable(Describe(done)));
+        QCOMPARE(done.Out, S("Conexión existora\n"));
+        QCOMPARE(TIniFile(settings.ConfigIni()).ReadString(S("DB"), S("Servidor"), QString()), args.at(3));
+        QCOMPARE(StoredPassword(settings.ConfigIni(), S("DB")), S("x"));
+    }
+
+    // config.ini after the command line is what the window's "Guardar" writes
+    // for the same values (cipher texts apart), byte for byte; so is bases.ini.
+    void guardarAsTheWindow_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("multibase");
+        QTest::addColumn<QString>("password"); // null: the stored one is kept
+        QTest::newRow("new file, multi-database off") << false << false << CSecreto;
+        QTest::newRow("file with comments and other sections, on") << true << true << S("otra-clave");
+        QTest::newRow("stored password kept") << true << false << QString();
+    }
+    void guardarAsTheWindow()
+    {
+        QFETCH(bool, existing);
+        QFETCH(bool, multibase);
+        QFETCH(QString, password);
+        TShellSettings window; // the window's folder; its key serves both
+        window.CopyCxsp();
+        QTemporaryDir cli;
+        const QString shared = window.BasesDir();
+        if (existing) {
+            const QByteArray text = "; Corvana\r\n[Conexion]\r\nMotor=SQLServer\r\n\r\n[DB]\r\nUsuario=viejo\r\nClave="
+                                    + TXeltaCrypt::Encrypt(S("clave-vieja")).toLatin1()
+                                    + "\r\n; fin\r\nServidor=VIEJO\r\n[Bases]\r\nMultibase=1\r\nBaseINI=" + shared.toUtf8()
+                                    + "\r\n[Login]\r\nUsuario=admin\r\n";
+            WriteFile(window.ConfigIni(), text);
+            WriteFile(cli.filePath(S("config.ini")), text);
+            WriteFile(window.BasesIni(), "[Matriz]\r\nServidor=s1\r\nBase=b1\r\nUsuario=u1\r\nClave="
+                                             + TXeltaCrypt::Encrypt(S("m-1")).toLatin1() + "\r\nLogo=x.jpg\r\n");
+        }
+        const QList<QByteArray> basesBefore = Deciphered(window.BasesIni());
+
+        {
+            RecordingPresenter boxes;
+            ApplicationResetTerminated();
+            auto dm = std::make_unique<TdmDBConfig>();
+            dmDBConfig = dm.get();
+            auto frm = std::make_unique<TfrmDBConfig>();
+            frmDBConfig = frm.get();
+            frm->swiMultibase->SetChecked(multibase);
+            frm->bedBasesINI->setText(shared);
+            frm->txtServidor->setText(S("SRV-01\\SQL2019"));
+            frm->txtBase->setText(S("Corvaña"));
+            frm->txtUsuario->setText(S("admin"));
+            if (!password.isNull())
+                frm->txtClave->setText(password);
+            frm->btnGuardarClick();
+            QVERIFY(ApplicationTerminated());
+            QVERIFY(boxes.Boxes().isEmpty());
+            frm.reset();
+            frmDBConfig = nullptr;
+            dm.reset();
+            dmDBConfig = nullptr;
+            ApplicationResetTerminated();
+        }
+
+        QStringList args{S("--guardar"),   S("--multibase"), multibase ? S("si") : S("no"), S("--ruta-bases"), shared,
+                         S("--servidor"), S("SRV-01\\SQL2019"), S("--base"), S("Corvaña"), S("--usuario"), S("admin")};
+        if (!password.isNull())
+            args << S("--clave-stdin");
+        const TRun run = Run(args, password.toUtf8() + "\n", cli.path());
+        QVERIFY2(run.Code == 0, qPrintable(Describe(run)));
+        QVERIFY(run.Out.isEmpty() && run.Err.isEmpty());
+
+        QCOMPARE(Deciphered(cli.filePath(S("config.ini"))), Deciphered(window.ConfigIni()));
+        QCOMPARE(StoredPassword(cli.filePath(S("config.ini")), S("DB")),
+                 password.isNull() ? S("clave-vieja") : password);
+        QCOMPARE(Deciphered(window.BasesIni()), basesBefore);
+        if (!existing)
+            QCOMPARE(ReadAll(cli.filePath(S("config.ini"))).left(5), QByteArray("[Base"));
+    }
+
+    // The password read from standard input is the one stored, whatever
+    // its characters and line end, and never printed, also not as JSON.
+    void claveStdin_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("line feed") << (CSecreto.toUtf8() + "\n") << CSecreto;
+        QTest::newRow("CR LF") << QByteArray("Windows-7\r\n") << S("Windows-7");
+        QTest::newRow("no line end") << QByteArray("sin-fin") << S("sin-fin");
+        QTest::newRow("first line only") << QByteArray("primera\nsegunda\n") << S("primera");
+        QTest::newRow("blanks kept") << QByteArray("  con blancos \n") << S("  con blancos ");
+        QTest::newRow("empty line: empty password") << QByteArray("\n") << QString();
+    }
+    void claveStdin()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, password);
+        TShellSettings settings;
+        settings.SetBases(true, {});
+        const TRun run = Run({S("--guardar"), S("--servidor"), S("srv"), S("--clave-stdin"), S("--mostrar"), S("--json")},
+                             input);
+        QVERIFY2(run.Code == 0, qPrintable(Describe(run)));
+        QCOMPARE(StoredPassword(settings.ConfigIni(), S("DB")), password);
+        QVERIFY(!TIniFile(settings.ConfigIni()).ReadString(S("DB"), S("Clave"), QString()).isEmpty());
+        QCOMPARE(QJsonDocument::fromJson(run.Out.toUtf8()).object().value(S("claveGuardada")).toBool(), true);
+
+        const TRun added = Run({S("--agregar-base"), S("Norte"), S("--servidor"), S("s2"), S("--clave-stdin"),
+                                S("--mostrar"), S("--json")},
+                               input);
+        QVERIFY2(added.Code == 0, qPrintable(Describe(added)));
+        QCOMPARE(StoredPassword(settings.BasesIni(), S("Norte")), password);
+
+        const QString cipher = TIniFile(settings.ConfigIni()).ReadString(S("DB"), S("Clave"), QString());
+        for (const TRun &r : {run, added}) {
+            if (!password.trimmed().isEmpty()) {
+                QVERIFY(!r.Out.contains(password));
+                QVERIFY(!r.Err.contains(password));
+            }
+            QVERIFY(!r.Out.contains(cipher));
+        }
+    }
+
+    // Multi-database flag, folder and list, written as "Guardar" writes them.
+    void basesOptions()
+    {
+        TShellSettings settings;
+        const QString ini = settings.ConfigIni();
+        const QString list = settings.BasesIni();
+        TIniFile config(ini);
+
+        // A folder given relative to the current one is kept absolute, as the
+        // folder dialog gives it.
+        TRun run = Run({S("--ruta-bases"), S("bases/"), S("--multibase"), S("si")}, {}, {}, settings.Path());
+        QVERIFY2(run.Code == 0, qPrintable(Describe(run)));
+        QCOMPARE(config.ReadString(S("Bases"), S("Multibase"), QString()), S("1"));
+        QCOMPARE(config.ReadString(S("Bases"), S("BaseINI"), QString()), settings.BasesDir());
+
+        run = Run({S("--agregar-base"), S("Sucursal Norte"), S("--servidor"), S("10.0.0.5,1433"), S("--base"), S("Norte"),
+                   S("--usuario"), S("norte"), S("--clave-stdin")},
+                  "n-1\n");
+        QVERIFY2(run.Code == 0, qPrintable(Describe(run)));
+        run = Run({S("--agregar-base"), S("Matriz"), S("--servidor"), S("srv1"), S("--base"), S("Corvana")});
+        QVERIFY2(run.Code == 0, qPrintable(Describe(run)));
+        TIniFile bases(list);
+        QCOMPARE(bases.ReadSections(), (QStringList{S("Sucursal Norte"), S("Matriz")}));
+        QCOMPARE(bases.ReadSection(S("Sucursal Norte")), (QStringList{S("Servidor"), S("Base"), S("Usuario"), S("Clave")}));
+        QCOMPARE(bases.ReadString(S("Sucursal Norte"), S("Servidor"), QString()), S("10.0.0.5,1433"));
+        QCOMPARE(StoredPassword(list, S("Sucursal Norte")), S("n-1"));
+        QCOMPARE(bases.ReadString(S("Matriz"), S("Usuario"), S("?")), QString());
+        QCOMPARE(StoredPassword(list, S("Matriz")), QString());
+
+        // The same description in other letters replaces that base.
+        run = Run({S("--agregar-base"), S("sucursal norte"), S("--servidor"), S("nuevo"), S("--base"), S("Norte2")});
+        QVERIFY2(run.Code == 0, qPrintable(Describe(run)));
+        QCOMPARE(bases.ReadSections(), (QStringList{S("Sucursal Norte"), S("Matriz")}));
+        QCOMPARE(bases.ReadString(S("Sucursal Norte"), S("Servidor"), QString()), S("nuevo"));
+        QCOMPARE(bases.ReadString(S("Sucursal Norte"), S("Usuario"), S("?")), QString());
+        QCOMPARE(StoredPassword(list, S("Sucursal Norte")), QString());
+
+        run = Run({S("--mostrar")});
+        QVERIFY(run.Out.endsWith(S("Bases:\n  Sucursal Norte: servidor nuevo, base Norte2, usuario \n"
+                                   "  Matriz: servidor srv1, base Corvana, usuario \n")));
+
+        run = Run({S("--quitar-base"), S("Matriz"), S("--multibase"), S("no")});
+        QVERIFY2(run.Code == 0, qPrintable(Describe(run)));
+        QCOMPARE(bases.ReadSections(), QStringList{S("Sucursal Norte")});
+        QCOMPARE(config.ReadString(S("Bases"), S("Multibase"), QString()), S("0"));
+
+        // With the mode off the list is not loaded: only the added base is
+        // written; the others keep their bytes.
+        WriteFile(list, ReadAll(list) + "[Vieja]\r\nServidor=v\r\nClave=cifrado-ajeno\r\n");
+        run = Run({S("--agregar-base"), S("Sur"), S("--servidor"), S("s3"), S("--base"), S("Sur")});
+        QVERIFY2(run.Code == 0, qPrintable(Describe(run)));
+        QCOMPARE(bases.ReadSections(), (QStringList{S("Sucursal Norte"), S("Vieja"), S("Sur")}));
+        QCOMPARE(bases.ReadString(S("Vieja"), S("Clave"), QString()), S("cifrado-ajeno"));
+    }
+
+    // Wrong options: exit status 2, one line on standard error that never
+    // repeats a password, and nothing written, even when other options of
+    // the same call were good.
+    void wrongUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("message");
+        const QByteArray none;
+        QTest::newRow("unknown option") << QStringList{S("--multibase"), S("si"), S("--mostar")} << none
+                                        << S("opción desconocida: --mostar");
+        QTest::newRow("password on the command line")
+            << QStringList{S("--guardar"), S("--servidor"), S("x"), S("--clave=Secreto-1")} << none
+            << S("la clave no se acepta en la línea de órdenes");
+        QTest::newRow("password as a stray word")
+            << QStringList{S("--guardar"), S("--usuario"), S("sa"), S("Secreto-1")} << none
+            << S("argumento inesperado (el número 4)");
+        QTest::newRow("missing value") << QStringList{S("--guardar"), S("--servidor"), S("--base"), S("b")} << none
+                                       << S("falta el valor de --servidor");
+        QTest::newRow("flag with a value") << QStringList{S("--probar=si")} << none << S("--probar no lleva valor");
+        QTest::newRow("repeated option") << QStringList{S("--guardar"), S("--base"), S("a"), S("--base"), S("b")} << none
+                                         << S("--base se dio más de una vez");
+        QTest::newRow("multibase neither si nor no") << QStringList{S("--multibase"), S("quizas")} << none
+                                                     << S("--multibase acepta si o no");
+        QTest::newRow("json without mostrar") << QStringList{S("--json"), S("--guardar")} << none
+                                              << S("--json solo se usa con --mostrar");
+        QTest::newRow("nothing to do") << QStringList{S("--servidor"), S("x")} << none << S("no se indicó qué hacer");
+        QTest::newRow("connection options without their action")
+            << QStringList{S("--multibase"), S("si"), S("--servidor"), S("x")} << none
+            << S("--servidor, --base, --usuario y --clave-stdin se usan con");
+        QTest::newRow("agregar with guardar")
+            << QStringList{S("--guardar"), S("--agregar-base"), S("Sur"), S("--servidor"), S("x")} << none
+            << S("--agregar-base no se combina con --probar ni con --guardar");
+        QTest::newRow("line break in a value") << QStringList{S("--guardar"), S("--servidor"), S("a\nBase=b")} << none
+                                               << S("el valor de --servidor no puede tener saltos de línea");
+        QTest::newRow("description with a bracket")
+            << QStringList{S("--agregar-base"), S("Sur]x"), S("--servidor"), S("x")} << none << S("no puede tener ']'");
+        QTest::newRow("description too long")
+            << QStringList{S("--multibase"), S("no"), S("--agregar-base"), QString(26, QLatin1Char('D')), S("--servidor"),
+                           S("x")}
+            << none << S("--agregar-base: el valor no cabe en bases.ini");
+        QTest::newRow("description outside Windows-1252")
+            << QStringList{S("--agregar-base"), S("Base 東京"), S("--servidor"), S("x")} << none
+            << S("--agregar-base: el valor no cabe en bases.ini");
+        QTest::newRow("server too long for bases.ini")
+            << QStringList{S("--agregar-base"), S("Sur"), S("--servidor"), QString(256, QLatin1Char('s'))} << none
+            << S("--servidor: el valor no cabe en bases.ini");
+        QTest::newRow("password outside Windows-1252 for bases.ini")
+            << QStringList{S("--agregar-base"), S("Sur"), S("--servidor"), S("x"), S("--clave-stdin")}
+            << S("Secreto-1 Ωμέγα\n").toUtf8() << S("--clave-stdin: el valor no cabe en bases.ini");
+        QTest::newRow("password not UTF-8") << QStringList{S("--guardar"), S("--clave-stdin")} << QByteArray("\xff\xfe\n")
+                                            << S("--clave-stdin: la clave no es texto UTF-8 válido");
+        QTest::newRow("no password on standard input") << QStringList{S("--guardar"), S("--clave-stdin")} << none
+                                                       << S("--clave-stdin: no llegó ninguna clave");
+        QTest::newRow("removing a base that is not listed")
+            << QStringList{S("--multibase"), S("no"), S("--quitar-base"), S("Oeste")} << none
+            << S("--quitar-base: no hay ninguna base \"Oeste\" en");
+        QTest::newRow("list without a folder")
+            << QStringList{S("--ruta-bases"), S(""), S("--agregar-base"), S("Sur"), S("--servidor"), S("x")} << none
+            << S("--ruta-bases necesita una carpeta");
+    }
+    void wrongUsage()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, message);
+        TShellSettings settings;
+        settings.SetDB(S("srv"), S("Corvana"), S("sa"), S("Secreto-1"));
+        settings.SetBases(true, {{S("Norte"), S("s1"), S("b1"), S("u1"), S("Secreto-1")}});
+        const auto before = Snapshot(settings.Path());
+
+        const TRun run = Run(args, input);
+        QVERIFY2(run.Code == 2, qPrintable(Describe(run)));
+        QVERIFY(run.Out.isEmpty());
+        QVERIFY2(run.Err.startsWith(CPrograma + S(": ")) && run.Err.contains(message), qPrintable(run.Err));
+        QVERIFY2(run.Err.count(QLatin1Char('\n')) == 1 && run.Err.endsWith(QLatin1Char('\n')), qPrintable(run.Err));
+        QVERIFY(!run.Err.contains(S("Secreto-1")));
+        QCOMPARE(Snapshot(settings.Path()), before);
+    }
+
+    // A base list folder that was never set refuses to add, rather than
+    // write bases.ini at the root.
+    void listWithoutStoredFolder()
+    {
+        TShellSettings settings;
+        const auto before = Snapshot(settings.Path());
+        const TRun run = Run({S("--agregar-base"), S("Sur"), S("--servidor"), S("x")});
+        QCOMPARE(run.Code, 2);
+        QVERIFY2(run.Err.contains(S("no hay carpeta de bases.ini guardada")), qPrintable(run.Err));
+        QCOMPARE(Snapshot(settings.Path()), before);
+        QVERIFY(!QFile::exists(S("/bases.ini")));
+    }
+
+    // Settings that cannot be read or written: exit status 3, one line.
+    void unreadableSettings_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("config.ini is a folder") << S("folder") << QStringList{S("--mostrar")}
+                                                << S("no se puede leer %1: es una carpeta");
+        QTest::newRow("config.ini without read permission") << S("mode") << QStringList{S("--guardar")}
+                                                            << S("no se puede leer %1: ");
+        QTest::newRow("bases.ini is a folder") << S("bases") << QStringList{S("--mostrar")}
+                                               << S("no se puede leer %2: es una carpeta");
+        QTest::newRow("settings folder missing")
+            << S("missing") << QStringList{S("--guardar"), S("--servidor"), S("x")}
+            << S("no se pudo leer o escribir la configuración: Unable to write to %1");
+        QTest::newRow("password of another key") << S("key") << QStringList{S("--probar")}
+                                                 << S("no se pudo leer o escribir la configuración: ");
+    }
+    void unreadableSettings()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        if (kind == S("mode") && ::geteuid() == 0)
+            QSKIP("root reads files without read permission");
+        TShellSettings settings;
+        settings.SetDB(S("srv"), S("Corvana"), S("sa"), S("Secreto-1"));
+        QString configDir = settings.Path();
+        if (kind == S("folder")) {
+            QFile::remove(settings.ConfigIni());
+            QVERIFY(QDir().mkdir(settings.ConfigIni()));
+        } else if (kind == S("mode")) {
+            QVERIFY(QFile::setPermissions(settings.ConfigIni(), QFileDevice::WriteOwner));
+        } else if (kind == S("bases")) {
+            settings.SetBases(true, {});
+            QFile::remove(settings.BasesIni());
+            QVERIFY(QDir().mkdir(settings.BasesIni()));
+        } else if (kind == S("missing")) {
+            configDir = settings.FilePath(S("no-existe"));
+        } else if (kind == S("key")) {
+            WriteFile(settings.FilePath(S("crypt.key")), QByteArray(32, 'k'));
+        }
+        const QString ini = configDir + S("/config.ini");
+        const TRun run = Run(args, {}, configDir);
+        QVERIFY2(run.Code == 3, qPrintable(Describe(run)));
+        QVERIFY(run.Out.isEmpty());
+        message.replace(S("%1"), ini).replace(S("%2"), settings.BasesIni());
+        QVERIFY2(run.Err.startsWith(CPrograma + S(": ") + message), qPrintable(run.Err));
+        QVERIFY2(run.Err.count(QLatin1Char('\n')) == 1, qPrintable(run.Err));
+        QVERIFY(!run.Err.contains(S("Secreto-1")));
+    }
+};
+
+QTEST_MAIN(TestLineaComandos)
+#include "tst_lineacomandos.moc"
