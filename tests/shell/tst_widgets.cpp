@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -265,6 +266,22 @@ private slots:
         QCOMPARE(second.top(), first.top());
         QCOMPARE(second.left() - first.right() - 1, 2 * cards.View.CardIndent());
         QVERIFY(cards.View.Navigator()->isVisible());
+    }
+
+    void draggingMovesFromCardToCard()
+    {
+        TCards cards;
+        QWidget *viewport = cards.View.viewport();
+        const QPoint first = cards.View.visualRect(cards.View.model()->index(0, 0)).center();
+        const QPoint second = cards.View.visualRect(cards.View.model()->index(1, 0)).center();
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, first);
+        QCOMPARE(cards.Table.RecNo(), 1);
+        QMouseEvent move(QEvent::MouseMove, second, viewport->mapToGlobal(second), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QCOMPARE(cards.View.currentIndex().row(), 1);
+        QCOMPARE(cards.Table.RecNo(), 2);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, second);
     }
 
     void newCardEditsFirstCellThenTabAndEnterMove()
