@@ -10,6 +10,7 @@
 #include "platform/DataSet.h"
 #include "platform/FDConnection.h"
 #include "platform/FDQuery.h"
+#include "platform/Localizer.h"
 #include "shell/AppStart.h"
 #include "users/DBControls.h"
 #include "users/DBViews.h"
@@ -134,6 +135,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     CreateXeltaMsg();
     InitApplication(app, QStringLiteral("Usuarios y permisos"));
+    // The grid and editor texts in Spanish, from cxsp.ini as the programs
+    // of the suite load it.
+    auto *localizer = new TcxLocalizer(&app);
+    if (!localizer->CargarDelPrograma(QStringLiteral("cxsp.ini"), 2058))
+        XeltaMsg->ShowMsgError(QStringLiteral("No se encontro el archivo de traducción."));
     if (argc < 3) {
         std::fprintf(stderr, "usage: screenshots-users DATABASE.sqlite OUTPUT-FOLDER\n");
         return 2;

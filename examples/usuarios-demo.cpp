@@ -8,6 +8,7 @@
 #include "messages/Xelta.Mensajes.h"
 #include "platform/DBEngineSettings.h"
 #include "platform/FDConnection.h"
+#include "platform/Localizer.h"
 #include "shell/AppStart.h"
 #include "users/DialogSupport.h"
 #include "users/uERP.h"
@@ -40,6 +41,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     CreateXeltaMsg();
     InitApplication(app, QStringLiteral("Usuarios y permisos"));
+    // The grid and editor texts in Spanish, from cxsp.ini as the programs
+    // of the suite load it.
+    auto *localizer = new TcxLocalizer(&app);
+    if (!localizer->CargarDelPrograma(QStringLiteral("cxsp.ini"), 2058))
+        XeltaMsg->ShowMsgError(QStringLiteral("No se encontro el archivo de traducción."));
     if (argc < 2) {
         std::fprintf(stderr, "usage: usuarios-demo DATABASE.sqlite [USER [PASSWORD]]\n");
         return 2;

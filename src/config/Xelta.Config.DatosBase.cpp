@@ -69,3 +69,15 @@ void TXeltaDatosBase::GuardarConfig()
     ini.WriteString(kSeccion, QStringLiteral("Base"), FBase);
     ini.WriteString(kSeccion, QStringLiteral("Usuario"), FUsuario);
 }
+
+void RevisarLongitudClave(const QString &AClave, const QString &ADeQuien)
+{
+    if (AClave.size() <= LongitudMaximaClave)
+        return;
+    const QString clave = ADeQuien.isEmpty() ? QStringLiteral("La clave") : QStringLiteral("La clave de ") + ADeQuien;
+    throw EClaveMuyLarga(QStringLiteral("%1 tiene %2 caracteres y el controlador de SQL Server pasa solo los primeros "
+                                        "%3: escriba una clave de %3 caracteres o menos.")
+                             .arg(clave)
+                             .arg(AClave.size())
+                             .arg(LongitudMaximaClave));
+}

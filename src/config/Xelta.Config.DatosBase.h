@@ -1,9 +1,23 @@
 #pragma once
 
+#include "platform/Exceptions.h"
+
 #include <QString>
 
 class TIniFile;
 class TXeltaConfigBase;
+
+// The longest password the SQL Server driver passes on: FreeTDS cuts a longer
+// one silently, so that it could never log in.
+constexpr int LongitudMaximaClave = 128;
+
+XELTA_DECLARE_EXCEPTION(EClaveMuyLarga, Exception)
+
+// Refuses a password longer than LongitudMaximaClave before it is saved
+// (window and command line alike), with a message that gives the limit and
+// never the password. ADeQuien names whose password it is ("la base
+// \"Norte\""); empty for the connection of section DB.
+void RevisarLongitudClave(const QString &AClave, const QString &ADeQuien);
 
 // One database connection. The password is held only in its stored form:
 // enciphered through TXeltaCrypt while UsarHASH is on (the default).

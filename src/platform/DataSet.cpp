@@ -760,3 +760,15 @@ bool TDataSource::RequestEdit()
     }
     return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
 }
+
+QString NavigatorInfoText(const QString &APattern, const TDataSet *ADataSet)
+{
+    const bool active = ADataSet && ADataSet->Active();
+    // RecordCount leaves out a record not yet posted; the card being
+    // added is on screen already.
+    const int count = !active ? 0 : ADataSet->RecordCount() + (ADataSet->State() == TDataSetState::dsInsert ? 1 : 0);
+    QString text = APattern;
+    text.replace(QStringLiteral("[RecordIndex]"), QString::number(active ? ADataSet->RecNo() : 0));
+    text.replace(QStringLiteral("[RecordCount]"), QString::number(count));
+    return text;
+}

@@ -279,6 +279,12 @@ private:
     TDataSetNotifyEvent FAfterPost;
 };
 
+// A navigator's info text: "[RecordIndex]" and "[RecordCount]" of APattern
+// replaced by the current record's number and the number of records, a
+// record being inserted counted among them ("4 de 4" while adding a fourth);
+// both 0 without an open dataset.
+QString NavigatorInfoText(const QString &APattern, const TDataSet *ADataSet);
+
 // The link between a dataset and what shows or follows it (data-aware
 // widgets, detail queries): it forwards the dataset's notifications and can
 // be pointed at another dataset. AutoEdit: a data-aware editor may put the

@@ -63,14 +63,35 @@ bool TFDConnection::Connected() const
     return FDatabase.isValid() && FDatabase.isOpen();
 }
 
+namespace {
+
+// Whether the text holds the password as the driver would echo it: not run
+// together with letters or digits. Masking each place instead would show
+// where a short password stands in the driver's own words ("Un********le").
+bool EchoesPassword(const QString &AText, const QString &APassword)
+{
+    if (APassword.isEmpty())
+        return false;
+    const auto joined = [](QChar AChar) { return AChar.isLetterOrNumber(); };
+    for (qsizetype at = AText.indexOf(APassword); at >= 0; at = AText.indexOf(APassword, at + 1)) {
+        const qsizetype end = at + APassword.size();
+        const bool before = at > 0 && joined(AText.at(at - 1)) && joined(APassword.front());
+        const bool after = end < AText.size() && joined(AText.at(end)) && joined(APassword.back());
+        if (!before && !after)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TFDConnection::RaiseError(const QString &ADriverText) const
 {
     QString text = ADriverText.trimmed();
     if (text.isEmpty())
         text = QStringLiteral("Unknown database error");
-    const QString password = FParams.Password();
-    if (!password.isEmpty())
-        text.replace(password, QStringLiteral("********"));
+    if (EchoesPassword(text, FParams.Password()))
+        text = QStringLiteral("The driver's message is not shown because it contains the password");
     throw EFDDBEngineException(text);
 }
 

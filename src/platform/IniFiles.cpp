@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -497,9 +498,10 @@ bool TIniFile::SyncBeforeReplace()
     return GSyncBeforeReplace.load();
 }
 
-void TIniFile::RaiseWriteError() const
+void TIniFile::RaiseWriteError(int AErrno) const
 {
-    throw EIniFileException(Format(QStringLiteral("Unable to write to %s"), {FFileName}));
+    throw EIniFileWriteError(Format(QStringLiteral("Unable to write to %s"), {FFileName}),
+                            AErrno != 0 ? QString::fromLocal8Bit(std::strerror(AErrno)) : QString());
 }
 
 QString TIniFile::ReadString(const QString &ASection, const QString &AIdent, const QString &ADefault) const
@@ -571,7 +573,7 @@ void TIniFile::WriteString(const QString &ASection, const QString &AIdent, const
     // A line break would end the line early and let the rest pose as other
     // keys or sections.
     if (HasLineBreak(ASection) || HasLineBreak(AIdent) || HasLineBreak(AValue))
-        RaiseWriteError();
+        RaiseWriteError(EINVAL);
     Modify([&](const QString &AText) -> std::optional<QString> {
         const std::vector<TLine> lines = SplitLines(AText);
         const TSectionSpan span = FindSection(lines, ASection);

@@ -1,10 +1,30 @@
 #pragma once
 
+#include "Exceptions.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <functional>
 #include <optional>
+
+// A write that failed: EIniFileException with the platform's message, and
+// apart from it the system's reason when one is known. The window shows the
+// message alone, as the platform does; the command line adds the reason.
+class EIniFileWriteError : public EIniFileException
+{
+public:
+    EIniFileWriteError(const QString &AMessage, const QString &AMotivo)
+        : EIniFileException(AMessage)
+        , FMotivo(AMotivo)
+    {
+    }
+    const QString &Motivo() const noexcept { return FMotivo; }
+
+private:
+    QString FMotivo;
+};
 
 // INI file read and written exactly as the suite's Windows programs do through
 // the profile functions, so config.ini and bases.ini can be shared with them.
@@ -69,7 +89,8 @@ private:
     // One locked read-modify-write. AEdit gets the file's text and returns the
     // new text, or nothing when the file is to stay untouched.
     void Modify(const std::function<std::optional<QString>(const QString &)> &AEdit);
-    [[noreturn]] void RaiseWriteError() const;
+    // AErrno: the failed call's errno (read at the call), for the reason.
+    [[noreturn]] void RaiseWriteError(int AErrno = errno) const;
 
     QString FFileName;
 };

@@ -1,5 +1,6 @@
 #include "Localizer.h"
 
+#include "Application.h"
 #include "IniFiles.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,28 @@ void TcxLocalizer::LoadFromFile(const QString &AFileName)
                 texts.insert(folded, text);
         }
     }
+}
+
+QString TcxLocalizer::ArchivoDelPrograma(const QString &ANombre)
+{
+    // A settings folder made by the command line or by hand has none.
+    for (const QString &carpeta : {Application::SettingsDir(), Application::ExeDir()}) {
+        const QFileInfo archivo(carpeta + ANombre);
+        if (archivo.isFile())
+            return archivo.filePath();
+    }
+    return QString();
+}
+
+bool TcxLocalizer::CargarDelPrograma(const QString &ANombre, int ALocale)
+{
+    const QString archivo = ArchivoDelPrograma(ANombre);
+    if (archivo.isEmpty())
+        return false;
+    LoadFromFile(archivo);
+    SetLocale(ALocale);
+    SetActive(true);
+    return true;
 }
 
 void TcxLocalizer::SetActive(bool AValue)

@@ -27,6 +27,15 @@ public:
     // Reads every language of the file; a missing file gives none. Raises the
     // INI file's errors otherwise.
     void LoadFromFile(const QString &AFileName);
+
+    // The program's file of translations of that name (cxsp.ini): the
+    // settings folder's, else the copy shipped beside the executable; empty
+    // when neither exists.
+    static QString ArchivoDelPrograma(const QString &ANombre);
+    // Loads that file, chooses ALocale and activates the translations, as
+    // every program of the suite does at start; false, with nothing loaded,
+    // when there is no such file.
+    bool CargarDelPrograma(const QString &ANombre, int ALocale);
     const QString &FileName() const { return FFileName; }
 
     // The language whose texts are used; 0 until one is chosen.

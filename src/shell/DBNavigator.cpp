@@ -105,12 +105,7 @@ void TDBNavigator::SetInfoPanelPattern(const QString &AValue)
 
 QString TDBNavigator::InfoText() const
 {
-    const TDataSet *ds = FDataSource ? FDataSource->DataSet() : nullptr;
-    const bool active = ds && ds->Active();
-    QString text = FInfoPanelPattern;
-    text.replace(QStringLiteral("[RecordIndex]"), QString::number(active ? ds->RecNo() : 0));
-    text.replace(QStringLiteral("[RecordCount]"), QString::number(active ? ds->RecordCount() : 0));
-    return text;
+    return NavigatorInfoText(FInfoPanelPattern, FDataSource ? FDataSource->DataSet() : nullptr);
 }
 
 QString TDBNavigator::Hint(TNavigateBtn ABtn)

@@ -103,6 +103,51 @@ constexpr TDefinicion Definiciones[] = {
     {"--multibase", true},   {"--ruta-bases", true},  {"--agregar-base", true},  {"--quitar-base", true},
 };
 
+// Qt's own options, which the window takes (Qt also accepts them with two
+// dashes).
+bool EsOpcionDeQt(const QString &AArgumento)
+{
+    static const QStringList nombres{
+        QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),   QStringLiteral("qwindowgeometry"),    QStringLiteral("geometry"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("title"),          QStringLiteral("qwindowicon"),
+        QStringLiteral("icon"),     QStringLiteral("reverse"),            QStringLiteral("session"),
+        QStringLiteral("style"),    QStringLiteral("stylesheet"),         QStringLiteral("widgetcount"),
+        QStringLiteral("display"),  QStringLiteral("name"),               QStringLiteral("qmljsdebugger"),
+        QStringLiteral("nograb"),   QStringLiteral("dograb"),             QStringLiteral("testability"),
+        QStringLiteral("sync"),     QStringLiteral("visual"),             QStringLiteral("ncols"),
+        QStringLiteral("cmap")};
+    QString nombre = AArgumento.section(QLatin1Char('='), 0, 0);
+    if (nombre.startsWith(QLatin1String("--")))
+        nombre.remove(0, 2);
+    else if (nombre.startsWith(QLatin1Char('-')))
+        nombre.remove(0, 1);
+    else
+        return false;
+    return nombres.contains(nombre);
+}
+
+// Whether an argument is one of this program's options (or a mistyped one):
+// two dashes and a name that is not Qt's.
+bool EsOpcionPropia(const QString &AArgumento)
+{
+    return AArgumento == QLatin1String("-h")
+        || (AArgumento.startsWith(QLatin1String("--")) && !EsOpcionDeQt(AArgumento));
+}
+
+// An unknown option is named back only when it looks like a mistyped option
+// name, and then only its start: it may be a password typed in the wrong
+// place.
+QString NombrarDesconocida(const QString &ANombre, qsizetype APosicion)
+{
+    static const QRegularExpression nombreDeOpcion(QStringLiteral("^--[a-z]+(-[a-z]+)*$"));
+    constexpr qsizetype Largo = 20;
+    if (!nombreDeOpcion.match(ANombre).hasMatch())
+        return QStringLiteral("opción desconocida (el argumento número %1; vea --help)").arg(APosicion);
+    const QString nombre = ANombre.size() > Largo ? ANombre.left(Largo) + QString::fromUtf8("…") : ANombre;
+    return QStringLiteral("opción desconocida: %1 (vea --help)").arg(nombre);
+}
+
 // Names under which someone may try to pass the password itself.
 bool EsOpcionDeClave(const QString &ANombre)
 {
@@ -168,7 +213,15 @@ void Asignar(TOpciones &AOpciones, const QString &ANombre, const QString &AValor
             throw EUsoIncorrecto(QStringLiteral("--ruta-bases necesita una carpeta"));
         // Stored as the folder dialog gives it: absolute, without a final
         // separator (bases.ini is joined to it as plain text).
-        AOpciones.RutaBases = QDir::cleanPath(QFileInfo(AValor).absoluteFilePath());
+        const QString carpeta = QDir::cleanPath(QFileInfo(AValor).absoluteFilePath());
+        // The folder dialog offers only folders that exist; a typing error
+        // here would leave every program of the suite without its list.
+        const QFileInfo info(carpeta);
+        if (!info.exists())
+            throw EUsoIncorrecto(QStringLiteral("--ruta-bases: la carpeta %1 no existe").arg(carpeta));
+        if (!info.isDir())
+            throw EUsoIncorrecto(QStringLiteral("--ruta-bases: %1 no es una carpeta").arg(carpeta));
+        AOpciones.RutaBases = carpeta;
     } else if (ANombre == QLatin1String("--agregar-base")) {
         RevisarDescripcion(ANombre, AValor);
         AOpciones.AgregarBase = AValor;
@@ -184,6 +237,9 @@ TOpciones Analizar(const QStringList &AArgumentos)
     QSet<QString> vistas;
     for (qsizetype i = 0; i < AArgumentos.size(); ++i) {
         const QString &arg = AArgumentos.at(i);
+        if (EsOpcionDeQt(arg))
+            throw EUsoIncorrecto(QStringLiteral("%1 es una opción de la ventana: no se combina con las opciones de la "
+                                                "línea de órdenes").arg(arg.section(QLatin1Char('='), 0, 0)));
         // A stray word may be a password typed on the command line: it is
         // never repeated back.
         if (!arg.startsWith(QLatin1String("--")) || arg.size() == 2)
@@ -199,7 +255,7 @@ TOpciones Analizar(const QStringList &AArgumentos)
             if (nombre == QLatin1String(d.Nombre))
                 definicion = &d;
         if (!definicion)
-            throw EUsoIncorrecto(QStringLiteral("opción desconocida: %1 (vea --help)").arg(nombre));
+            throw EUsoIncorrecto(NombrarDesconocida(nombre, i + 1));
         if (vistas.contains(nombre))
             throw EUsoIncorrecto(QStringLiteral("%1 se dio más de una vez").arg(nombre));
         vistas.insert(nombre);
@@ -276,6 +332,10 @@ QString LeerClave()
     bytes.fill('\0');
     if (utf8.hasError() || clave.contains(QChar(0)))
         throw EUsoIncorrecto(QStringLiteral("--clave-stdin: la clave no es texto UTF-8 válido"));
+    // Most often an unset variable in printf '%s\n' "$CLAVE".
+    if (clave.isEmpty())
+        throw EUsoIncorrecto(QStringLiteral("--clave-stdin: la primera línea de la entrada estándar está vacía; "
+                                            "no se acepta una clave vacía"));
     return clave;
 }
 
@@ -356,6 +416,32 @@ bool ProbarConexion(TConfig &AConfig, const TConexion &AConexion, QString &AErro
     return conectada;
 }
 
+// A value of the settings files as text on a terminal: control characters
+// (and the marks that reorder text) written as --json writes them, so that a
+// file cannot move the cursor, recolour or hide what is shown.
+QString Visible(const QString &ATexto)
+{
+    QString resultado;
+    resultado.reserve(ATexto.size());
+    for (const QChar c : ATexto) {
+        const char16_t u = c.unicode();
+        const bool reordena = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        if (c.category() != QChar::Other_Control && !reordena) {
+            resultado += c;
+            continue;
+        }
+        switch (u) {
+        case u'\b': resultado += QStringLiteral("\\b"); break;
+        case u'\f': resultado += QStringLiteral("\\f"); break;
+        case u'\n': resultado += QStringLiteral("\\n"); break;
+        case u'\r': resultado += QStringLiteral("\\r"); break;
+        case u'\t': resultado += QStringLiteral("\\t"); break;
+        default: resultado += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0')); break;
+        }
+    }
+    return resultado;
+}
+
 void Mostrar(TConfig &AConfig, bool AJson)
 {
     TXeltaDatosBase *datos = AConfig.DatosBase();
@@ -394,13 +480,13 @@ void Mostrar(TConfig &AConfig, bool AJson)
         return;
     }
     QString texto;
-    texto += QStringLiteral("Conexión guardada en %1\n").arg(AConfig.Archivo());
-    texto += QStringLiteral("Servidor: %1\n").arg(datos->Servidor());
-    texto += QStringLiteral("Base: %1\n").arg(datos->Base());
-    texto += QStringLiteral("Usuario: %1\n").arg(datos->Usuario());
+    texto += QStringLiteral("Conexión guardada en %1\n").arg(Visible(AConfig.Archivo()));
+    texto += QStringLiteral("Servidor: %1\n").arg(Visible(datos->Servidor()));
+    texto += QStringLiteral("Base: %1\n").arg(Visible(datos->Base()));
+    texto += QStringLiteral("Usuario: %1\n").arg(Visible(datos->Usuario()));
     texto += QStringLiteral("Clave: %1\n").arg(conClave ? QStringLiteral("guardada") : QStringLiteral("no guardada"));
     texto += QStringLiteral("Multibase: %1\n").arg(multiBase ? QString::fromUtf8("sí") : QStringLiteral("no"));
-    texto += QStringLiteral("Carpeta de bases.ini: %1\n").arg(ruta);
+    texto += QStringLiteral("Carpeta de bases.ini: %1\n").arg(Visible(ruta));
     if (!multiBase)
         texto += QStringLiteral("Bases: (no se usan: el modo multibase está apagado)\n");
     else if (tabla.IsEmpty())
@@ -410,10 +496,10 @@ void Mostrar(TConfig &AConfig, bool AJson)
     if (multiBase)
         for (tabla.First(); !tabla.Eof(); tabla.Next())
             texto += QStringLiteral("  %1: servidor %2, base %3, usuario %4\n")
-                         .arg(tabla.FieldByName(QStringLiteral("Descripcion"))->AsString(),
-                              tabla.FieldByName(QStringLiteral("Servidor"))->AsString(),
-                              tabla.FieldByName(QStringLiteral("Base"))->AsString(),
-                              tabla.FieldByName(QStringLiteral("Usuario"))->AsString());
+                         .arg(Visible(tabla.FieldByName(QStringLiteral("Descripcion"))->AsString()),
+                              Visible(tabla.FieldByName(QStringLiteral("Servidor"))->AsString()),
+                              Visible(tabla.FieldByName(QStringLiteral("Base"))->AsString()),
+                              Visible(tabla.FieldByName(QStringLiteral("Usuario"))->AsString()));
     Escribir(stdout, texto);
 }
 
@@ -422,6 +508,10 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
     const TOpciones &o = AOpciones;
     const QString archivoConfig = Application::SettingsDir() + QStringLiteral("config.ini");
     RevisarLegible(archivoConfig);
+    // Empty values would look like a stored connection that is empty.
+    if (o.Mostrar && !o.Guardar && !o.MultiBase && !o.RutaBases && !QFileInfo::exists(archivoConfig))
+        throw EArchivoIlegible(
+            QStringLiteral("no hay ninguna conexión guardada: no existe %1").arg(archivoConfig));
     TConfig config(archivoConfig);
     TConfigBases *bases = config.Bases();
 
@@ -441,6 +531,14 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
         if (!existe)
             throw EUsoIncorrecto(
                 QStringLiteral("--quitar-base: no hay ninguna base \"%1\" en %2").arg(*o.QuitarBase, archivoBases));
+    }
+    if (AClave) {
+        try {
+            RevisarLongitudClave(*AClave, o.AgregarBase ? QStringLiteral("la base \"%1\"").arg(*o.AgregarBase)
+                                                        : QString());
+        } catch (const EClaveMuyLarga &e) {
+            throw EUsoIncorrecto(QStringLiteral("--clave-stdin: ") + e.Message());
+        }
     }
     TConexion nueva;
     if (o.AgregarBase) {
@@ -515,8 +613,10 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
 
 bool HayOpciones(int argc, char *argv[])
 {
-    Q_UNUSED(argv);
-    return argc > 1;
+    for (int i = 1; i < argc; ++i)
+        if (EsOpcionPropia(QString::fromLocal8Bit(argv[i])))
+            return true;
+    return false;
 }
 
 QString Ayuda()
@@ -600,6 +700,12 @@ int Ejecutar(const QStringList &AArgumentos)
         return UsoIncorrecto;
     } catch (const EArchivoIlegible &e) {
         Error(e.Message());
+        return ErrorConfiguracion;
+    } catch (const EIniFileWriteError &e) {
+        // The window shows the platform's text alone; here the system's
+        // reason follows it.
+        Error(QStringLiteral("no se pudo leer o escribir la configuración: ") + e.Message()
+              + (e.Motivo().isEmpty() ? QString() : QStringLiteral(": ") + e.Motivo()));
         return ErrorConfiguracion;
     } catch (const Exception &e) {
         Error(QStringLiteral("no se pudo leer o escribir la configuración: ") + e.Message());

@@ -14,8 +14,9 @@ constexpr int FalloConexion = 1;
 constexpr int UsoIncorrecto = 2;
 constexpr int ErrorConfiguracion = 3;
 
-// Whether the program runs the command line instead of the window: it was
-// given any argument.
+// Whether the program runs the command line instead of the window: an
+// argument is one of its own "--" options (or looks like one). Qt's options
+// (-platform, -style, -geometry...) and other words open the window.
 bool HayOpciones(int argc, char *argv[]);
 
 // Runs the options (AArgumentos: the arguments after the program's name).

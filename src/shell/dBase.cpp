@@ -20,7 +20,6 @@
 #include "users/uERP.h"
 #include "config/Xelta.Crypt.h"
 
-#include <QFileInfo>
 
 namespace {
 
@@ -127,14 +126,8 @@ void TdmBase::CrearComponentes()
 
 void TdmBase::CargarTraduccion()
 {
-    const QString archivo = Application::SettingsDir() + ArchivoTraduccion();
-    if (!QFileInfo::exists(archivo)) {
+    if (!locMain->CargarDelPrograma(ArchivoTraduccion(), IdiomaEspanolMexico))
         XeltaMsg->ShowMsgError(QStringLiteral("No se encontro el archivo de traducción."));
-        return;
-    }
-    locMain->LoadFromFile(archivo);
-    locMain->SetLocale(IdiomaEspanolMexico);
-    locMain->SetActive(true);
 }
 
 bool TdmBase::MultiBase() const

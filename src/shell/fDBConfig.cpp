@@ -11,16 +11,19 @@
 #include "dDBConfig.h"
 #include "erp/uGral.h"
 #include "platform/Application.h"
+#include "platform/FDMemTable.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -234,11 +237,22 @@ void TfrmDBConfig::bedBasesINIPropertiesButtonClick()
     fopBases.setDefaultSuffix(QStringLiteral("ini"));
     QSettings settings = DialogSettings();
     const QString key = IdDialogoBases() + QStringLiteral("/UltimaCarpeta");
+    // The folder of the bases.ini in use, else the one chosen last, else the
+    // settings folder; never the working directory of whoever started us.
     const QString last = settings.value(key).toString();
-    if (!last.isEmpty() && QDir(last).exists())
+    const QString current = bedBasesINI->text();
+    if (!current.isEmpty() && QDir(current).exists())
+        fopBases.setDirectory(current);
+    else if (!last.isEmpty() && QDir(last).exists())
         fopBases.setDirectory(last);
-    else if (!bedBasesINI->text().isEmpty() && QDir(bedBasesINI->text()).exists())
-        fopBases.setDirectory(bedBasesINI->text());
+    else
+        fopBases.setDirectory(Application::SettingsDir());
+    // Wide enough for the name, size, type and date columns.
+    fopBases.resize(fopBases.sizeHint().expandedTo(QSize(780, 480)));
+    if (auto *detalle = fopBases.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        detalle->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        detalle->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     if (fopBases.exec() == QDialog::Accepted && !fopBases.selectedFiles().isEmpty()) {
         const QString folder = QDir::cleanPath(fopBases.selectedFiles().constFirst());
         bedBasesINI->setText(folder);
@@ -282,6 +296,17 @@ void TfrmDBConfig::btnProbarClick()
 void TfrmDBConfig::btnGuardarClick()
 {
     TConfig *config = dmDBConfig->Config();
+    // A password the driver would cut is refused before anything is written.
+    RevisarLongitudClave(txtClave->text(), QString());
+    TDataSet *cards = dmDBConfig->memBases;
+    if (cards->Active()) {
+        for (cards->First(); !cards->Eof(); cards->Next())
+            RevisarLongitudClave(cards->FieldByName(QStringLiteral("Clave"))->AsString(),
+                                 QStringLiteral("la base %1 (\"%2\")")
+                                     .arg(cards->RecNo())
+                                     .arg(cards->FieldByName(QStringLiteral("Descripcion"))->AsString()));
+        cards->First();
+    }
     config->Bases()->SetMultiBase(swiMultibase->Checked());
     config->Bases()->SetRutaBases(bedBasesINI->text());
     config->Bases()->GuardarINI();

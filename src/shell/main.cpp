@@ -10,10 +10,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <optional>
+
 int main(int argc, char *argv[])
 {
-    // With options the program runs for scripts, on machines without a
-    // display: no widgets, no windowing system.
+    // With its own options the program runs for scripts, on machines
+    // without a display: no widgets, no windowing system. Qt's options
+    // (-platform, -style...) are for the window.
     if (LineaComandos::HayOpciones(argc, argv)) {
         QCoreApplication app(argc, argv);
         CreateXeltaStrings();
@@ -23,7 +26,9 @@ int main(int argc, char *argv[])
         return result;
     }
 
+    std::optional<TSinPantalla> sinPantalla(std::in_place, argc, argv);
     QApplication app(argc, argv);
+    sinPantalla.reset();
     CreateXeltaMsg();
     CreateXeltaStrings();
     CreateXeltaTools();

@@ -199,12 +199,7 @@ void TCardNavigator::SetInfoPanelPattern(const QString &AValue)
 
 QString TCardNavigator::InfoText() const
 {
-    const TDataSet *ds = FDataSource ? FDataSource->DataSet() : nullptr;
-    const bool active = ds && ds->Active();
-    QString text = FInfoPanelPattern;
-    text.replace(QStringLiteral("[RecordIndex]"), QString::number(active ? ds->RecNo() : 0));
-    text.replace(QStringLiteral("[RecordCount]"), QString::number(active ? ds->RecordCount() : 0));
-    return text;
+    return NavigatorInfoText(FInfoPanelPattern, FDataSource ? FDataSource->DataSet() : nullptr);
 }
 
 void TCardNavigator::Retranslate()

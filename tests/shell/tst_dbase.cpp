@@ -11,6 +11,7 @@
 #include "config/Xelta.Config.DatosBase.h"
 #include "config/Xelta.Crypt.h"
 #include "erp/uGral.h"
+#include "platform/Application.h"
 #include "platform/FDConnection.h"
 #include "platform/FDMemTable.h"
 #include "platform/FDQuery.h"
@@ -71,27 +72,29 @@ private slots:
     }
     void cleanupTestCase() { FreeXeltaMsg(); }
 
+    // The settings folder's cxsp.ini, else the copy beside the executable
+    // (the test programs have one, as the program has); without either, the
+    // error box (tst_fdbconfig starts the program where neither exists).
     void localisationFile()
     {
         TShellSettings settings;
         RecordingPresenter boxes;
         {
             TdmBase dm;
-            QCOMPARE(boxes.Boxes().size(), 1);
-            QCOMPARE(boxes.Last().Text, S("No se encontro el archivo de traducción."));
-            QCOMPARE(boxes.Last().Caption, CTitle);
-            QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
-            QVERIFY(!dm.locMain->Active());
+            QVERIFY(boxes.Boxes().isEmpty());
+            QVERIFY(dm.locMain->Active());
+            QCOMPARE(dm.locMain->FileName(), Application::ExeDir() + S("cxsp.ini"));
             QVERIFY(dm.Config());
             QVERIFY(dm.DatosBase());
         }
-        boxes.Clear();
         settings.CopyCxsp();
+        TIniFile(settings.FilePath(S("cxsp.ini"))).WriteString(S("2058"), S("Append record"), S("Añadir registro"));
         TdmBase dm;
         QVERIFY(boxes.Boxes().isEmpty());
         QVERIFY(dm.locMain->Active());
+        QCOMPARE(dm.locMain->FileName(), settings.FilePath(S("cxsp.ini")));
         QCOMPARE(dm.locMain->Locale(), 2058);
-        QCOMPARE(QCoreApplication::translate("TDBNavigator", "Append record"), S("Agregar registro"));
+        QCOMPARE(QCoreApplication::translate("TDBNavigator", "Append record"), S("Añadir registro"));
     }
 
     void componentsAsTheFormHasThem()

@@ -7,6 +7,7 @@
 #include "TdsStandIns.h"
 
 #include "config/Xelta.Crypt.h"
+#include "platform/Application.h"
 #include "platform/DataSet.h"
 #include "platform/FDConnection.h"
 #include "platform/FDMemTable.h"
@@ -14,6 +15,7 @@
 #include "shell/AppStart.h"
 #include "shell/ButtonEdit.h"
 #include "shell/CardView.h"
+#include "shell/DBNavigator.h"
 #include "shell/ToggleSwitch.h"
 #include "shell/dDBConfig.h"
 #include "shell/fDBConfig.h"
@@ -23,12 +25,17 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 #include <cstdio>
@@ -116,13 +123,15 @@ struct TStartRun
     int ExitCode = -1;
 };
 
-TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary)
+TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, bool AWithCxsp = false)
 {
     QTemporaryDir dir;
     const QString exe = dir.filePath(S("helper_dbconfigstart"));
     QFile::copy(BinDir() + S("/helper_dbconfigstart"), exe);
     if (AWithLibrary)
         QFile::copy(BinDir() + S("/libXeltaCrypt.so"), dir.filePath(S("libXeltaCrypt.so")));
+    if (AWithCxsp)
+        QFile::copy(BinDir() + S("/cxsp.ini"), dir.filePath(S("cxsp.ini")));
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(S("CORVANA_CONFIG_DIR"), ASettings.Path());
@@ -403,19 +412,152 @@ private slots:
         QCOMPARE(frm->bedBasesINI->text(), other);
 
         // The list shown is that of the stored settings, reloaded also after
-        // a cancel; the dialog opens on the folder chosen last.
+        // a cancel; the dialog opens on the folder of the bases.ini in use,
+        // with Spanish texts and columns wide enough for them.
         TIniFile(FSettings->BasesIni()).WriteString(S("Nueva"), S("Servidor"), S("x"));
+        QVERIFY(QDir().mkpath(FSettings->BasesDir() + S("/respaldo")));
         frm->bedBasesINI->setText(FSettings->BasesDir());
-        QString opened;
+        QString opened, folderType;
+        QStringList headers, clipped;
+        OnNextDialog([&](QFileDialog *ADialog) {
+            opened = ADialog->directory().absolutePath();
+            auto *view = ADialog->findChild<QTreeView *>(S("treeView"));
+            auto *model = qobject_cast<QFileSystemModel *>(view ? view->model() : nullptr);
+            if (model) {
+                // The model lists the folder on a thread of its own.
+                QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) >= 2; }, 30000);
+                folderType = model->index(FSettings->BasesDir() + S("/respaldo"), 2).data().toString();
+                for (int c = 0; c < 4; ++c) {
+                    headers << model->headerData(c, Qt::Horizontal).toString();
+                    if (view->header()->sectionSize(c)
+                        < qMax(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c),
+                                view->header()->sectionSizeHint(c)))
+                        clipped << headers.last();
+                }
+            }
+            ADialog->reject();
+        });
+        frm->bedBasesINI->Button()->trigger();
+        QCOMPARE(opened, FSettings->BasesDir());
+        QCOMPARE(folderType, S("Carpeta"));
+        QCOMPARE(headers, (QStringList{S("Nombre"), S("Tamaño"), S("Tipo"), S("Última modificación")}));
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(S(", "))));
+        QCOMPARE(frm->bedBasesINI->text(), FSettings->BasesDir());
+        QCOMPARE(program.Cards().size(), 4);
+
+        // Without a folder in the box: the one chosen last, else the
+        // settings folder, never the working directory.
+        frm->bedBasesINI->setText(QString());
         OnNextDialog([&](QFileDialog *ADialog) {
             opened = ADialog->directory().absolutePath();
             ADialog->reject();
         });
         frm->bedBasesINI->Button()->trigger();
         QCOMPARE(opened, other);
-        QCOMPARE(frm->bedBasesINI->text(), FSettings->BasesDir());
-        QCOMPARE(program.Cards().size(), 4);
+        QVERIFY(QDir(other).removeRecursively());
+        OnNextDialog([&](QFileDialog *ADialog) {
+            opened = ADialog->directory().absolutePath();
+            ADialog->reject();
+        });
+        frm->bedBasesINI->Button()->trigger();
+        QCOMPARE(opened + S("/"), Application::SettingsDir());
         QVERIFY(boxes.Boxes().isEmpty());
+    }
+
+    // cxsp.ini of the settings folder, else the copy shipped beside the
+    // program; the box only when neither exists.
+    void translationsOfTheSettingsFolderOrBesideTheProgram_data()
+    {
+        QTest::addColumn<bool>("inSettings");
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("settings folder") << true << false << false;
+        QTest::newRow("only beside the program") << false << true << false;
+        QTest::newRow("both") << true << true << false;
+        QTest::newRow("neither") << false << false << true;
+    }
+    void translationsOfTheSettingsFolderOrBesideTheProgram()
+    {
+        QFETCH(bool, inSettings);
+        QFETCH(bool, beside);
+        QFETCH(bool, box);
+        if (!inSettings)
+            QVERIFY(QFile::remove(FSettings->FilePath(S("cxsp.ini"))));
+        const TStartRun run = RunStart(*FSettings, true, beside);
+        const QString boxText = S("box 16 %1\nNo se encontro el archivo de traducción.\n--\n").arg(CTitle);
+        QCOMPARE(run.Output, (box ? boxText : QString()) + S("window\nexit=0\n"));
+    }
+
+    // A password longer than the driver passes on is refused when saved,
+    // before anything is written, naming the limit.
+    void guardarRefusesPasswordsTheDriverWouldCut_data()
+    {
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("message"); // empty: saved
+        QTest::newRow("connection password, one too many")
+            << false << 129
+            << S("La clave tiene 129 caracteres y el controlador de SQL Server pasa solo los primeros 128: escriba una "
+                 "clave de 128 caracteres o menos.");
+        QTest::newRow("card password, one too many")
+            << true << 129
+            << S("La clave de la base 2 (\"Sucursal Norte\") tiene 129 caracteres y el controlador de SQL Server pasa "
+                 "solo los primeros 128: escriba una clave de 128 caracteres o menos.");
+        QTest::newRow("card password at the limit") << true << 128 << QString();
+    }
+    void guardarRefusesPasswordsTheDriverWouldCut()
+    {
+        QFETCH(bool, card);
+        QFETCH(int, length);
+        QFETCH(QString, message);
+        FSettings->SetBases(true, CThreeBases);
+        const QByteArray config = ReadAll(FSettings->ConfigIni());
+        const QByteArray bases = ReadAll(FSettings->BasesIni());
+        RecordingPresenter boxes;
+        TProgram program;
+        const QString password(length, QLatin1Char('L'));
+        if (card) {
+            TFDMemTable *table = program.Dm->memBases;
+            table->First();
+            table->Next();
+            table->Edit();
+            table->FieldByName(S("Clave"))->SetAsString(password);
+            table->Post();
+        } else {
+            program.Frm->txtClave->setText(password);
+        }
+        program.Frm->btnGuardar->click();
+        if (message.isEmpty()) {
+            QVERIFY(boxes.Boxes().isEmpty());
+            QVERIFY(ApplicationTerminated());
+            QCOMPARE(TXeltaCrypt::Decrypt(TIniFile(FSettings->BasesIni()).ReadString(S("Sucursal Norte"), S("Clave"),
+                                                                                     QString())),
+                     password);
+            return;
+        }
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
+        QCOMPARE(boxes.Last().Text, message);
+        QVERIFY(!ApplicationTerminated());
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), config);
+        QCOMPARE(ReadAll(FSettings->BasesIni()), bases);
+    }
+
+    // While a card is being added, the navigator counts it.
+    void navigatorCountsTheCardBeingAdded()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TDBNavigator *nav = program.Frm->grdBases->Navigator();
+        auto *info = nav->findChild<QLabel *>();
+        QVERIFY(info);
+        QCOMPARE(info->text(), S("1 de 3"));
+        nav->Button(TNavigateBtn::nbAppend)->click();
+        QCOMPARE(program.Dm->memBases->State(), TDataSetState::dsInsert);
+        QCOMPARE(info->text(), S("4 de 4"));
+        nav->Button(TNavigateBtn::nbCancel)->click();
+        QCOMPARE(info->text(), S("1 de 3"));
     }
 
     void startWithAndWithoutTheCryptLibrary()

@@ -17,6 +17,7 @@
 #include "shell/fDBConfig.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -73,6 +76,55 @@ TRun Run(const QStringList &AArgs, const QByteArray &AStdin = QByteArray(), cons
     run.Out = QString::fromUtf8(p.readAllStandardOutput());
     run.Err = QString::fromUtf8(p.readAllStandardError());
     return run;
+}
+
+// The program started with AArgs and the environment changed by AEnv
+// (an empty value removes the variable), without any display otherwise:
+// either it ends, or it runs its window, seen by Qt's offscreen platform
+// plugin being loaded (the command line never loads one). Then it is ended.
+struct TStart
+{
+    bool Window = false;
+    TRun Run;
+};
+
+TStart Start(const QStringList &AArgs, const QMap<QString, QString> &AEnv, const QString &AConfigDir)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(S(name));
+    for (auto it = AEnv.cbegin(); it != AEnv.cend(); ++it)
+        env.insert(it.key(), it.value());
+    env.insert(S("CORVANA_CONFIG_DIR"), AConfigDir);
+    p.setProcessEnvironment(env);
+    p.start(BinDir() + S("/corvana-dbconfig"), AArgs);
+    TStart start;
+    if (!p.waitForStarted())
+        return start;
+    p.closeWriteChannel();
+    QFile maps(S("/proc/%1/maps").arg(p.processId()));
+    QDeadlineTimer deadline(300000); // bounds a hang, not a speed
+    while (!deadline.hasExpired() && !p.waitForFinished(100)) {
+        if (maps.open(QIODevice::ReadOnly)) {
+            start.Window = maps.readAll().contains("platforms/libqoffscreen.so");
+            maps.close();
+        }
+        if (start.Window) {
+            p.kill();
+            p.waitForFinished();
+            return start;
+        }
+    }
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+        return start;
+    }
+    start.Run.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    start.Run.Out = QString::fromUtf8(p.readAllStandardOutput());
+    start.Run.Err = QString::fromUtf8(p.readAllStandardError());
+    return start;
 }
 
 QString Describe(const TRun &ARun)
@@ -161,6 +213,65 @@ private slots:
         QCOMPARE(Snapshot(settings.Path()), before);
     }
 
+    // Qt's own options open the window; only the program's "--" options
+    // select the command line. Without a display the window's start says
+    // so in one line and exits with status 1 (Qt alone would abort).
+    void windowOrCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, empty: unset
+        QTest::addColumn<QString>("display");  // DISPLAY, empty: unset
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<QString>("message");  // standard error, exit status 1
+        QTest::newRow("-platform offscreen") << QStringList{S("-platform"), S("offscreen")} << QString() << QString()
+                                             << true << QString();
+        QTest::newRow("-style Fusion") << QStringList{S("-style"), S("Fusion")} << S("offscreen") << QString() << true
+                                       << QString();
+        QTest::newRow("-geometry") << QStringList{S("-geometry"), S("600x520+10+10")} << S("offscreen") << QString()
+                                   << true << QString();
+        QTest::newRow("a stray word opens the window") << QStringList{S("palabra")} << S("offscreen") << QString()
+                                                       << true << QString();
+        QTest::newRow("no display, no options")
+            << QStringList() << QString() << QString() << false
+            << S("no hay pantalla (las variables DISPLAY y WAYLAND_DISPLAY no están definidas)");
+        QTest::newRow("no display, Qt options only")
+            << QStringList{S("-style"), S("Fusion")} << QString() << QString() << false
+            << S("no hay pantalla (las variables DISPLAY y WAYLAND_DISPLAY no están definidas)");
+        QTest::newRow("a display that does not answer")
+            << QStringList() << QString() << S(":87") << false << S("no se pudo conectar con la pantalla \":87\"");
+        QTest::newRow("a platform that cannot start")
+            << QStringList{S("-platform"), S("no-existe")} << QString() << QString() << false
+            << S("no se pudo iniciar la plataforma gráfica \"no-existe\"");
+    }
+    void windowOrCommandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, platform);
+        QFETCH(QString, display);
+        QFETCH(bool, window);
+        QFETCH(QString, message);
+        TShellSettings settings;
+        settings.CopyCxsp();
+        settings.SetDB(S("srv"), S("Corvana"), S("sa"), S("Secreto-1"));
+        const auto before = Snapshot(settings.Path());
+        QMap<QString, QString> env;
+        if (!platform.isEmpty())
+            env.insert(S("QT_QPA_PLATFORM"), platform);
+        if (!display.isEmpty())
+            env.insert(S("DISPLAY"), display);
+        const TStart start = Start(args, env, settings.Path());
+        QVERIFY2(start.Window == window, qPrintable(Describe(start.Run)));
+        if (!window) {
+            QVERIFY2(start.Run.Code == 1, qPrintable(Describe(start.Run)));
+            QVERIFY(start.Run.Out.isEmpty());
+            QCOMPARE(start.Run.Err, CPrograma + S(": no se puede abrir la ventana: ") + message
+                                        + S(". Sin pantalla, ejecútelo con xvfb-run -a corvana-dbconfig, o use las "
+                                            "opciones de la línea de órdenes, que no la necesitan (vea "
+                                            "corvana-dbconfig --help).\n"));
+        }
+        QCOMPARE(Snapshot(settings.Path()), before);
+    }
+
     // The stored connection and the multi-database settings and list, as text
     // and as JSON; passwords never, in plain or enciphered form.
     void mostrar()
@@ -219,12 +330,37 @@ private slots:
         QCOMPARE(offRoot.value(S("multibase")).toBool(true), false);
         QVERIFY(offRoot.value(S("bases")).toArray().isEmpty());
 
-        // Showing writes nothing, not even into a folder without config.ini.
+        // Without config.ini there is nothing to show: it says so, and
+        // writes nothing.
         TempSettingsDir empty;
-        const TRun none = Run({S("--mostrar")});
-        QCOMPARE(none.Code, 0);
-        QVERIFY(none.Out.contains(S("\nServidor: \nBase: \nUsuario: \nClave: no guardada\nMultibase: no\n")));
+        for (const QStringList &args : {QStringList{S("--mostrar")}, QStringList{S("--mostrar"), S("--json")}}) {
+            const TRun none = Run(args);
+            QVERIFY2(none.Code == 3, qPrintable(Describe(none)));
+            QVERIFY(none.Out.isEmpty());
+            QCOMPARE(none.Err, CPrograma + S(": no hay ninguna conexión guardada: no existe %1/config.ini\n")
+                                             .arg(QDir(empty.Path()).absolutePath()));
+        }
         QVERIFY(Snapshot(empty.Path()).isEmpty());
+    }
+
+    // Values of the files reach the terminal with their control characters
+    // escaped, as --json escapes them; JSON gives them back unchanged.
+    void mostrarEscapesControlCharacters()
+    {
+        TShellSettings settings;
+        settings.SetDB(S("s\x1b[31m"), S("a\tb"), S("u\x07\x7f\u009b\u202e"), S("x"));
+        settings.SetBases(true, {{S("Su\x1b[7mr"), S("s\x08"), S("b\x0c"), S("u")}});
+        const TRun text = Run({S("--mostrar")});
+        QVERIFY2(text.Code == 0, qPrintable(Describe(text)));
+        QVERIFY(text.Out.contains(S("\nServidor: s\\u001b[31m\nBase: a\\tb\nUsuario: u\\u0007\\u007f\\u009b\\u202e\n")));
+        QVERIFY(text.Out.contains(S("\n  Su\\u001b[7mr: servidor s\\b, base b\\f, usuario u\n")));
+        for (const QChar c : text.Out)
+            QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control, qPrintable(text.Out));
+
+        const TRun json = Run({S("--mostrar"), S("--json")});
+        const QJsonObject root = QJsonDocument::fromJson(json.Out.toUtf8()).object();
+        QCOMPARE(root.value(S("servidor")).toString(), S("s\x1b[31m"));
+        QCOMPARE(root.value(S("bases")).toArray().at(0).toObject().value(S("descripcion")).toString(), S("Su\x1b[7mr"));
     }
 
     // "Probar" on the stored connection or on the one of the options: the
@@ -295,6 +431,41 @@ private slots:
             QVERIFY(!run.Err.contains(secret));
         }
         QCOMPARE(ReadAll(settings.ConfigIni()), before);
+    }
+
+    // The driver's text is shown as it is, even when a short password
+    // happens to be part of its words; when the driver echoes the password,
+    // its text is left out, never masked in place.
+    void driverTextAndThePassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("serverText");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("password inside the driver's words")
+            << S("ai") << S("Login failed for user 'lector'.") << S("[SQL Server]Login failed for user 'lector'.");
+        QTest::newRow("password echoed by the driver")
+            << S("Hunter2x") << S("Login failed: the password Hunter2x has expired.")
+            << S("The driver's message is not shown because it contains the password");
+        QTest::newRow("short password echoed in quotes")
+            << S("ab") << S("Password 'ab' is too short.")
+            << S("The driver's message is not shown because it contains the password");
+    }
+    void driverTextAndThePassword()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, serverText);
+        QFETCH(QString, shown);
+        TShellSettings settings;
+        settings.UseSqlServer(2);
+        TRefusingServer server(18456, serverText);
+        const TRun run = Run({S("--probar"), S("--servidor"), S("127.0.0.1,%1").arg(server.Port()), S("--usuario"),
+                              S("lector"), S("--clave-stdin")},
+                             password.toUtf8() + "\n");
+        QVERIFY2(run.Code == 1, qPrintable(Describe(run)));
+        QVERIFY2(run.Err.contains(shown), qPrintable(run.Err));
+        QVERIFY2(!run.Err.contains(S("**")), qPrintable(run.Err));
+        if (!serverText.contains(S("failed for")))
+            QVERIFY2(!run.Err.contains(password), qPrintable(run.Err));
     }
 
     // A failed test writes nothing, even with --guardar; a good one goes on.
@@ -400,7 +571,8 @@ private slots:
         QTest::newRow("no line end") << QByteArray("sin-fin") << S("sin-fin");
         QTest::newRow("first line only") << QByteArray("primera\nsegunda\n") << S("primera");
         QTest::newRow("blanks kept") << QByteArray("  con blancos \n") << S("  con blancos ");
-        QTest::newRow("empty line: empty password") << QByteArray("\n") << QString();
+        QTest::newRow("as long as the driver passes on")
+            << (QByteArray(128, 'L') + "\n") << QString(128, QLatin1Char('L'));
     }
     void claveStdin()
     {
@@ -540,6 +712,37 @@ private slots:
                                             << S("--clave-stdin: la clave no es texto UTF-8 válido");
         QTest::newRow("no password on standard input") << QStringList{S("--guardar"), S("--clave-stdin")} << none
                                                        << S("--clave-stdin: no llegó ninguna clave");
+        QTest::newRow("empty first line (an unset variable)")
+            << QStringList{S("--guardar"), S("--clave-stdin")} << QByteArray("\nSecreto-1\n")
+            << S("--clave-stdin: la primera línea de la entrada estándar está vacía");
+        QTest::newRow("empty first line with CR LF")
+            << QStringList{S("--agregar-base"), S("Sur"), S("--clave-stdin")} << QByteArray("\r\n")
+            << S("--clave-stdin: la primera línea de la entrada estándar está vacía");
+        QTest::newRow("password longer than the driver passes on")
+            << QStringList{S("--guardar"), S("--clave-stdin")} << (QByteArray(129, 'L') + "\n")
+            << S("--clave-stdin: La clave tiene 129 caracteres y el controlador de SQL Server pasa solo los primeros "
+                 "128: escriba una clave de 128 caracteres o menos.");
+        QTest::newRow("base password longer than the driver passes on")
+            << QStringList{S("--agregar-base"), S("Sur"), S("--clave-stdin")} << (QByteArray(200, 'L') + "\n")
+            << S("--clave-stdin: La clave de la base \"Sur\" tiene 200 caracteres");
+        QTest::newRow("folder of bases.ini that does not exist")
+            << QStringList{S("--ruta-bases"), S("/no-existe/corvana-bases")} << none
+            << S("--ruta-bases: la carpeta /no-existe/corvana-bases no existe");
+        QTest::newRow("folder of bases.ini that is a file")
+            << QStringList{S("--multibase"), S("si"), S("--ruta-bases"), S("/dev/null")} << none
+            << S("--ruta-bases: /dev/null no es una carpeta");
+        QTest::newRow("unknown option holding a password")
+            << QStringList{S("--multibase"), S("si"), S("--Secreto-1")} << none
+            << S("opción desconocida (el argumento número 3; vea --help)");
+        QTest::newRow("unknown option unlike an option name: by position")
+            << QStringList{S("--mostrar"), S("--una-opcion-muy-larga-Secreto-1")} << none
+            << S("opción desconocida (el argumento número 2");
+        QTest::newRow("long unknown option name cut")
+            << QStringList{S("--mostrar"), S("--una-opcion-muy-larga-que-no-existe")} << none
+            << S("opción desconocida: --una-opcion-muy-lar… (vea --help)");
+        QTest::newRow("Qt option among the command line's")
+            << QStringList{S("--mostrar"), S("-platform"), S("offscreen")} << none
+            << S("-platform es una opción de la ventana: no se combina con las opciones de la línea de órdenes");
         QTest::newRow("removing a base that is not listed")
             << QStringList{S("--multibase"), S("no"), S("--quitar-base"), S("Oeste")} << none
             << S("--quitar-base: no hay ninguna base \"Oeste\" en");
@@ -591,9 +794,9 @@ private slots:
                                                             << S("no se puede leer %1: ");
         QTest::newRow("bases.ini is a folder") << S("bases") << QStringList{S("--mostrar")}
                                                << S("no se puede leer %2: es una carpeta");
-        QTest::newRow("settings folder missing")
+        QTest::newRow("settings folder missing: the system's reason follows")
             << S("missing") << QStringList{S("--guardar"), S("--servidor"), S("x")}
-            << S("no se pudo leer o escribir la configuración: Unable to write to %1");
+            << S("no se pudo leer o escribir la configuración: Unable to write to %1: %3\n");
         QTest::newRow("password of another key") << S("key") << QStringList{S("--probar")}
                                                  << S("no se pudo leer o escribir la configuración: ");
     }
@@ -625,7 +828,9 @@ private slots:
         const TRun run = Run(args, {}, configDir);
         QVERIFY2(run.Code == 3, qPrintable(Describe(run)));
         QVERIFY(run.Out.isEmpty());
-        message.replace(S("%1"), ini).replace(S("%2"), settings.BasesIni());
+        message.replace(S("%1"), ini)
+            .replace(S("%2"), settings.BasesIni())
+            .replace(S("%3"), QString::fromLocal8Bit(std::strerror(ENOENT)));
         QVERIFY2(run.Err.startsWith(CPrograma + S(": ") + message), qPrintable(run.Err));
         QVERIFY2(run.Err.count(QLatin1Char('\n')) == 1, qPrintable(run.Err));
         QVERIFY(!run.Err.contains(S("Secreto-1")));

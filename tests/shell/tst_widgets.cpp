@@ -199,6 +199,8 @@ private slots:
         QVERIFY(!nav.Button(TNavigateBtn::nbEdit)->isEnabled());
         for (const char *name : {"A", "B", "C"}) {
             nav.BtnClick(TNavigateBtn::nbAppend);
+            const int added = table.RecNo();
+            QCOMPARE(nav.InfoText(), S("%1 de %1").arg(added)); // counted while it is added
             QVERIFY(nav.Button(TNavigateBtn::nbPost)->isEnabled());
             QVERIFY(nav.Button(TNavigateBtn::nbCancel)->isEnabled());
             QVERIFY(!nav.Button(TNavigateBtn::nbEdit)->isEnabled());

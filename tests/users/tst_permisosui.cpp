@@ -306,7 +306,10 @@ void TstPermisosUI::addAndSave()
 {
     ModalScript script;
     Abrir(script, [&](TfrmUsuariosPermisos *w) {
-        script.Then([](QDialog *ADialog) {
+        script.Then([w](QDialog *ADialog) {
+            // The permission being added is counted while it is edited.
+            QCOMPARE(Dm()->fdqPermisos->State(), TDataSetState::dsInsert);
+            QCOMPARE(w->grdPermisosDBCV->Navigator()->InfoText(), S("4 de 4"));
             auto *e = Ventana<TfrmEditarPermiso>(ADialog);
             QCOMPARE(e->windowTitle(), S("Editar permiso"));
             QCOMPARE(e->size(), QSize(423, 188));
