@@ -624,7 +624,9 @@ QString Ayuda()
     return QString::fromUtf8(
         "Uso: corvana-dbconfig [OPCIÓN...]\n"
         "Configura la conexión a la base de datos que usan los programas de Corvana (config.ini de la\n"
-        "carpeta de configuración). Sin opciones abre la ventana \"Configurar Conexión a Base de datos\".\n"
+        "carpeta de configuración). Sin opciones abre la ventana \"Configurar Conexión a Base de datos\";\n"
+        "las opciones de Qt (-platform, -style, -geometry...) son para la ventana. Sin pantalla, ábrala con\n"
+        "xvfb-run -a corvana-dbconfig.\n"
         "\n"
         "Acciones:\n"
         "  --mostrar                 muestra la conexión guardada (servidor, base, usuario y si hay una\n"
@@ -635,7 +637,7 @@ QString Ayuda()
         "                            escribe \"Conexión existora\" o el error de la ventana\n"
         "  --guardar                 guarda la conexión en la sección DB de config.ini, como \"Guardar\"\n"
         "  --multibase si|no         enciende o apaga el modo multibase\n"
-        "  --ruta-bases CARPETA      la carpeta de bases.ini\n"
+        "  --ruta-bases CARPETA      la carpeta de bases.ini (una carpeta que exista)\n"
         "  --agregar-base DESCRIPCIÓN\n"
         "                            agrega a bases.ini la base con las opciones de conexión (los datos\n"
         "                            que falten quedan vacíos); si ya existe, la reemplaza\n"
@@ -647,8 +649,9 @@ QString Ayuda()
         "  --servidor SERVIDOR       servidor de SQL Server (equipo, equipo\\instancia o equipo,puerto)\n"
         "  --base BASE               base de datos\n"
         "  --usuario USUARIO         usuario de SQL Server\n"
-        "  --clave-stdin             lee la clave de la primera línea de la entrada estándar; la clave\n"
-        "                            nunca se da en la línea de órdenes, donde otros usuarios la leerían\n"
+        "  --clave-stdin             lee la clave de la primera línea de la entrada estándar (no vacía,\n"
+        "                            de %1 caracteres o menos); la clave nunca se da en la línea de\n"
+        "                            órdenes, donde otros usuarios la leerían\n"
         "  Con --probar y --guardar, lo que no se dé conserva el valor guardado.\n"
         "\n"
         "Se revisan todas las opciones antes de escribir nada. --probar va primero y, si falla, no se\n"
@@ -662,7 +665,8 @@ QString Ayuda()
         "  3  no se pudo leer o escribir la configuración\n"
         "\n"
         "Entorno: CORVANA_CONFIG_DIR (carpeta de config.ini; si no, la del programa),\n"
-        "CORVANA_CRYPT_KEY_FILE (archivo de la llave de cifrado de las claves).\n");
+        "CORVANA_CRYPT_KEY_FILE (archivo de la llave de cifrado de las claves).\n")
+        .arg(LongitudMaximaClave);
 }
 
 int Ejecutar(const QStringList &AArgumentos)
