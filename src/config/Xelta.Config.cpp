@@ -6,6 +6,9 @@
 #include "platform/FDTable.h"
 #include "platform/Format.h"
 #include "platform/IniFiles.h"
+#include "platform/StepLock.h"
+
+#include <optional>
 
 namespace {
 
@@ -210,6 +213,16 @@ void TXeltaDBConfig::Bloqueado(const std::function<void()> &AWork)
     if (connection.InTransaction()) {
         AWork();
         return;
+    }
+    // On SQLite the writers of a step queue on an OS lock beside the
+    // database before asking for its write lock: the OS wakes the next one at
+    // once, where SQLite's own wait polls with growing sleeps and can starve
+    // a waiter for seconds. The lock goes with the process, however it ends.
+    connection.Open();
+    std::optional<TStepLock> stepLock;
+    if (connection.IsSQLite()) {
+        const QString database = connection.Database().databaseName();
+        stepLock.emplace(database + QStringLiteral(".lock"), database, connection.TiempoEspera() * 1000);
     }
     connection.StartWriteTransaction();
     try {
