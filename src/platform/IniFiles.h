@@ -13,7 +13,16 @@
 // serialises writers of all processes; the new content goes to a temporary
 // file in the same folder that is renamed over the old one, keeping the old
 // one's permissions). A failed write raises EIniFileException "Unable to write
-// to <path>" and leaves the file as it was.
+// to <path>", with the reason apart, and leaves the file as it was.
+//
+// Shared folders: a writer follows a symbolic link only where the kernel's
+// protected_symlinks rule would (the link is the writer's or the folder
+// owner's, or others cannot write to the folder) and never creates a missing
+// link target. It waits a few seconds at most for another program's lock.
+// New files, temporary and lock files are the owner's alone (0600) whatever
+// the umask; in a setgid folder the folder's group may read new files (0640)
+// and take the lock (0660). Existing files keep owner and mode. Anything but
+// a regular file in the file's place is refused, without blocking on it.
 //
 // Section and key arguments lose surrounding spaces (not tabs) before they
 // are looked up or written; a read's default loses its trailing spaces. In the
@@ -74,7 +83,7 @@ private:
     // One locked read-modify-write. AEdit gets the file's text and returns the
     // new text, or nothing when the file is to stay untouched.
     void Modify(const std::function<std::optional<QString>(const QString &)> &AEdit);
-    [[noreturn]] void RaiseWriteError() const;
+    [[noreturn]] void RaiseWriteError(const QString &AReason) const;
 
     QString FFileName;
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +74,35 @@ public:
 private:
     bool FWasRoot;
 };
+
+bool IsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// Runs a command as the user nobody, standing for another local user; the
+// test runs as root (as in CI), which may switch.
+int RunAsNobody(const QStringList &AArguments)
+{
+    return QProcess::execute(QStringLiteral("setpriv"), QStringList{u"--reuid=nobody"_s, u"--regid=nogroup"_s,
+                                                                   u"--clear-groups"_s} + AArguments);
+}
+
+int ModeOf(const QString &APath)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(APath).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+int GroupOf(const QString &APath)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(APath).constData(), &st) != 0)
+        return -1;
+    return int(st.st_gid);
+}
 
 enum class TOp { Read, Write, Delete, Erase };
 
@@ -624,14 +655,52 @@ private slots:
             QCOMPARE(int(st.st_uid), 65534);
             QCOMPARE(int(st.st_gid), 65534);
         }
+    }
 
-        // A new file gets the usual mode of new files.
-        const mode_t mask = ::umask(022);
-        ::umask(mask);
-        TIniFile fresh(Path(QStringLiteral("new.ini")));
-        fresh.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("1"));
-        QVERIFY(::stat(QFile::encodeName(Path(QStringLiteral("new.ini"))).constData(), &st) == 0);
-        QCOMPARE(int(st.st_mode & 07777), int(0666 & ~mask));
+    // New settings files hold the enciphered password: they are the owner's
+    // alone whatever the umask; a setgid folder's group may read them and
+    // take their lock.
+    void NewFileModes_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<bool>("setgid");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("lockMode");
+        QTest::newRow("umask 022") << 022 << false << 0600 << 0600;
+        QTest::newRow("umask 000") << 000 << false << 0600 << 0600;
+        QTest::newRow("umask 077") << 077 << false << 0600 << 0600;
+        QTest::newRow("setgid folder, umask 000") << 000 << true << 0640 << 0660;
+        QTest::newRow("setgid folder, umask 077") << 077 << true << 0640 << 0660;
+    }
+
+    void NewFileModes()
+    {
+        QFETCH(int, mask);
+        QFETCH(bool, setgid);
+        QFETCH(int, fileMode);
+        QFETCH(int, lockMode);
+        const QString folder = Path(QStringLiteral("folder"));
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("folder")));
+        // As root the folder gets another group, so that inheriting it shows.
+        const int group = IsRoot() ? 65534 : int(::getegid());
+        if (IsRoot())
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), uid_t(-1), gid_t(group)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), setgid ? 02770 : 0700) == 0);
+        const mode_t old = ::umask(mode_t(mask));
+        const QString file = folder + QStringLiteral("/config.ini");
+        TIniFile ini(file);
+        ini.WriteString(QStringLiteral("DB"), QStringLiteral("Clave"), QStringLiteral("x"));
+        ::umask(old);
+        QCOMPARE(ModeOf(file), fileMode);
+        QCOMPARE(ModeOf(file + u".lock"_s), lockMode);
+        if (setgid) {
+            QCOMPARE(GroupOf(file), group);
+            QCOMPARE(GroupOf(file + u".lock"_s), group);
+        }
+        // A later write keeps what the owner set.
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0604) == 0);
+        ini.WriteString(QStringLiteral("DB"), QStringLiteral("Clave"), QStringLiteral("y"));
+        QCOMPARE(ModeOf(file), 0604);
     }
 
     void SymbolicLinkStays()
@@ -645,12 +714,179 @@ private slots:
         QVERIFY(QFileInfo(Path()).isSymLink());
         QCOMPARE(ReadBytes(target), QByteArray("[S]\r\nA=2\r\n"));
 
-        // A link to a file not yet there: the write creates the target.
+        // A link to a file not yet there: its target is never created.
         QVERIFY(QFile::link(Path(QStringLiteral("real/new.ini")), Path(QStringLiteral("new.ini"))));
         TIniFile dangling(Path(QStringLiteral("new.ini")));
-        dangling.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("3"));
-        QVERIFY(QFileInfo(Path(QStringLiteral("new.ini"))).isSymLink());
-        QCOMPARE(ReadBytes(Path(QStringLiteral("real/new.ini"))), QByteArray("[S]\r\nA=3\r\n"));
+        try {
+            dangling.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("3"));
+            QFAIL("the write succeeded");
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + Path(QStringLiteral("new.ini")));
+            QVERIFY(!e.Reason().isEmpty());
+        }
+        QVERIFY(!QFile::exists(Path(QStringLiteral("real/new.ini"))));
+    }
+
+    // A user plants links in a shared folder; an administrator's write follows
+    // one only where the kernel's protected_symlinks rule would.
+    void LinksInSharedFolders_data()
+    {
+        QTest::addColumn<bool>("folderOfNobody");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("linkOfNobody");
+        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("another user's link, sticky folder others can write") << false << 01777 << true << true << false;
+        QTest::newRow("another user's link, folder others can write") << false << 0777 << true << true << false;
+        QTest::newRow("another user's dangling link") << false << 01777 << true << false << false;
+        QTest::newRow("own link, folder others can write") << false << 01777 << false << true << true;
+        QTest::newRow("own dangling link: target never created") << false << 01777 << false << false << false;
+        QTest::newRow("link of the folder's owner") << true << 01777 << true << true << true;
+        QTest::newRow("another user's link, folder others cannot write") << false << 0755 << true << true << true;
+    }
+
+    void LinksInSharedFolders()
+    {
+        QFETCH(bool, folderOfNobody);
+        QFETCH(int, folderMode);
+        QFETCH(bool, linkOfNobody);
+        QFETCH(bool, targetExists);
+        QFETCH(bool, followed);
+        if (!IsRoot())
+            QSKIP("needs root to act as another user");
+        QVERIFY(::chmod(QFile::encodeName(FDir->path()).constData(), 0755) == 0);
+        const QString shared = Path(QStringLiteral("shared"));
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("shared")));
+        const QByteArray sharedName = QFile::encodeName(shared);
+        QVERIFY(::chmod(sharedName.constData(), 01777) == 0);
+        const QString victim = Path(QStringLiteral("victim.ini")); // root's, 0644
+        const QByteArray content("[X]\r\nA=1\r\n");
+        if (targetExists)
+            WriteBytes(victim, content);
+        const QString link = shared + QStringLiteral("/bases.ini");
+        if (linkOfNobody)
+            QCOMPARE(RunAsNobody({u"ln"_s, u"-s"_s, victim, link}), 0);
+        else
+            QVERIFY(QFile::link(victim, link));
+        if (folderOfNobody)
+            QVERIFY(::chown(sharedName.constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(sharedName.constData(), mode_t(folderMode)) == 0);
+
+        TIniFile ini(link);
+        if (followed) {
+            ini.WriteString(QStringLiteral("X"), QStringLiteral("A"), QStringLiteral("2"));
+            QCOMPARE(ReadBytes(victim), QByteArray("[X]\r\nA=2\r\n"));
+            QVERIFY(QFileInfo(link).isSymLink());
+            return;
+        }
+        for (const auto &write : std::initializer_list<std::function<void()>>{
+                 [&] { ini.WriteString(QStringLiteral("X"), QStringLiteral("A"), QStringLiteral("2")); },
+                 [&] { ini.EraseSection(QStringLiteral("X")); },
+                 [&] { ini.Locked([] {}); }}) {
+            try {
+                write();
+                QFAIL("the write succeeded");
+            } catch (const EIniFileException &e) {
+                QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + link);
+                QVERIFY(!e.Reason().isEmpty());
+            }
+        }
+        QCOMPARE(ReadBytes(victim), targetExists ? content : QByteArray());
+        QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"bases.ini"_s});
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden),
+                 targetExists ? QStringList{u"victim.ini"_s} : QStringList());
+    }
+
+    // What another user may leave as the lock file: writers refuse it at
+    // once, never create a link's target and never block on a FIFO.
+    void PlantedLockFile_data()
+    {
+        QTest::addColumn<QStringList>("plant"); // run as nobody in the shared folder; %1 = the lock file
+        QTest::addColumn<bool>("victimExists");
+        QTest::newRow("link to a missing file") << QStringList{u"ln"_s, u"-s"_s, u"@victim"_s, u"@lock"_s} << false;
+        QTest::newRow("link to an existing file") << QStringList{u"ln"_s, u"-s"_s, u"@victim"_s, u"@lock"_s} << true;
+        QTest::newRow("FIFO") << QStringList{u"mkfifo"_s, u"@lock"_s} << false;
+    }
+
+    void PlantedLockFile()
+    {
+        QFETCH(QStringList, plant);
+        QFETCH(bool, victimExists);
+        if (!IsRoot())
+            QSKIP("needs root to act as another user");
+        QVERIFY(::chmod(QFile::encodeName(FDir->path()).constData(), 0755) == 0);
+        const QString shared = Path(QStringLiteral("shared"));
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("shared")));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        const QString victim = Path(QStringLiteral("victim"));
+        if (victimExists)
+            WriteBytes(victim, "root's");
+        const QString file = shared + QStringLiteral("/config.ini");
+        for (QString &argument : plant)
+            argument.replace(u"@victim"_s, victim).replace(u"@lock"_s, file + u".lock"_s);
+        QCOMPARE(RunAsNobody(plant), 0);
+
+        TIniFile ini(file);
+        try {
+            ini.WriteString(QStringLiteral("DB"), QStringLiteral("Servidor"), QStringLiteral("x"));
+            QFAIL("the write succeeded");
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + file);
+            QVERIFY(!e.Reason().isEmpty());
+        }
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(ReadBytes(victim), victimExists ? QByteArray("root's") : QByteArray());
+    }
+
+    // Anyone who can open the lock file can hold it; a writer gives up after
+    // a few seconds instead of waiting forever.
+    void LockHeldByAnotherProgram()
+    {
+        const QByteArray content("[DB]\r\nServidor=srv\r\n");
+        WriteBytes(Path(), content);
+        const QString lock = Path() + u".lock"_s;
+        WriteBytes(lock, ""); // as an older version left it: readable by all
+        QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0644) == 0);
+        QVERIFY(::chmod(QFile::encodeName(FDir->path()).constData(), 0755) == 0);
+        // cat holds the lock until its input closes.
+        const QStringList hold{u"flock"_s, u"--shared"_s, lock, u"cat"_s};
+        QProcess holder;
+        if (IsRoot())
+            holder.start(QStringLiteral("setpriv"),
+                         QStringList{u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s} + hold);
+        else
+            holder.start(hold.first(), hold.mid(1));
+        QVERIFY(holder.waitForStarted());
+        // Wait until the holder has the lock.
+        const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto heldByOther = [fd] {
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                return true;
+            ::flock(fd, LOCK_UN);
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heldByOther(), 60000);
+        ::close(fd);
+
+        TIniFile ini(Path());
+        for (const auto &write : std::initializer_list<std::function<void()>>{
+                 [&] { ini.WriteString(QStringLiteral("DB"), QStringLiteral("Servidor"), QStringLiteral("x")); },
+                 [&] { ini.Locked([] {}); }}) {
+            try {
+                write();
+                QFAIL("the write succeeded");
+            } catch (const EIniFileException &e) {
+                QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + Path());
+                QCOMPARE(e.Reason(), QStringLiteral("the file is locked by another program"));
+            }
+        }
+        QCOMPARE(ReadBytes(Path()), content);
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished());
+        ini.WriteString(QStringLiteral("DB"), QStringLiteral("Servidor"), QStringLiteral("x"));
+        QCOMPARE(ini.ReadString(QStringLiteral("DB"), QStringLiteral("Servidor"), KDefault), QStringLiteral("x"));
     }
 
     void LockedNests()
