@@ -89,7 +89,7 @@ QByteArray EncodeUtf16LE(const QString &AText)
     return bytes;
 }
 
-QByteArray EncodeContent(TEncoding AEncoding, const QString &AText)
+QByteArray EncodeAs(TEncoding AEncoding, const QString &AText)
 {
     switch (AEncoding) {
     case TEncoding::Utf16LE:
@@ -106,6 +106,21 @@ QByteArray EncodeContent(TEncoding AEncoding, const QString &AText)
     if (!Windows1252::Fits(AText))
         return EncodeUtf16LE(AText);
     return Windows1252::Encode(AText);
+}
+
+// The bytes of the new text, in the file's encoding when they read back as
+// exactly that text. Windows-1252 bytes can happen to be valid UTF-8 ("É–" is
+// C9 96) or start like a BOM, and would then read as other text; UTF-16LE
+// with BOM, which Windows reads too, always reads back. Nothing when no
+// encoding does.
+std::optional<QByteArray> EncodeContent(TEncoding AEncoding, const QString &AText)
+{
+    for (const TEncoding encoding : {AEncoding, TEncoding::Utf16LE}) {
+        QByteArray bytes = EncodeAs(encoding, AText);
+        if (DecodeContent(bytes).Text == AText)
+            return bytes;
+    }
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- lines
@@ -807,6 +822,10 @@ void TIniFile::WriteString(const QString &ASection, const QString &AIdent, const
     // keys or sections.
     if (HasLineBreak(section) || HasLineBreak(ident) || HasLineBreak(AValue))
         RaiseWriteError(QStringLiteral("a name or value holds a line break"));
+    // An unpaired surrogate has no UTF-8 or Windows-1252 form; it would turn
+    // into '?' instead of the text given.
+    if (!section.isValidUtf16() || !ident.isValidUtf16() || !AValue.isValidUtf16())
+        RaiseWriteError(QStringLiteral("a name or value holds an unpaired surrogate"));
     Modify([&](const QString &AText) -> std::optional<QString> {
         const std::vector<TLine> lines = SplitLines(AText);
         const TSectionSpan span = FindSection(lines, section);
@@ -911,6 +930,11 @@ void TIniFile::Modify(const std::function<std::optional<QString>(const QString &
     // forbid writing a read-only file.
     if (exists && ::faccessat(AT_FDCWD, target.Path.constData(), W_OK, AT_EACCESS) != 0)
         RaiseWriteError(SystemReason(errno));
-    if (!ReplaceFile(target, EncodeContent(content.Encoding, *text), exists ? &st : nullptr, reason))
+    const std::optional<QByteArray> newBytes = EncodeContent(content.Encoding, *text);
+    if (!newBytes)
+        RaiseWriteError(QStringLiteral("the text would not read back as written"));
+    if (newBytes->size() > KMaxFileSize)
+        RaiseWriteError(TooLargeReason());
+    if (!ReplaceFile(target, *newBytes, exists ? &st : nullptr, reason))
         RaiseWriteError(reason);
 }

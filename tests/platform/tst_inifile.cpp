@@ -544,6 +544,116 @@ private slots:
         QCOMPARE(ini.ReadString(QStringLiteral("S"), QStringLiteral("B"), KDefault), value);
     }
 
+    // A file reads back as exactly the text written: Windows-1252 bytes that
+    // would read as UTF-8, or that would start like a BOM, go out as UTF-16LE.
+    void ReadsBackAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no file
+        QTest::addColumn<TOp>("op");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QStringList>("sections"); // as read back afterwards
+
+        const TOp w = TOp::Write;
+        QTest::newRow("new file: section whose Windows-1252 bytes are valid UTF-8")
+            << QByteArray() << w << "CAFÉ–BAR" << "Servidor" << "x"
+            << Utf16(QStringLiteral("[CAFÉ–BAR]\r\nServidor=x\r\n")) << QStringList{u"CAFÉ–BAR"_s};
+        QTest::newRow("plain ASCII file: value whose Windows-1252 bytes are valid UTF-8")
+            << QByteArray("[S]\r\nA=1\r\n") << w << "S" << "B" << "CAFÉ–BAR"
+            << Utf16(QStringLiteral("[S]\r\nA=1\r\nB=CAFÉ–BAR\r\n")) << QStringList{u"S"_s};
+        QTest::newRow("Windows-1252 kept while another byte keeps it from reading as UTF-8")
+            << QByteArray("[Sucursal A\xF1o]\r\nA=1\r\n") << w << "CAFÉ–BAR" << "A" << "2"
+            << QByteArray("[Sucursal A\xF1o]\r\nA=1\r\n[CAF\xC9\x96" "BAR]\r\nA=2\r\n")
+            << QStringList{u"Sucursal Año"_s, u"CAFÉ–BAR"_s};
+        QTest::newRow("erasing the section that kept the file Windows-1252")
+            << QByteArray("[Sucursal A\xF1o]\r\nA=1\r\n[CAF\xC9\x96" "BAR]\r\nA=2\r\n") << TOp::Erase
+            << "Sucursal Año" << "" << "" << Utf16(QStringLiteral("[CAFÉ–BAR]\r\nA=2\r\n"))
+            << QStringList{u"CAFÉ–BAR"_s};
+        QTest::newRow("deleting the key that kept the file Windows-1252")
+            << QByteArray("[S]\r\nA=a\xF1o\r\nB=\xC9\x96\r\n") << TOp::Delete << "S" << "A" << ""
+            << Utf16(QStringLiteral("[S]\r\nB=É–\r\n")) << QStringList{u"S"_s};
+        QTest::newRow("text that would start like the UTF-16LE BOM")
+            << QByteArray("[A]\r\nx=1\r\n\xFF\xFE\r\n[B]\r\ny=\xF1\r\n") << TOp::Erase << "A" << "" << ""
+            << Utf16(QStringLiteral("ÿþ\r\n[B]\r\ny=ñ\r\n")) << QStringList{u"B"_s};
+        QTest::newRow("text that would start like the UTF-8 BOM")
+            << QByteArray("[A]\r\nx=\xF1\r\n\xEF\xBB\xBF[B]\r\n[C]\r\ny=2\r\n") << TOp::Erase << "A" << "" << ""
+            << Utf16(QStringLiteral("ï»¿[B]\r\n[C]\r\ny=2\r\n")) << QStringList{u"C"_s};
+        QTest::newRow("UTF-8 file stays UTF-8")
+            << QStringLiteral("[S]\r\nA=año\r\n").toUtf8() << w << "S" << "B" << "CAFÉ–BAR"
+            << QStringLiteral("[S]\r\nA=año\r\nB=CAFÉ–BAR\r\n").toUtf8() << QStringList{u"S"_s};
+    }
+
+    void ReadsBackAsWritten()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(TOp, op);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        QFETCH(QStringList, sections);
+        if (!before.isNull())
+            WriteBytes(Path(), before);
+        TIniFile ini(Path());
+        if (op == TOp::Write)
+            ini.WriteString(section, key, value);
+        else if (op == TOp::Erase)
+            ini.EraseSection(section);
+        else
+            ini.DeleteKey(section, key);
+        QCOMPARE(ReadBytes(Path()), after);
+        TIniFile again(Path());
+        QCOMPARE(again.ReadSections(), sections);
+        if (op == TOp::Write)
+            QCOMPARE(again.ReadString(section, key, KDefault), value);
+        // A second write finds the same section instead of adding another.
+        again.WriteString(sections.last(), QStringLiteral("Z"), QStringLiteral("1"));
+        QCOMPARE(TIniFile(Path()).ReadSections(), sections);
+    }
+
+    // Anything but a regular file in the settings file's place is refused at
+    // once, by readers too: a FIFO would block the program forever.
+    void NotARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to a FIFO") << "link";
+    }
+
+    void NotARegularFile()
+    {
+        QFETCH(QString, kind);
+        if (kind == u"folder"_s) {
+            QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("config.ini")));
+        } else {
+            const QString fifo = kind == u"fifo"_s ? Path() : Path(QStringLiteral("fifo"));
+            QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+            if (fifo != Path())
+                QVERIFY(QFile::link(fifo, Path()));
+        }
+        TIniFile ini(Path());
+        for (const auto &read : std::initializer_list<std::function<void()>>{
+                 [&] { ini.ReadString(QStringLiteral("DB"), QStringLiteral("Servidor"), KDefault); },
+                 [&] { ini.ReadSections(); }}) {
+            try {
+                read();
+                QFAIL("the read succeeded");
+            } catch (const EIniFileException &e) {
+                QCOMPARE(e.Message(), QStringLiteral("Unable to read ") + Path() + u": not a regular file"_s);
+            }
+        }
+        try {
+            ini.WriteString(QStringLiteral("DB"), QStringLiteral("Servidor"), QStringLiteral("x"));
+            QFAIL("the write succeeded");
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + Path());
+            QCOMPARE(e.Reason(), QStringLiteral("not a regular file"));
+        }
+    }
+
     void UnwritableFileOrFolder_data()
     {
         QTest::addColumn<int>("fileMode");
@@ -608,9 +718,10 @@ private slots:
         QVERIFY(!QFile::exists(Path(QStringLiteral("folder.tmp"))));
     }
 
-    // A line break in a name or value would add lines of its own: such a
-    // write is refused and the file stays as it was.
-    void LineBreaksRefused_data()
+    // A line break in a name or value would add lines of its own, an unpaired
+    // surrogate would turn into '?': such a write is refused and the file
+    // stays as it was.
+    void TextsRefused_data()
     {
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
@@ -619,9 +730,12 @@ private slots:
         QTest::newRow("LF in value") << "DB" << "Base" << "x\nClave=y";
         QTest::newRow("CR in key") << "DB" << "Base\rClave" << "y";
         QTest::newRow("LF in section") << "DB]\n[Otra" << "Base" << "y";
+        QTest::newRow("unpaired high surrogate in value") << "DB" << "Base" << QString(u"a\xD83D" "b"_s);
+        QTest::newRow("unpaired low surrogate in key") << "DB" << QString(u"\xDE00" "k"_s) << "y";
+        QTest::newRow("reversed pair in section") << QString(u"S\xDE00\xD83D"_s) << "Base" << "y";
     }
 
-    void LineBreaksRefused()
+    void TextsRefused()
     {
         QFETCH(QString, section);
         QFETCH(QString, key);
