@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -263,23 +264,6 @@ QString NewLineEnd(const QString &AText, const std::vector<TLine> &ALines)
     return QStringLiteral("\r\n");
 }
 
-// Visits the lines of the first section of a name: AVisit(line) for each line
-// after its header, until the next header or AVisit returns false.
-template<typename F>
-void ForEachSectionLine(const QString &AText, QStringView ASection, F AVisit)
-{
-    bool inside = false;
-    ForEachLine(AText, [&](const TLine &ALine) {
-        if (ALine.Kind == TKind::Header) {
-            if (inside)
-                return false;
-            inside = SameName(ALine.Name, ASection);
-            return true;
-        }
-        return !inside || AVisit(ALine);
-    });
-}
-
 // Delphi's StrToIntDef: optional sign, then decimal digits or "$"/"0x" and
 // hexadecimal digits (up to 32 bits, taken as a signed value).
 std::optional<int> StrToInt(QStringView AText)
@@ -419,6 +403,106 @@ TContent LoadContent(const QString &AFileName)
         break;
     }
     return {};
+}
+
+// ---------------------------------------------------------------- parsed files
+
+// Case-blind key of a name, as SameName compares (simple case folding).
+QString FoldKey(QStringView AName)
+{
+    QString key;
+    key.reserve(AName.size());
+    for (const char32_t c : AName.toUcs4())
+        key.append(QChar::fromUcs4(QChar::toCaseFolded(c)));
+    return key;
+}
+
+// One read of a file, split into lines once. Inside a read batch the
+// sections are indexed too, so that each lookup does not scan the file.
+class TParsed
+{
+public:
+    TParsed(QString AText, bool AIndexed)
+        : FText(std::move(AText))
+        , FLines(SplitLines(FText))
+        , FIndexed(AIndexed)
+    {
+    }
+    TParsed(const TParsed &) = delete;
+    TParsed &operator=(const TParsed &) = delete;
+
+    // The lines view FText, which never changes.
+    const std::vector<TLine> &Lines() const { return FLines; }
+
+    TSectionSpan Section(QStringView AName) const
+    {
+        if (!FIndexed)
+            return FindSection(FLines, AName);
+        if (!FIndex)
+            BuildIndex();
+        const auto it = FIndex->constFind(FoldKey(AName));
+        if (it != FIndex->cend() && SameName(FLines[size_t(it->Header)].Name, AName))
+            return *it;
+        // The index is a shortcut; the comparison of names decides.
+        return FindSection(FLines, AName);
+    }
+
+private:
+    void BuildIndex() const
+    {
+        FIndex.emplace();
+        TSectionSpan *open = nullptr;
+        const auto count = qsizetype(FLines.size());
+        for (qsizetype i = 0; i < count; ++i) {
+            if (FLines[size_t(i)].Kind != TKind::Header)
+                continue;
+            if (open) {
+                open->End = i;
+                open = nullptr;
+            }
+            const QString key = FoldKey(FLines[size_t(i)].Name);
+            if (!FIndex->contains(key)) // only the first section of a name is searched
+                open = &FIndex->insert(key, TSectionSpan{i, count}).value();
+        }
+    }
+
+    QString FText;
+    std::vector<TLine> FLines;
+    bool FIndexed;
+    mutable std::optional<QHash<QString, TSectionSpan>> FIndex;
+};
+
+// The read batches of this thread: while Depth > 0 each file is read and
+// parsed once, by the name it was opened with.
+struct TBatchState
+{
+    int Depth = 0;
+    std::map<QString, std::shared_ptr<const TParsed>> Files;
+};
+
+thread_local TBatchState GBatch;
+
+// The file as reads see it: read now, or as this thread's batch first read it.
+std::shared_ptr<const TParsed> Snapshot(const QString &AFileName)
+{
+    if (GBatch.Depth == 0)
+        return std::make_shared<const TParsed>(LoadContent(AFileName).Text, false);
+    auto &entry = GBatch.Files[AFileName];
+    if (!entry)
+        entry = std::make_shared<const TParsed>(LoadContent(AFileName).Text, true);
+    return entry;
+}
+
+// After a write or on taking the lock, the batch forgets what it read: the
+// same file may be cached under another name. What this thread just wrote is
+// the file's content from now on.
+void ForgetBatch(const QString &AFileName = QString(), const QString *AWritten = nullptr)
+{
+    if (GBatch.Depth == 0)
+        return;
+    GBatch.Files.clear();
+    if (AWritten)
+        GBatch.Files[AFileName] = std::make_shared<const TParsed>(*AWritten, true);
 }
 
 bool WriteAll(int AFd, const QByteArray &ABytes)
@@ -733,6 +817,17 @@ TIniFile::TIniFile(const QString &AFileName)
 
 TIniFile::~TIniFile() = default;
 
+TIniFile::TReadBatch::TReadBatch()
+{
+    ++GBatch.Depth;
+}
+
+TIniFile::TReadBatch::~TReadBatch()
+{
+    if (--GBatch.Depth == 0)
+        GBatch.Files.clear();
+}
+
 void TIniFile::SetSyncBeforeReplace(bool AValue)
 {
     GSyncBeforeReplace.store(AValue);
@@ -750,17 +845,13 @@ void TIniFile::RaiseWriteError(const QString &AReason) const
 
 QString TIniFile::ReadString(const QString &ASection, const QString &AIdent, const QString &ADefault) const
 {
-    const QString text = LoadContent(FFileName).Text;
-    const QString ident = TrimArg(AIdent);
-    std::optional<QString> value;
-    ForEachSectionLine(text, TrimArg(ASection), [&](const TLine &ALine) {
-        if (ALine.Kind == TKind::Key && SameName(ALine.Name, ident)) {
-            value = ALine.Value.toString();
-            return false;
-        }
-        return true;
-    });
-    return value ? *value : TrimDefault(ADefault);
+    const auto parsed = Snapshot(FFileName);
+    const TSectionSpan span = parsed->Section(TrimArg(ASection));
+    if (span.Header >= 0) {
+        if (const qsizetype key = FindKey(parsed->Lines(), span, TrimArg(AIdent)); key >= 0)
+            return parsed->Lines()[size_t(key)].Value.toString();
+    }
+    return TrimDefault(ADefault);
 }
 
 int TIniFile::ReadInteger(const QString &ASection, const QString &AIdent, int ADefault) const
@@ -775,25 +866,22 @@ bool TIniFile::ReadBool(const QString &ASection, const QString &AIdent, bool ADe
 
 QStringList TIniFile::ReadSections() const
 {
-    const QString text = LoadContent(FFileName).Text;
+    const auto parsed = Snapshot(FFileName);
     QStringList sections;
-    ForEachLine(text, [&](const TLine &ALine) {
-        if (ALine.Kind == TKind::Header)
-            sections.append(ALine.Name.toString());
-        return true;
-    });
+    for (const TLine &line : parsed->Lines())
+        if (line.Kind == TKind::Header)
+            sections.append(line.Name.toString());
     return sections;
 }
 
 QStringList TIniFile::ReadSection(const QString &ASection) const
 {
-    const QString text = LoadContent(FFileName).Text;
+    const auto parsed = Snapshot(FFileName);
+    const TSectionSpan span = parsed->Section(TrimArg(ASection));
     QStringList keys;
-    ForEachSectionLine(text, TrimArg(ASection), [&](const TLine &ALine) {
-        if (ALine.Kind == TKind::Key)
-            keys.append(ALine.Name.toString());
-        return true;
-    });
+    for (qsizetype i = span.Header + 1; span.Header >= 0 && i < span.End; ++i)
+        if (parsed->Lines()[size_t(i)].Kind == TKind::Key)
+            keys.append(parsed->Lines()[size_t(i)].Name.toString());
     return keys;
 }
 
@@ -804,14 +892,9 @@ bool TIniFile::SectionExists(const QString &ASection) const
 
 bool TIniFile::ValueExists(const QString &ASection, const QString &AIdent) const
 {
-    const QString text = LoadContent(FFileName).Text;
-    const QString ident = TrimArg(AIdent);
-    bool found = false;
-    ForEachSectionLine(text, TrimArg(ASection), [&](const TLine &ALine) {
-        found = ALine.Kind == TKind::Key && SameName(ALine.Name, ident);
-        return !found;
-    });
-    return found;
+    const auto parsed = Snapshot(FFileName);
+    const TSectionSpan span = parsed->Section(TrimArg(ASection));
+    return span.Header >= 0 && FindKey(parsed->Lines(), span, TrimArg(AIdent)) >= 0;
 }
 
 void TIniFile::WriteString(const QString &ASection, const QString &AIdent, const QString &AValue)
@@ -904,6 +987,10 @@ void TIniFile::Locked(const std::function<void()> &AWork)
     QString reason;
     if (!ResolveWriteTarget(FFileName, target, reason) || !lock.Acquire(target, reason))
         RaiseWriteError(reason);
+    // Reads inside read the file once, as it is now that no one else can
+    // write it; this step's own writes keep that view up to date.
+    TReadBatch batch;
+    ForgetBatch();
     AWork();
 }
 
@@ -937,4 +1024,5 @@ void TIniFile::Modify(const std::function<std::optional<QString>(const QString &
         RaiseWriteError(TooLargeReason());
     if (!ReplaceFile(target, *newBytes, exists ? &st : nullptr, reason))
         RaiseWriteError(reason);
+    ForgetBatch(FFileName, &*text);
 }

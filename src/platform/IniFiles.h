@@ -70,8 +70,24 @@ public:
     // made through this object inside it form one step that no other writer
     // (of any process) can interleave with. Writes inside stay atomic each.
     // Nested calls are allowed, also through other TIniFile objects on the
-    // same file in this process.
+    // same file in this process. The step is a read batch (below) that starts
+    // once the lock is held.
     void Locked(const std::function<void()> &AWork);
+
+    // While one lives, reads through any TIniFile of this thread read and
+    // parse each file once, at its first read, and answer from that: a batch
+    // of reads costs one parse and sees the file as it was at its start, plus
+    // this thread's own writes (a write starts the batch afresh for other
+    // files). For one operation's reads only, such as loading a list.
+    // Batches nest.
+    class TReadBatch
+    {
+    public:
+        TReadBatch();
+        ~TReadBatch();
+        TReadBatch(const TReadBatch &) = delete;
+        TReadBatch &operator=(const TReadBatch &) = delete;
+    };
 
     // Whether the new content is flushed to disk before it replaces the old
     // file (default true), so that a power cut leaves the old or the new file,

@@ -118,6 +118,22 @@ private:
     std::optional<QTemporaryDir> FDir;
     QString Path(const QString &AName = QStringLiteral("config.ini")) const { return FDir->filePath(AName); }
 
+    // Checked through one object, inside a read batch or not.
+    void ListsOf(const TIniFile &AIni) const
+    {
+        QCOMPARE(AIni.ReadSections(), (QStringList{u"A"_s, u"B"_s, u""_s, u"Empty"_s, u"a"_s}));
+        QCOMPARE(AIni.ReadSection(QStringLiteral("a")), (QStringList{u"x"_s, u"X"_s, u"z"_s}));
+        QCOMPARE(AIni.ReadSection(QStringLiteral("")), QStringList{u"e"_s});
+        QVERIFY(AIni.ReadSection(QStringLiteral("Missing")).isEmpty());
+        QVERIFY(AIni.SectionExists(QStringLiteral("A")));
+        QVERIFY(!AIni.SectionExists(QStringLiteral("B")));      // a header without keys
+        QVERIFY(!AIni.SectionExists(QStringLiteral("Missing")));
+
+        TIniFile missing(Path(QStringLiteral("none.ini")));
+        QVERIFY(missing.ReadSections().isEmpty());
+        QVERIFY(missing.ReadSection(QStringLiteral("A")).isEmpty());
+    }
+
 private slots:
     void init() { FDir.emplace(); }
     void cleanup() { FDir.reset(); }
@@ -197,6 +213,11 @@ private slots:
         TIniFile ini(Path());
         QCOMPARE(ini.ReadString(section, key, KDefault), expected);
         QCOMPARE(ini.ValueExists(section, key), expected != KDefault);
+        // The same answers from one parse with its index of sections.
+        TIniFile::TReadBatch batch;
+        QCOMPARE(ini.ReadString(section, key, KDefault), expected);
+        QCOMPARE(ini.ValueExists(section, key), expected != KDefault);
+        QCOMPARE(ini.ReadString(section, key, KDefault), expected);
     }
 
     void Lists()
@@ -214,18 +235,80 @@ private slots:
                            "[Empty]\r\n"
                            "[a]\r\n"
                            "w=4");
-        TIniFile ini(Path());
-        QCOMPARE(ini.ReadSections(), (QStringList{u"A"_s, u"B"_s, u""_s, u"Empty"_s, u"a"_s}));
-        QCOMPARE(ini.ReadSection(QStringLiteral("a")), (QStringList{u"x"_s, u"X"_s, u"z"_s}));
-        QCOMPARE(ini.ReadSection(QStringLiteral("")), QStringList{u"e"_s});
-        QVERIFY(ini.ReadSection(QStringLiteral("Missing")).isEmpty());
-        QVERIFY(ini.SectionExists(QStringLiteral("A")));
-        QVERIFY(!ini.SectionExists(QStringLiteral("B")));      // a header without keys
-        QVERIFY(!ini.SectionExists(QStringLiteral("Missing")));
+        for (const bool batched : {false, true}) {
+            std::optional<TIniFile::TReadBatch> batch;
+            if (batched)
+                batch.emplace();
+            ListsOf(TIniFile(Path()));
+        }
+    }
 
-        TIniFile missing(Path(QStringLiteral("none.ini")));
-        QVERIFY(missing.ReadSections().isEmpty());
-        QVERIFY(missing.ReadSection(QStringLiteral("A")).isEmpty());
+    // A batch reads a file once: later reads answer from that read, see this
+    // thread's writes, and a locked step reads the file afresh.
+    void ReadBatch()
+    {
+        WriteBytes(Path(), "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+        TIniFile ini(Path());
+        {
+            TIniFile::TReadBatch batch;
+            QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("1"));
+            // Another program rewrites the file: the batch keeps its view.
+            WriteBytes(Path(), "[A]\r\nx=5\r\n[C]\r\nz=3\r\n");
+            QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("1"));
+            QCOMPARE(TIniFile(Path()).ReadSections(), (QStringList{u"A"_s, u"B"_s}));
+            {
+                TIniFile::TReadBatch nested;
+                QCOMPARE(ini.ReadString(QStringLiteral("B"), QStringLiteral("y"), KDefault), QStringLiteral("2"));
+            }
+            QCOMPARE(ini.ReadSection(QStringLiteral("b")), QStringList{u"y"_s});
+            // A write reads the file as it is and leaves that, with itself, as the view.
+            ini.WriteString(QStringLiteral("C"), QStringLiteral("w"), QStringLiteral("4"));
+            QCOMPARE(ini.ReadSections(), (QStringList{u"A"_s, u"C"_s}));
+            QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("5"));
+            QCOMPARE(ini.ReadSection(QStringLiteral("C")), (QStringList{u"z"_s, u"w"_s}));
+            WriteBytes(Path(), "[A]\r\nx=6\r\n");
+            QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("5"));
+            ini.Locked([&] {
+                QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("6"));
+                ini.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("7"));
+                QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("7"));
+            });
+        }
+        // Without a batch every read reads the file as it is now.
+        WriteBytes(Path(), "[A]\r\nx=8\r\n");
+        QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("8"));
+    }
+
+    // Settings files are small: a larger one is refused with a clear error
+    // instead of being read into memory.
+    void LargeFileRefused()
+    {
+        WriteBytes(Path(), "[A]\r\nx=1\r\n");
+        QVERIFY(::truncate(QFile::encodeName(Path()).constData(), 8 * 1024 * 1024 + 1) == 0); // sparse
+        TIniFile ini(Path());
+        const QString reason = QStringLiteral("the file is larger than 8 MB, the limit for a settings file");
+        try {
+            ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault);
+            QFAIL("the read succeeded");
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Unable to read ") + Path() + u": "_s + reason);
+        }
+        try {
+            ini.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2"));
+            QFAIL("the write succeeded");
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + Path());
+            QCOMPARE(e.Reason(), reason);
+        }
+        // Nor does a write make a file that large.
+        TIniFile small(Path(QStringLiteral("small.ini")));
+        try {
+            small.WriteString(QStringLiteral("A"), QStringLiteral("x"), QString(8 * 1024 * 1024, u'a'));
+            QFAIL("the write succeeded");
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Reason(), reason);
+        }
+        QVERIFY(!QFile::exists(Path(QStringLiteral("small.ini"))));
     }
 
     void Integers_data()
