@@ -49,6 +49,14 @@ bool IsAscii(const QByteArray &ABytes)
     return true;
 }
 
+bool IsAscii(QStringView AText)
+{
+    for (const QChar c : AText)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
 // Decodes UTF-8; nothing when the bytes are not valid UTF-8. A BOM inside the
 // text is kept as a character, so the file writes back unchanged.
 std::optional<QString> DecodeUtf8(QByteArrayView ABytes)
@@ -443,7 +451,10 @@ public:
         const auto it = FIndex->constFind(FoldKey(AName));
         if (it != FIndex->cend() && SameName(FLines[size_t(it->Header)].Name, AName))
             return *it;
-        // The index is a shortcut; the comparison of names decides.
+        // The comparison of names decides; the index answers alone where
+        // folding is plain ASCII.
+        if (it == FIndex->cend() && IsAscii(AName))
+            return {};
         return FindSection(FLines, AName);
     }
 
