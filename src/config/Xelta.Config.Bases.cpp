@@ -138,6 +138,8 @@ void TConfigBases::Actualizar()
 
     const QString archivo = ArchivoBases();
     const TIniFile bases(archivo);
+    // One read of the file for the whole list, as it is at the start.
+    const TIniFile::TReadBatch lectura;
     const QString logoPredeterminado = Application::SettingsDir() + QStringLiteral("Logo.jpg");
     for (const QString &seccion : bases.ReadSections()) {
         ds->Append();
