@@ -296,7 +296,6 @@ BENCHMARK(BM_PasoContador)
     ->Args({0, 0})
     ->Args({3, 0})
     ->Args({3, 10})
-    ->Iterations(400)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_PasoContadorINI)
@@ -304,7 +303,6 @@ BENCHMARK(BM_PasoContadorINI)
     ->Args({0, 0})
     ->Args({3, 0})
     ->Args({3, 10})
-    ->Iterations(400)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
