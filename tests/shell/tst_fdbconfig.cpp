@@ -498,6 +498,35 @@ private slots:
         QVERIFY(boxes.Boxes().isEmpty());
     }
 
+    // With the list off at start nothing was loaded, so nothing is removed:
+    // a card added after turning the list on joins the sections there.
+    void guardarNeverRemovesSectionsItDidNotLoad()
+    {
+        FSettings->SetBases(false, CThreeBases);
+        {
+            RecordingPresenter boxes;
+            TProgram program;
+            TfrmDBConfig *frm = program.Frm.get();
+            frm->show();
+            frm->swiMultibase->click();
+            frm->pclConfiguracion->setCurrentWidget(frm->tabBases);
+            QCOMPARE(program.Cards(), QStringList());
+            TCardView *cards = frm->grdBases;
+            cards->Navigator()->BtnClick(TNavigateBtn::nbAppend);
+            QTest::keyClicks(cards->Editor(), S("Oeste"));
+            TypeInCell(cards, 1, S("srv-oeste"));
+            cards->Navigator()->BtnClick(TNavigateBtn::nbPost);
+            frm->btnGuardar->click();
+            QVERIFY(ApplicationTerminated());
+            QVERIFY(boxes.Boxes().isEmpty());
+        }
+        RecordingPresenter boxes;
+        const QList<QStringList> cards = CardsOfANewStart();
+        QCOMPARE(cards.size(), 4);
+        QCOMPARE(cards.at(1), CThreeBases.at(1));
+        QCOMPARE(cards.at(3), (QStringList{S("Oeste"), S("srv-oeste"), QString(), QString(), QString()}));
+    }
+
     // A description that cannot name its own section is refused as the card
     // is posted, naming the card and the fault, and again by "Guardar",
     // which then writes nothing at all.
