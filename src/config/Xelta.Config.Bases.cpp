@@ -371,17 +371,29 @@ void TConfigBases::GuardarINI()
                     Carga->Huella = Huella(Archivo);
             }
         } alFallar{FCarga, archivo};
-        for (const QString &seccion : quitar)
-            while (bases.ReadSections().contains(seccion, Qt::CaseInsensitive))
-                bases.EraseSection(seccion);
+        // A password kept as stored survives its section being written
+        // anew (a name that changed only its letter case, or was doubled).
+        QList<std::optional<QString>> claves;
         for (const TFila &fila : filas)
+            claves << (fila.Clave || !bases.ValueExists(fila.Seccion, KeyClave)
+                           ? fila.Clave
+                           : std::optional<QString>(bases.ReadString(fila.Seccion, KeyClave, QString())));
+        for (const QString &seccion : quitar) {
+            // Bounded: a name the file cannot find again must not loop.
+            const qsizetype copias = bases.ReadSections().count();
+            for (qsizetype i = 0; i < copias && bases.ReadSections().contains(seccion, Qt::CaseInsensitive); ++i)
+                bases.EraseSection(seccion);
+        }
+        for (qsizetype i = 0; i < filas.size(); ++i) {
+            const TFila &fila = filas.at(i);
             bases.Locked([&] {
                 bases.WriteString(fila.Seccion, KeyServidor, fila.Servidor);
                 bases.WriteString(fila.Seccion, KeyBase, fila.Base);
                 bases.WriteString(fila.Seccion, KeyUsuario, fila.Usuario);
-                if (fila.Clave)
-                    bases.WriteString(fila.Seccion, KeyClave, *fila.Clave);
+                if (claves.at(i))
+                    bases.WriteString(fila.Seccion, KeyClave, *claves.at(i));
             });
+        }
         // The file now holds this list: a later save starts from it.
         QSet<QString> sinClave;
         if (cargado)

@@ -412,12 +412,21 @@ private slots:
         QCOMPARE(TIniFile(BasesIni()).ReadString(S("Mala"), S("Clave"), QString()), ajeno);
         QCOMPARE(TXeltaCrypt::Decrypt(TIniFile(BasesIni()).ReadString(S("Buena"), S("Clave"), QString())), S("x"));
 
+        // Also when its section is written anew under other letter case.
         QVERIFY(FTable->Locate(S("Descripcion"), S("Mala")));
+        FTable->Edit();
+        FTable->FieldByName(S("Descripcion"))->SetAsString(S("MALA"));
+        FTable->Post();
+        FBases->GuardarINI();
+        QCOMPARE(TIniFile(BasesIni()).ReadSections(), (QStringList{S("Buena"), S("Despues"), S("MALA")}));
+        QCOMPARE(TIniFile(BasesIni()).ReadString(S("MALA"), S("Clave"), QString()), ajeno);
+
+        QVERIFY(FTable->Locate(S("Descripcion"), S("MALA")));
         FTable->Edit();
         FTable->FieldByName(S("Clave"))->SetAsString(S("nueva"));
         FTable->Post();
         FBases->GuardarINI();
-        QCOMPARE(TXeltaCrypt::Decrypt(TIniFile(BasesIni()).ReadString(S("Mala"), S("Clave"), QString())), S("nueva"));
+        QCOMPARE(TXeltaCrypt::Decrypt(TIniFile(BasesIni()).ReadString(S("MALA"), S("Clave"), QString())), S("nueva"));
         FBases->Actualizar();
         QVERIFY(FBases->ClavesIlegibles().isEmpty());
     }
