@@ -25,7 +25,7 @@ class TCryptLibrary
 public:
     TCryptLibrary()
     {
-        const QByteArray path = QString(Application::ExeDir() + TXeltaCrypt::LibraryName()).toLocal8Bit();
+        const QByteArray path = QString(Application::LibraryDir() + TXeltaCrypt::LibraryName()).toLocal8Bit();
         dlerror();
         FHandle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
         if (!FHandle)

@@ -17,7 +17,7 @@ class TXeltaCrypt
 public:
     TXeltaCrypt() = delete;
 
-    // The library's file name, looked up in the executable's folder.
+    // The library's file name, looked up in Application::LibraryDir().
     static QString LibraryName() { return QStringLiteral("libXeltaCrypt.so"); }
     // The platform's codes for "module not found" and "procedure not found",
     // so the messages read as the suite's Windows programs show them.

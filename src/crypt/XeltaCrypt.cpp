@@ -1,5 +1,7 @@
 #include "XeltaCrypt.h"
 
+#include "platform/InstallPaths.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -190,10 +192,12 @@ std::string KeyPath()
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void *>(&KeyPath), &info) == 0 || !info.dli_fname)
         Fail("The crypt library cannot find its own folder");
-    std::string path = info.dli_fname;
-    const size_t slash = path.rfind('/');
-    path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    return path + "crypt.key";
+    // Default: the settings folder; in a development build that is the
+    // library's own folder (the executable's, in build/bin).
+    std::string folder = info.dli_fname;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string("./") : folder.substr(0, slash + 1);
+    return InstallPaths::SettingsDir(folder) + "crypt.key";
 }
 
 // Reads the key. Returns false when the file does not exist.

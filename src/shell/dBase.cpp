@@ -127,7 +127,10 @@ void TdmBase::CrearComponentes()
 
 void TdmBase::CargarTraduccion()
 {
-    const QString archivo = Application::SettingsDir() + ArchivoTraduccion();
+    QString archivo = Application::SettingsDir() + ArchivoTraduccion();
+    // An installed program falls back to the copy its package ships.
+    if (!QFileInfo::exists(archivo) && !Application::ShippedDataDir().isEmpty())
+        archivo = Application::ShippedDataDir() + ArchivoTraduccion();
     if (!QFileInfo::exists(archivo)) {
         XeltaMsg->ShowMsgError(QStringLiteral("No se encontro el archivo de traducción."));
         return;
