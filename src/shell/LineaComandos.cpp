@@ -12,6 +12,7 @@
 #include "platform/FDMemTable.h"
 #include "platform/Format.h"
 #include "platform/IniFiles.h"
+#include "platform/InstallPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -519,6 +520,13 @@ bool HayOpciones(int argc, char *argv[])
     return argc > 1;
 }
 
+// The settings folder without CORVANA_CONFIG_DIR, as the help names it.
+static QString CarpetaPredeterminada()
+{
+    const QString fija = QFile::decodeName(QByteArray::fromStdString(InstallPaths::FixedSettingsDir()));
+    return fija.isEmpty() ? QStringLiteral("la del programa") : fija.chopped(1);
+}
+
 QString Ayuda()
 {
     return QString::fromUtf8(
@@ -561,8 +569,10 @@ QString Ayuda()
         "  2  uso incorrecto (no se escribió nada)\n"
         "  3  no se pudo leer o escribir la configuración\n"
         "\n"
-        "Entorno: CORVANA_CONFIG_DIR (carpeta de config.ini; si no, la del programa),\n"
-        "CORVANA_CRYPT_KEY_FILE (archivo de la llave de cifrado de las claves).\n");
+        "Entorno: CORVANA_CONFIG_DIR (carpeta de config.ini; si no, @CARPETA@),\n"
+        "CORVANA_CRYPT_KEY_FILE (archivo de la llave de cifrado de las claves; si no, crypt.key en la\n"
+        "carpeta de config.ini).\n")
+        .replace(QStringLiteral("@CARPETA@"), CarpetaPredeterminada());
 }
 
 int Ejecutar(const QStringList &AArgumentos)
