@@ -26,8 +26,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -287,6 +289,13 @@ QString LeerClave()
 // exist, so it is an error.
 void RevisarLegible(const QString &AArchivo)
 {
+    // Only a file that is not there counts as empty: one in a folder this
+    // user may not enter (/etc/corvana outside the group) exists for all we
+    // know.
+    struct stat st;
+    if (::stat(QFile::encodeName(AArchivo).constData(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
+        throw EArchivoIlegible(
+            QStringLiteral("no se puede leer %1: %2").arg(AArchivo, QString::fromLocal8Bit(std::strerror(errno))));
     const QFileInfo info(AArchivo);
     if (!info.exists())
         return;
