@@ -24,7 +24,7 @@ QString DlErrorText()
 // Where the library is looked for; the one place that decides it.
 QString CryptLibraryPath()
 {
-    return Application::ExeDir() + TXeltaCrypt::LibraryName();
+    return Application::LibraryDir() + TXeltaCrypt::LibraryName();
 }
 
 enum TExportId { exEncrypt, exDecrypt, exMd5, exEncodeBase64, exDecodeBase64, exCount };

@@ -8,8 +8,8 @@
 XELTA_DECLARE_EXCEPTION(ECryptError, Exception)
 
 // Class-level crypt operations: the only way to the crypt library. Encrypt,
-// Decrypt, Md5, EncodeBase64 and DecodeBase64 load the library beside the
-// executable on first use and keep it loaded for the life of the process
+// Decrypt, Md5, EncodeBase64 and DecodeBase64 load the library from
+// Application::LibraryDir() on first use and keep it loaded for the life of the process
 // (thread-safe; its exports are looked up once). A library or export that
 // cannot be found raises EOSError (codes below) on every call that needs it;
 // a failed load is tried again on the next call. An error of the export
@@ -19,7 +19,7 @@ class TXeltaCrypt
 public:
     TXeltaCrypt() = delete;
 
-    // The library's file name, looked up in the executable's folder.
+    // The library's file name, looked up in Application::LibraryDir().
     static QString LibraryName() { return QStringLiteral("libXeltaCrypt.so"); }
     // The platform's codes for "module not found" and "procedure not found",
     // so the messages read as the suite's Windows programs show them.

@@ -1,5 +1,7 @@
 #include "XeltaCrypt.h"
 
+#include "platform/InstallPaths.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -192,10 +194,12 @@ std::string KeyPath()
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void *>(&KeyPath), &info) == 0 || !info.dli_fname)
         Fail("The crypt library cannot find its own folder");
-    std::string path = info.dli_fname;
-    const size_t slash = path.rfind('/');
-    path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    return path + "crypt.key";
+    // Default: the settings folder; in a development build that is the
+    // library's own folder (the executable's, in build/bin).
+    std::string folder = info.dli_fname;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string("./") : folder.substr(0, slash + 1);
+    return InstallPaths::SettingsDir(folder) + "crypt.key";
 }
 
 // Whether the group is the suite's own, which may read an installed key.
@@ -206,6 +210,12 @@ bool IsCorvanaGroup(gid_t AGid)
     char buf[1024];
     return ::getgrgid_r(AGid, &grp, buf, sizeof buf, &found) == 0 && found
            && std::strcmp(found->gr_name, "corvana") == 0;
+}
+
+// An installed key: root's, in the suite's group, which may read it (0640).
+bool SuiteReadable(const struct stat &AStat)
+{
+    return AStat.st_uid == 0 && IsCorvanaGroup(AStat.st_gid);
 }
 
 std::string ModeText(mode_t AMode)
@@ -245,7 +255,7 @@ bool ReadKey(const std::string &APath, KeyBytes &AKey)
              + "); it must be 0600");
     }
     const mode_t others = st.st_mode & (S_IRWXG | S_IRWXO);
-    if (others != 0 && !(others == S_IRGRP && st.st_uid == 0 && IsCorvanaGroup(st.st_gid))) {
+    if (others != 0 && !(others == S_IRGRP && SuiteReadable(st))) {
         const std::string warning = "Warning: the crypt key file " + APath + " can be read by other users (mode "
                                     + ModeText(st.st_mode) + "); it should be 0600, or 0640 root:corvana\n";
         std::fputs(warning.c_str(), stderr);
@@ -291,7 +301,12 @@ void CreateKey(const std::string &APath)
         ::unlink(temp.c_str());
         Fail("The crypt key file " + APath + " cannot be " + AWhat + ": " + SystemText(AErr));
     };
-    if (::fchmod(fd, 0600) != 0)
+    // Root creating it in /etc/corvana (setgid, group corvana) got the group
+    // from the folder: then the suite's users may read it.
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        cleanup(errno, "created");
+    if (::fchmod(fd, SuiteReadable(st) ? 0640 : 0600) != 0)
         cleanup(errno, "created");
     KeyBytes key;
     if (RAND_bytes(key.data, int(kKeyLen)) != 1) {

@@ -1,6 +1,9 @@
 #include "Application.h"
 
-#include <QDir>
+#include "platform/InstallPaths.h"
+
+#include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
 
@@ -33,12 +36,25 @@ QString ExeDir()
     return WithSlash(QFileInfo(ExeName()).absolutePath());
 }
 
+static QString FromPath(const std::string &APath)
+{
+    return QFile::decodeName(QByteArray::fromStdString(APath));
+}
+
 QString SettingsDir()
 {
-    const QString env = qEnvironmentVariable("CORVANA_CONFIG_DIR");
-    if (!env.isEmpty())
-        return WithSlash(QDir(env).absolutePath());
-    return ExeDir();
+    return FromPath(InstallPaths::SettingsDir(QFile::encodeName(ExeDir()).toStdString()));
+}
+
+QString LibraryDir()
+{
+    const std::string fixed = InstallPaths::FixedLibraryDir();
+    return fixed.empty() ? ExeDir() : FromPath(fixed);
+}
+
+QString ShippedDataDir()
+{
+    return FromPath(InstallPaths::FixedDataDir());
 }
 
 } // namespace Application

@@ -43,8 +43,12 @@ void TcxLocalizer::LoadFromFile(const QString &AFileName)
 
 QString TcxLocalizer::ArchivoDelPrograma(const QString &ANombre)
 {
-    // A settings folder made by the command line or by hand has none.
-    for (const QString &carpeta : {Application::SettingsDir(), Application::ExeDir()}) {
+    // A settings folder made by the command line or by hand has none: then the
+    // copy shipped with the program (an installed program's data folder, else
+    // the executable's folder) serves.
+    const QString shipped = Application::ShippedDataDir().isEmpty() ? Application::ExeDir()
+                                                                    : Application::ShippedDataDir();
+    for (const QString &carpeta : {Application::SettingsDir(), shipped}) {
         const QFileInfo archivo(carpeta + ANombre);
         if (archivo.isFile())
             return archivo.filePath();

@@ -13,6 +13,7 @@
 #include "platform/FDMemTable.h"
 #include "platform/Format.h"
 #include "platform/IniFiles.h"
+#include "platform/InstallPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,8 +27,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -343,6 +346,13 @@ QString LeerClave()
 // exist, so it is an error.
 void RevisarLegible(const QString &AArchivo)
 {
+    // Only a file that is not there counts as empty: one in a folder this
+    // user may not enter (/etc/corvana outside the group) exists for all we
+    // know.
+    struct stat st;
+    if (::stat(QFile::encodeName(AArchivo).constData(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
+        throw EArchivoIlegible(
+            QStringLiteral("no se puede leer %1: %2").arg(AArchivo, QString::fromLocal8Bit(std::strerror(errno))));
     const QFileInfo info(AArchivo);
     if (!info.exists())
         return;
@@ -655,6 +665,13 @@ bool HayOpciones(int argc, char *argv[])
     return false;
 }
 
+// The settings folder without CORVANA_CONFIG_DIR, as the help names it.
+static QString CarpetaPredeterminada()
+{
+    const QString fija = QFile::decodeName(QByteArray::fromStdString(InstallPaths::FixedSettingsDir()));
+    return fija.isEmpty() ? QStringLiteral("la del programa") : fija.chopped(1);
+}
+
 QString Ayuda()
 {
     return QString::fromUtf8(
@@ -700,9 +717,11 @@ QString Ayuda()
         "  2  uso incorrecto (no se escribió nada)\n"
         "  3  no se pudo leer o escribir la configuración\n"
         "\n"
-        "Entorno: CORVANA_CONFIG_DIR (carpeta de config.ini; si no, la del programa),\n"
-        "CORVANA_CRYPT_KEY_FILE (archivo de la llave de cifrado de las claves).\n")
-        .arg(LongitudMaximaClave);
+        "Entorno: CORVANA_CONFIG_DIR (carpeta de config.ini; si no, @CARPETA@),\n"
+        "CORVANA_CRYPT_KEY_FILE (archivo de la llave de cifrado de las claves; si no, crypt.key en la\n"
+        "carpeta de config.ini).\n")
+        .arg(LongitudMaximaClave)
+        .replace(QStringLiteral("@CARPETA@"), CarpetaPredeterminada());
 }
 
 int Ejecutar(const QStringList &AArgumentos)

@@ -143,10 +143,12 @@ void WriteFile(const QString &APath, const QByteArray &ABytes, int AMode)
     QCOMPARE(::chmod(QFile::encodeName(APath).constData(), mode_t(AMode)), 0);
 }
 
+// Neither the key file nor the settings folder named: the key's default place.
 QProcessEnvironment EnvWithoutKeyFile()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("CORVANA_CRYPT_KEY_FILE"));
+    env.remove(QStringLiteral("CORVANA_CONFIG_DIR"));
     return env;
 }
 
@@ -579,6 +581,26 @@ private slots:
         QCOMPARE(QFileInfo(key).size(), 32);
         QCOMPARE(FileMode(key), 0600);
         const ChildResult dec = RunChild(dir.path(), QStringLiteral("Decrypt"), enc.message, EnvWithoutKeyFile());
+        QCOMPARE(dec.kind, QStringLiteral("OK"));
+        QCOMPARE(dec.message, kPassword);
+    }
+
+    // Without CORVANA_CRYPT_KEY_FILE but with a settings folder named, the
+    // key lives in that folder, not beside the library.
+    void keyInSettingsFolder()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir settings;
+        PrepareFolder(dir.path(), CryptLibraryPath());
+        QProcessEnvironment env = EnvWithoutKeyFile();
+        env.insert(QStringLiteral("CORVANA_CONFIG_DIR"), settings.path());
+        const ChildResult enc = RunChild(dir.path(), QStringLiteral("Encrypt"), kPassword, env);
+        QCOMPARE(enc.kind, QStringLiteral("OK"));
+        const QString key = settings.filePath(QStringLiteral("crypt.key"));
+        QCOMPARE(QFileInfo(key).size(), 32);
+        QCOMPARE(FileMode(key), 0600);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("crypt.key"))));
+        const ChildResult dec = RunChild(dir.path(), QStringLiteral("Decrypt"), enc.message, env);
         QCOMPARE(dec.kind, QStringLiteral("OK"));
         QCOMPARE(dec.message, kPassword);
     }

@@ -1,6 +1,7 @@
 // The executable's paths and the settings folder ("beside the executable").
 #include "TestSupport.h"
 #include "platform/Application.h"
+#include "platform/InstallPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +47,45 @@ private slots:
         else
             qputenv("CORVANA_CONFIG_DIR", saved);
         QCOMPARE(actual, expected);
+    }
+
+    // The order every folder follows: the environment, the folder fixed at
+    // build time, the fallback (the executable's folder).
+    void resolve_data()
+    {
+        QTest::addColumn<QString>("env"); // "<unset>" passes no value
+        QTest::addColumn<QString>("fixed");
+        QTest::addColumn<QString>("expected");
+        const QString cwd = QDir::currentPath();
+        QTest::newRow("environment over fixed") << QStringLiteral("/srv/c") << QStringLiteral("/etc/corvana")
+                                                << QStringLiteral("/srv/c/");
+        QTest::newRow("relative environment") << QStringLiteral("conf") << QStringLiteral("/etc/corvana")
+                                              << cwd + QStringLiteral("/conf/");
+        QTest::newRow("unset: fixed") << QStringLiteral("<unset>") << QStringLiteral("/etc/corvana")
+                                      << QStringLiteral("/etc/corvana/");
+        QTest::newRow("empty: fixed") << QString() << QStringLiteral("/etc/corvana/")
+                                      << QStringLiteral("/etc/corvana/");
+        QTest::newRow("nothing fixed: fallback") << QStringLiteral("<unset>") << QString()
+                                                 << QStringLiteral("/opt/bin/");
+    }
+    void resolve()
+    {
+        QFETCH(QString, env);
+        QFETCH(QString, fixed);
+        QFETCH(QString, expected);
+        const QByteArray envBytes = env.toUtf8();
+        const char *envValue = env == QLatin1String("<unset>") ? nullptr : envBytes.constData();
+        const std::string actual = InstallPaths::Resolve(envValue, fixed.toStdString(), "/opt/bin");
+        QCOMPARE(QString::fromStdString(actual), expected);
+    }
+
+    // A development build fixes nothing: the library and the settings stay
+    // beside the executable, and no shipped copy of cxsp.ini is looked for.
+    void developmentBuildFixesNothing()
+    {
+        const QString bin = QFileInfo(TestSupport::BinDir()).canonicalFilePath() + QLatin1Char('/');
+        QCOMPARE(Application::LibraryDir(), bin);
+        QVERIFY(Application::ShippedDataDir().isEmpty());
     }
 
     void title()

@@ -878,6 +878,44 @@ private slots:
         QVERIFY(!QFile::exists(S("/bases.ini")));
     }
 
+    // A settings folder the user may not enter (as /etc/corvana is to users
+    // outside its group): its files cannot be read, which is not the same as
+    // their absence. Root enters every folder, so as root the program runs
+    // as nobody.
+    void settingsFolderNotSearchable()
+    {
+        TShellSettings settings;
+        settings.SetDB(S("srv"), S("Corvana"), S("sa"), S("Secreto-1"));
+        const bool root = ::geteuid() == 0;
+        QVERIFY(QFile::setPermissions(settings.Path(), root ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                  | QFileDevice::ExeOwner
+                                                            : QFileDevice::Permissions()));
+        const auto restore = qScopeGuard([&settings] {
+            QFile::setPermissions(settings.Path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(S("QT_QPA_PLATFORM"));
+        env.remove(S("DISPLAY"));
+        env.insert(S("CORVANA_CONFIG_DIR"), settings.Path());
+        p.setProcessEnvironment(env);
+        const QString program = BinDir() + S("/corvana-dbconfig");
+        if (root)
+            p.start(S("setpriv"), {S("--reuid=nobody"), S("--regid=nogroup"), S("--clear-groups"), program,
+                                   S("--mostrar")});
+        else
+            p.start(program, {S("--mostrar")});
+        QVERIFY(p.waitForFinished(300000)); // bounds a hang, not a speed
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitCode() == 3, qPrintable(out + err));
+        QVERIFY(out.isEmpty());
+        QVERIFY2(err.startsWith(CPrograma + S(": no se puede leer ") + settings.Path() + S("/config.ini: ")),
+                 qPrintable(err));
+        QCOMPARE(err.count(QLatin1Char('\n')), 1);
+    }
+
     // Settings that cannot be read or written: exit status 3, one line.
     void unreadableSettings_data()
     {
