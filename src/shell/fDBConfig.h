@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -22,7 +23,9 @@ public:
     // last folder.
     static QString IdDialogoBases() { return QStringLiteral("{04E095FD-B2A5-4582-A12C-29AD77E37B72}"); }
 
-    // Needs dmDBConfig. Errors (the crypt library's among them) propagate.
+    // Needs dmDBConfig. Errors (a missing crypt library among them)
+    // propagate; stored passwords that cannot be deciphered (those of the
+    // data module's start too) are shown once in one box and left empty.
     explicit TfrmDBConfig(QWidget *AOwner = nullptr);
     ~TfrmDBConfig() override;
 
@@ -55,11 +58,14 @@ public:
 
 private:
     void ActualizarBases();
+    void AvisarClavesIlegibles(const QStringList &AMensajes);
     void CrearComponentes();
     // Runs an event handler: an error reaches the application's error box.
     void Manejar(void (TfrmDBConfig::*AHandler)());
 
     bool FCreando = false;
+    // Section DB's password could not be deciphered at start.
+    bool FClaveIlegible = false;
 };
 
 // The program's window, set when the program creates it.
