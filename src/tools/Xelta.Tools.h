@@ -77,7 +77,9 @@ public:
     QString FormatByteSize(qint64 bytes) const;
     // Raises EOSError when the file cannot be created.
     QString CreateTempFile() const;
-    // Raises EOSError when no candidate folder exists or can be created.
+    // $TMPDIR, else /tmp, with the separator at the end; if that cannot be
+    // made, /tmp or /var/tmp (without). Raises EOSError when no candidate
+    // folder exists or can be created.
     QString GetTempDir() const;
     QString GetWindowsDir() const;
     bool IsOpen(const QIODevice &file) const;
