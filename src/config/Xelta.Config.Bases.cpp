@@ -255,6 +255,8 @@ void TConfigBases::Cargar(TDataSet *ADataSet, QStringList *AIlegibles, TCarga &A
     TCarga &carga = ACarga;
     carga = TCarga{archivo, Huella(archivo), {}, {}};
     const TIniFile bases(archivo);
+    // One read of the file for the whole list, as it is at the start.
+    const TIniFile::TReadBatch lectura;
     const QString logoPredeterminado = Application::SettingsDir() + QStringLiteral("Logo.jpg");
     for (const QString &seccion : bases.ReadSections()) {
         ds->Append();

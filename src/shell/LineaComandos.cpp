@@ -377,6 +377,8 @@ bool ProbarConexion(TConfig &AConfig, const TConexion &AConexion, QString &AErro
 
 void Mostrar(TConfig &AConfig, bool AJson)
 {
+    // Each file read once, and every value shown from that same read.
+    const TIniFile::TReadBatch lectura;
     TXeltaDatosBase *datos = AConfig.DatosBase();
     datos->CargarConfig();
     // Whether a password is kept, told from its stored form: nothing here
