@@ -581,9 +581,9 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
         prueba.Post();
     }
 
-    // The values of section DB as the window's text boxes would hold them:
-    // the stored ones, with the options given in their place.
-    // Only the test needs the stored password in plain.
+    // The connection to test, as the window's text boxes would hold it: the
+    // stored values with the options given in their place. Only the test
+    // needs the stored password in plain.
     TConexion conexion;
     if (o.Probar) {
         TXeltaDatosBase *guardada = config.DatosBase();
