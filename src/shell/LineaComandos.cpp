@@ -1,6 +1,8 @@
 #include "LineaComandos.h"
 
 #include "DiagnosticoConexion.h"
+#include "PruebaConexion.h"
+#include "dBase.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "erp/Xelta.VersionInfo.h"
@@ -328,9 +330,9 @@ void LlenarFila(TDataSet &ATabla, const QString &ADescripcion, const TConexion &
     }
 }
 
-// "Probar": a temporary record on the settings object with the values,
-// the data layer's connection opened with its deciphered password, closed
-// again in every case. On failure AError holds what the window shows.
+// "Probar": a temporary record on the settings object with the values, then
+// the window's test with its deciphered password. On failure AError holds
+// what the window shows.
 bool ProbarConexion(TConfig &AConfig, const TConexion &AConexion, QString &AError)
 {
     TXeltaDatosBase datos(&AConfig);
@@ -338,22 +340,15 @@ bool ProbarConexion(TConfig &AConfig, const TConexion &AConexion, QString &AErro
     datos.SetBase(AConexion.Base);
     datos.SetUsuario(AConexion.Usuario);
     datos.SetClave(AConexion.Clave);
-    TFDConnection conexion;
-    bool conectada = false;
+    TResultadoPrueba resultado;
     try {
-        TFDConnectionParams &params = conexion.Params();
-        params.SetServer(datos.Servidor());
-        params.SetDatabase(datos.Base());
-        params.SetUser_Name(datos.Usuario());
-        params.SetPassword(datos.Clave());
-        conexion.Open();
-        conectada = conexion.Connected();
+        resultado = ::ProbarConexion(TdmBase::DatosPrueba(&datos));
     } catch (const Exception &e) {
-        AError = Format(TextoProblemaConexion(), {datos.Servidor()}) + QStringLiteral(": ")
-                 + DetalleFalloConexion(e, datos.Servidor(), datos.Base(), datos.Usuario());
+        resultado.Mensaje = DetalleFalloConexion(e, datos.Servidor(), datos.Base(), datos.Usuario());
     }
-    conexion.Close();
-    return conectada;
+    if (!resultado.Conectada)
+        AError = Format(TextoProblemaConexion(), {datos.Servidor()}) + QStringLiteral(": ") + resultado.Mensaje;
+    return resultado.Conectada;
 }
 
 void Mostrar(TConfig &AConfig, bool AJson)

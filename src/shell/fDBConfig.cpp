@@ -4,15 +4,24 @@
 #include "ButtonEdit.h"
 #include "CardView.h"
 #include "DBNavigator.h"
+#include "DiagnosticoConexion.h"
 #include "Pictures.h"
+#include "PruebaConexion.h"
 #include "ToggleSwitch.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "dDBConfig.h"
 #include "erp/uGral.h"
+#include "messages/Xelta.Mensajes.h"
+#include "messages/fWait.h"
 #include "platform/Application.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
 
+#include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +30,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -257,26 +267,108 @@ void TfrmDBConfig::txtClavePropertiesButtonClick()
 void TfrmDBConfig::btnProbarClick()
 {
     auto datos = std::make_unique<TXeltaDatosBase>(dmDBConfig->Config());
-    // Released and closed in every case, errors included.
-    struct TFinally
-    {
-        std::unique_ptr<TXeltaDatosBase> &Datos;
-        ~TFinally()
-        {
-            Datos.reset();
-            dmDBConfig->CerrarDB();
-        }
-    } finally{datos};
     datos->SetServidor(txtServidor->text());
     datos->SetBase(txtBase->text());
     datos->SetUsuario(txtUsuario->text());
     datos->SetClave(txtClave->text());
-    if (dmDBConfig->AbrirDB(datos.get()))
-        dmDBConfig->MostrarNotificacion(QStringLiteral("Base correcta"), Application::Title(),
-                                        QStringLiteral("Conexión existora"));
-    else
-        dmDBConfig->MostrarNotificacion(QStringLiteral("Base correcta"), Application::Title(),
-                                        QStringLiteral("Error al conectarse"));
+    const QString servidor = datos->Servidor();
+    std::optional<TDatosPrueba> prueba;
+    try {
+        prueba = TdmBase::DatosPrueba(datos.get());
+    } catch (const Exception &e) {
+        // As a failure to connect: shown, and the test failed.
+        dmDBConfig->MostrarFalloConexion(DetalleFalloConexion(e, servidor, datos->Base(), datos->Usuario()),
+                                         e.ClassName(), servidor);
+    }
+    datos.reset();
+
+    bool conectada = false;
+    if (prueba) {
+        const QString objetivo = prueba->Motor.Motor == TDBEngine::SQLite
+            ? prueba->Motor.ArchivoSQLite(prueba->Base)
+            : servidor;
+        const QPointer<TfrmDBConfig> self(this);
+        const std::optional<TResultadoPrueba> resultado = Probar(self, *prueba, objetivo);
+        if (!self)
+            return;
+        if (!resultado) {
+            dmDBConfig->CerrarDB();
+            return;
+        }
+        conectada = resultado->Conectada;
+        if (!conectada)
+            dmDBConfig->MostrarFalloConexion(resultado->Mensaje, resultado->Clase, servidor);
+    }
+    dmDBConfig->MostrarNotificacion(QStringLiteral("Base correcta"), Application::Title(),
+                                    conectada ? QStringLiteral("Conexión existora") : QStringLiteral("Error al conectarse"));
+    dmDBConfig->CerrarDB();
+}
+
+std::optional<TResultadoPrueba> TfrmDBConfig::Probar(const QPointer<TfrmDBConfig> &ASelf, const TDatosPrueba &ADatos,
+                                                     const QString &AObjetivo)
+{
+    const QPointer<TPruebaConexion> prueba = dmDBConfig->IniciarPrueba(ADatos);
+    const QString texto = Format(QStringLiteral("Probando la conexión con %s…"), {AObjetivo});
+    QPointer<TfrmWait> wait = XeltaMsg->ShowWait(texto + QStringLiteral("\n0 s"), QString(), pbstMarquee, pbsNormal,
+                                                 ASelf.data());
+    auto *btnCancelar = new QPushButton(QStringLiteral("Cancelar"), wait);
+    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    if (auto *filas = qobject_cast<QBoxLayout *>(wait->layout())) {
+        auto *fila = new QHBoxLayout;
+        fila->setContentsMargins(0, 12, 0, 0);
+        fila->addStretch();
+        fila->addWidget(btnCancelar);
+        fila->addStretch();
+        filas->addLayout(fila);
+    }
+    wait->SetMsg(wait->Msg()); // fits the window to the button too
+    btnCancelar->show();
+
+    QEventLoop espera;
+    QElapsedTimer reloj;
+    reloj.start();
+    QTimer segundos;
+    segundos.setInterval(1000);
+    QObject::connect(&segundos, &QTimer::timeout, &espera, [&] {
+        if (wait)
+            wait->SetMsg(texto + QStringLiteral("\n%1 s").arg(reloj.elapsed() / 1000));
+    });
+    QObject::connect(prueba, &TPruebaConexion::Terminada, &espera, &QEventLoop::quit);
+    QObject::connect(btnCancelar, &QPushButton::clicked, &espera, &QEventLoop::quit);
+    // Another test or "Guardar" meanwhile would act on a window that waits.
+    if (ASelf) {
+        ASelf->btnProbar->setEnabled(false);
+        ASelf->btnGuardar->setEnabled(false);
+        ASelf->FEsperaPrueba = &espera;
+    }
+    segundos.start();
+    if (!prueba->Lista())
+        espera.exec();
+    segundos.stop();
+    XeltaMsg->HideWait(wait.data());
+
+    const bool lista = prueba && prueba->Lista() && ASelf;
+    std::optional<TResultadoPrueba> resultado;
+    if (lista) {
+        resultado = prueba->Resultado();
+        delete prueba.data();
+    } else if (prueba) {
+        // Cancelled: the attempt ends by itself within the login limit.
+        prueba->Abandonar();
+    }
+    if (ASelf) {
+        ASelf->FEsperaPrueba = nullptr;
+        ASelf->btnProbar->setEnabled(true);
+        ASelf->btnGuardar->setEnabled(true);
+    }
+    return resultado;
+}
+
+void TfrmDBConfig::closeEvent(QCloseEvent *AEvent)
+{
+    if (FEsperaPrueba)
+        FEsperaPrueba->quit();
+    QWidget::closeEvent(AEvent);
 }
 
 void TfrmDBConfig::btnGuardarClick()

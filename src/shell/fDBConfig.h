@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -9,6 +13,8 @@ class QTabWidget;
 class TButtonEdit;
 class TCardView;
 class TToggleSwitch;
+struct TDatosPrueba;
+struct TResultadoPrueba;
 
 // The configurator's window: the stored default connection and the
 // multi-database settings; "Probar" tests the connection on screen, "Guardar"
@@ -53,13 +59,24 @@ public:
     TCardView *grdBases;
     QPushButton *btnGuardar;
 
+protected:
+    // Closing during a test drops the test, as "Cancelar" does.
+    void closeEvent(QCloseEvent *AEvent) override;
+
 private:
+    // Runs the test on a thread of its own while the wait window shows what
+    // is tried and the seconds gone, with "Cancelar". No result when the
+    // user cancelled or the window was closed or destroyed meanwhile (then
+    // nothing of the window may be touched: ASelf tells).
+    static std::optional<TResultadoPrueba> Probar(const QPointer<TfrmDBConfig> &ASelf, const TDatosPrueba &ADatos,
+                                                  const QString &AObjetivo);
     void ActualizarBases();
     void CrearComponentes();
     // Runs an event handler: an error reaches the application's error box.
     void Manejar(void (TfrmDBConfig::*AHandler)());
 
     bool FCreando = false;
+    QPointer<QEventLoop> FEsperaPrueba;
 };
 
 // The program's window, set when the program creates it.

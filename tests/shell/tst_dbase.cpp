@@ -147,7 +147,8 @@ private slots:
         settings.UseSQLite();
         RecordingPresenter boxes;
         TdmBase dm;
-        auto datos = Record(dm, S("cualquiera"));
+        // The server is not used by the embedded engine; the database is the file.
+        auto datos = Record(dm, S("cualquiera"), S("demo.sqlite"));
         QVERIFY(dm.AbrirDB(datos.get()));
         QVERIFY(dm.fdcMain->Connected());
         QCOMPARE(dm.fdcMain->Params().Server(), S("cualquiera"));
@@ -167,7 +168,7 @@ private slots:
         QCOMPARE(CountRows(dm.fdcMain, S("select count(*) from Oficinas where id_oficina = 99")), 0);
 
         // The module's own record, loaded by the caller.
-        settings.SetDB(S("srv"), S("Corvana"), S("sa"), S("x"));
+        settings.SetDB(S("srv"), S("demo.sqlite"), S("sa"), S("x"));
         dm.DatosBase()->CargarConfig();
         QVERIFY(dm.AbrirDB());
         QCOMPARE(dm.fdcMain->Params().Server(), S("srv"));
@@ -182,7 +183,7 @@ private slots:
         settings.UseSQLite();
         RecordingPresenter boxes;
         TdmBase dm;
-        QVERIFY(dm.AbrirDB(Record(dm, S("primero")).get()));
+        QVERIFY(dm.AbrirDB(Record(dm, S("primero"), S("demo.sqlite")).get()));
         settings.UseSqlServer(2);
         const QString closed = S("127.0.0.1,%1").arg(ClosedPort());
         QVERIFY(!dm.AbrirDB(Record(dm, closed).get()));

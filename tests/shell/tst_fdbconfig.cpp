@@ -14,9 +14,11 @@
 #include "shell/AppStart.h"
 #include "shell/ButtonEdit.h"
 #include "shell/CardView.h"
+#include "shell/PruebaConexion.h"
 #include "shell/ToggleSwitch.h"
 #include "shell/dDBConfig.h"
 #include "shell/fDBConfig.h"
+#include "messages/fWait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,7 +118,7 @@ struct TStartRun
     int ExitCode = -1;
 };
 
-TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary)
+TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, int ACloseDuringProbarMs = 0)
 {
     QTemporaryDir dir;
     const QString exe = dir.filePath(S("helper_dbconfigstart"));
@@ -127,6 +129,8 @@ TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(S("CORVANA_CONFIG_DIR"), ASettings.Path());
     env.insert(S("QT_QPA_PLATFORM"), S("offscreen"));
+    if (ACloseDuringProbarMs > 0)
+        env.insert(S("CORVANA_HELPER_CLOSE_DURING_PROBAR"), QString::number(ACloseDuringProbarMs));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(exe, {});
@@ -232,6 +236,7 @@ private slots:
     void probarOnTheDemoDatabase()
     {
         FSettings->UseSQLite();
+        FSettings->SetDB(S("SRV-01\\SQL2019"), S("demo.sqlite"), S("admin"), S("Clave-Ñ-01"));
         const QByteArray before = ReadAll(FSettings->ConfigIni());
         auto service = StartNotificationService();
         QVERIFY(service);
@@ -272,6 +277,90 @@ private slots:
         QCOMPARE(boxes.Boxes().at(1).Flags, MB_OK);
         QVERIFY(!program.Dm->fdcMain->Connected());
         QCOMPARE(ReadAll(FSettings->ConfigIni()), before);
+    }
+
+    // "Probar" against a server that never answers: the wait window says
+    // what is tried, the window keeps serving events, and "Cancelar" returns
+    // at once, while the attempt goes on by itself; its result is dropped,
+    // no box ever shows.
+    void probarCancelledWhileTheServerIsSilent()
+    {
+        FSettings->UseSqlServer(4);
+        const QByteArray before = ReadAll(FSettings->ConfigIni());
+        TSilentListener silent;
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        const QString server = S("127.0.0.1,%1").arg(silent.Port());
+        frm->txtServidor->setText(server);
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(50);
+        QString shown;
+        bool buttonsOff = false;
+        int ticksAtCancel = -1;
+        QTimer::singleShot(500, frm, [&] {
+            TfrmWait *wait = frm->findChild<TfrmWait *>();
+            QVERIFY(wait);
+            QVERIFY(wait->isVisible());
+            shown = wait->Msg();
+            buttonsOff = !frm->btnProbar->isEnabled() && !frm->btnGuardar->isEnabled();
+            ticksAtCancel = ticks;
+            auto *cancel = wait->findChild<QPushButton *>(S("btnCancelar"));
+            QVERIFY(cancel);
+            QCOMPARE(cancel->text(), S("Cancelar"));
+            cancel->click();
+        });
+        frm->btnProbar->click();
+        ticker.stop();
+
+        QVERIFY2(shown.startsWith(S("Probando la conexión con %1…\n").arg(server)), qPrintable(shown));
+        QVERIFY(buttonsOff);
+        QVERIFY2(ticksAtCancel > 0, "no timer fired while the test waited");
+        QVERIFY(boxes.Boxes().isEmpty());
+        QVERIFY(!frm->findChild<TfrmWait *>());
+        QVERIFY(frm->btnProbar->isEnabled());
+        QVERIFY(frm->btnGuardar->isEnabled());
+        // Returned before the attempt ended: it is still running, abandoned.
+        const QList<TPruebaConexion *> running = program.Dm->findChildren<TPruebaConexion *>();
+        QCOMPARE(running.size(), 1);
+        QVERIFY(!running.first()->Lista());
+
+        // It ends by itself within the login limit, and nothing shows.
+        QTRY_VERIFY_WITH_TIMEOUT(program.Dm->findChildren<TPruebaConexion *>().isEmpty(), 30000);
+        QTest::qWait(50);
+        QVERIFY(boxes.Boxes().isEmpty());
+        QVERIFY(!program.Dm->fdcMain->Connected());
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), before);
+    }
+
+    // Closing the window while a test runs ends the wait as "Cancelar" does;
+    // releasing the program then waits for the attempt (bounded by the login
+    // limit) instead of leaving it running against freed objects.
+    void closingTheWindowDuringATest()
+    {
+        FSettings->UseSqlServer(3);
+        TSilentListener silent;
+        FSettings->SetDB(S("127.0.0.1,%1").arg(silent.Port()), S("Corvana"), S("sa"), S("x"));
+        RecordingPresenter boxes;
+        {
+            TProgram program;
+            TfrmDBConfig *frm = program.Frm.get();
+            frm->show();
+            QTimer::singleShot(300, frm, [frm] { frm->close(); });
+            frm->btnProbar->click();
+            QVERIFY(!frm->isVisible());
+            QVERIFY(!frm->findChild<TfrmWait *>());
+            QCOMPARE(program.Dm->findChildren<TPruebaConexion *>().size(), 1);
+        }
+        QVERIFY(boxes.Boxes().isEmpty());
+
+        // The program as it runs: the window closed during "Probar" ends the
+        // run normally, without a box.
+        const TStartRun run = RunStart(*FSettings, true, 300);
+        QCOMPARE(run.Output, S("window\nclosed\nexit=0\n"));
     }
 
     void guardarWritesEverythingAndEnds()

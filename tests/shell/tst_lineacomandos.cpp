@@ -269,7 +269,8 @@ private slots:
         else
             settings.UseSqlServer(2);
         const QString storedServer = givenServer ? S("no-usado.invalid,1433") : server;
-        settings.SetDB(storedServer, S("Corvana"), S("sa"), S("guardada-1"));
+        // With SQLite the database is the file, relative to the settings folder.
+        settings.SetDB(storedServer, kind == S("sqlite") ? S("demo.sqlite") : S("Corvana"), S("sa"), S("guardada-1"));
         QStringList args{S("--probar")};
         if (givenServer)
             args << S("--servidor") << server;
@@ -304,7 +305,8 @@ private slots:
         settings.UseSqlServer(2);
         settings.SetDB(S("viejo"), S("Corvana"), S("sa"), S("x"));
         const auto before = Snapshot(settings.Path());
-        const QStringList args{S("--probar"), S("--guardar"), S("--servidor"), S("127.0.0.1,%1").arg(ClosedPort())};
+        const QStringList args{S("--probar"), S("--guardar"), S("--servidor"), S("127.0.0.1,%1").arg(ClosedPort()),
+                               S("--base"), S("demo.sqlite")};
         const TRun failed = Run(args);
         QCOMPARE(failed.Code, 1);
         QCOMPARE(Snapshot(settings.Path()), before);
