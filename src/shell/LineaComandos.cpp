@@ -8,6 +8,7 @@
 #include "erp/Xelta.VersionInfo.h"
 #include "erp/uGral.h"
 #include "platform/Application.h"
+#include "platform/DBEngineSettings.h"
 #include "platform/DataSet.h"
 #include "platform/Exceptions.h"
 #include "platform/FDConnection.h"
@@ -361,6 +362,8 @@ void Mostrar(TConfig &AConfig, bool AJson)
     TConfigBases *bases = AConfig.Bases();
     const bool multiBase = bases->MultiBase();
     const QString ruta = bases->RutaBases();
+    const TDBEngineSettings motor = TDBEngineSettings::Load(AConfig.Archivo());
+    const bool sqlite = motor.Motor == TDBEngine::SQLite;
     // The list as the window shows it: loaded only in multi-database mode.
     TFDMemTable tabla;
     TConfigBases::DefinirCampos(&tabla);
@@ -377,6 +380,9 @@ void Mostrar(TConfig &AConfig, bool AJson)
             });
         const QJsonObject raiz{
             {QStringLiteral("archivo"), AConfig.Archivo()},
+            {QStringLiteral("motor"), motor.NombreMotor()},
+            {QStringLiteral("cifrado"), motor.NombreCifrado()},
+            {QStringLiteral("certificadoCA"), motor.CertificadoCA},
             {QStringLiteral("servidor"), datos->Servidor()},
             {QStringLiteral("base"), datos->Base()},
             {QStringLiteral("usuario"), datos->Usuario()},
@@ -390,10 +396,17 @@ void Mostrar(TConfig &AConfig, bool AJson)
     }
     QString texto;
     texto += QStringLiteral("Conexión guardada en %1\n").arg(AConfig.Archivo());
+    texto += sqlite ? QStringLiteral("Motor: SQLite (base de datos local; servidor, usuario y clave no se usan)\n")
+                    : QStringLiteral("Motor: SQLServer\n");
     texto += QStringLiteral("Servidor: %1\n").arg(datos->Servidor());
-    texto += QStringLiteral("Base: %1\n").arg(datos->Base());
+    texto += sqlite ? QStringLiteral("Base: %1 (archivo %2)\n").arg(datos->Base(), motor.ArchivoSQLite(datos->Base()))
+                    : QStringLiteral("Base: %1\n").arg(datos->Base());
     texto += QStringLiteral("Usuario: %1\n").arg(datos->Usuario());
     texto += QStringLiteral("Clave: %1\n").arg(conClave ? QStringLiteral("guardada") : QStringLiteral("no guardada"));
+    if (!sqlite)
+        texto += motor.CertificadoCA.isEmpty()
+            ? QStringLiteral("Cifrado: %1\n").arg(motor.NombreCifrado())
+            : QStringLiteral("Cifrado: %1 (autoridades de %2)\n").arg(motor.NombreCifrado(), motor.CertificadoCA);
     texto += QStringLiteral("Multibase: %1\n").arg(multiBase ? QString::fromUtf8("sí") : QStringLiteral("no"));
     texto += QStringLiteral("Carpeta de bases.ini: %1\n").arg(ruta);
     if (!multiBase)

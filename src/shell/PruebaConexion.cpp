@@ -15,12 +15,14 @@ namespace {
 void RevisarTablaConfig(TFDConnection &AConexion)
 {
     QSqlQuery query(AConexion.Database());
-    query.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = :nombre"));
-    query.bindValue(QStringLiteral(":nombre"), QStringLiteral("config"));
-    if (!query.exec() || !query.next())
+    if (!query.exec(QStringLiteral("select name from sqlite_master where type = 'table'")))
         AConexion.RaiseError(query.lastError());
-    if (query.value(0).toInt() == 0)
-        AConexion.RaiseError(QStringLiteral("The SQLite database has no table config"));
+    while (query.next())
+        if (query.value(0).toString().compare(QStringLiteral("config"), Qt::CaseInsensitive) == 0)
+            return;
+    if (query.lastError().isValid())
+        AConexion.RaiseError(query.lastError());
+    AConexion.RaiseError(QStringLiteral("The SQLite database has no table config"));
 }
 
 } // namespace

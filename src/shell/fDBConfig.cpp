@@ -19,8 +19,10 @@
 #include "platform/Format.h"
 
 #include <QCloseEvent>
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -89,6 +91,25 @@ TfrmDBConfig::TfrmDBConfig(QWidget *AOwner)
     txtBase->setText(datos->Base());
     txtUsuario->setText(datos->Usuario());
     txtClave->setText(datos->Clave());
+    MostrarMotor();
+}
+
+void TfrmDBConfig::MostrarMotor()
+{
+    try {
+        FSQLite = TDBEngineSettings::Load().Motor == TDBEngine::SQLite;
+    } catch (const Exception &) {
+        // An unknown engine: "Probar" names the fault.
+        FSQLite = false;
+    }
+    for (QLineEdit *sinUso : {static_cast<QLineEdit *>(txtServidor), static_cast<QLineEdit *>(txtUsuario),
+                              static_cast<QLineEdit *>(txtClave)})
+        sinUso->setEnabled(!FSQLite);
+    lblNotaMotor->setVisible(FSQLite);
+    txtBase->Button()->setVisible(FSQLite);
+    txtBase->setToolTip(FSQLite ? QStringLiteral("Archivo de la base de datos SQLite, relativo a la carpeta de "
+                                                 "config.ini")
+                                : QString());
 }
 
 TfrmDBConfig::~TfrmDBConfig()
@@ -143,8 +164,11 @@ void TfrmDBConfig::CrearComponentes()
     txtServidor = new QLineEdit(tabBaseDefault);
     txtServidor->setObjectName(QStringLiteral("txtServidor"));
     txtServidor->setGeometry(68, 16, 333, EditHeight);
-    txtBase = new QLineEdit(tabBaseDefault);
+    txtBase = new TButtonEdit(tabBaseDefault);
     txtBase->setObjectName(QStringLiteral("txtBase"));
+    txtBase->SetButtonIcon(Pictures::Folder());
+    txtBase->SetButtonHint(QStringLiteral("Elegir el archivo de la base de datos"));
+    txtBase->Button()->setVisible(false);
     txtBase->setGeometry(68, 56, 333, EditHeight);
     txtUsuario = new QLineEdit(tabBaseDefault);
     txtUsuario->setObjectName(QStringLiteral("txtUsuario"));
@@ -159,6 +183,12 @@ void TfrmDBConfig::CrearComponentes()
     btnProbar->setObjectName(QStringLiteral("btnProbar"));
     btnProbar->setGeometry(431, 16, 137, 63);
     btnProbar->setIconSize(QSize(32, 32));
+    lblNotaMotor = new QLabel(QStringLiteral("Servidor, usuario y clave no se usan con la base de datos local "
+                                             "(SQLite)."),
+                              tabBaseDefault);
+    lblNotaMotor->setObjectName(QStringLiteral("lblNotaMotor"));
+    lblNotaMotor->setGeometry(16, 184, ClientWidth - 32, EditHeight);
+    lblNotaMotor->setVisible(false);
     pclConfiguracion->addTab(tabBaseDefault, QStringLiteral("Base por defecto"));
 
     tabBases = new QWidget;
@@ -201,6 +231,7 @@ void TfrmDBConfig::CrearComponentes()
     connect(bedBasesINI, &TButtonEdit::ButtonClick, this,
             [this] { Manejar(&TfrmDBConfig::bedBasesINIPropertiesButtonClick); });
     connect(txtClave, &TButtonEdit::ButtonClick, this, [this] { Manejar(&TfrmDBConfig::txtClavePropertiesButtonClick); });
+    connect(txtBase, &TButtonEdit::ButtonClick, this, [this] { Manejar(&TfrmDBConfig::txtBasePropertiesButtonClick); });
 
     // Centred on the screen.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -262,6 +293,27 @@ void TfrmDBConfig::txtClavePropertiesButtonClick()
     const bool masked = txtClave->echoMode() == QLineEdit::Password;
     txtClave->setEchoMode(masked ? QLineEdit::Normal : QLineEdit::Password);
     txtClave->SetButtonIcon(Pictures::Eye(!masked));
+}
+
+void TfrmDBConfig::txtBasePropertiesButtonClick()
+{
+    const QDir carpeta(Application::SettingsDir());
+    QFileDialog dialogo(this, QStringLiteral("Archivo de la base de datos SQLite"));
+    dialogo.setObjectName(QStringLiteral("fopArchivoBase"));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setFileMode(QFileDialog::ExistingFile);
+    dialogo.setNameFilters({QStringLiteral("Bases de datos SQLite (*.sqlite *.sqlite3 *.db)"),
+                            QStringLiteral("Todos los archivos (*)")});
+    const QFileInfo actual(carpeta, txtBase->text().trimmed());
+    dialogo.setDirectory(!txtBase->text().trimmed().isEmpty() && actual.absoluteDir().exists()
+                             ? actual.absolutePath()
+                             : carpeta.absolutePath());
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return;
+    // Inside the settings folder the name stays relative, so the folder can move.
+    const QString elegido = QDir::cleanPath(dialogo.selectedFiles().constFirst());
+    const QString relativo = carpeta.relativeFilePath(elegido);
+    txtBase->setText(relativo.startsWith(QStringLiteral("..")) ? elegido : relativo);
 }
 
 void TfrmDBConfig::btnProbarClick()

@@ -38,6 +38,8 @@ public:
     void swiMultibaseClick();
     void bedBasesINIPropertiesButtonClick();
     void txtClavePropertiesButtonClick();
+    // With the embedded engine: picks the database file.
+    void txtBasePropertiesButtonClick();
 
     // Components.
     QWidget *pnlTop;
@@ -51,10 +53,12 @@ public:
     QLabel *lblUsuario;
     QLabel *lblClave;
     QLineEdit *txtServidor;
-    QLineEdit *txtBase;
+    TButtonEdit *txtBase;
     QLineEdit *txtUsuario;
     TButtonEdit *txtClave;
     QPushButton *btnProbar;
+    // With the embedded engine: says that server, user and password are not used.
+    QLabel *lblNotaMotor;
     QWidget *tabBases;
     TCardView *grdBases;
     QPushButton *btnGuardar;
@@ -72,10 +76,13 @@ private:
                                                   const QString &AObjetivo);
     void ActualizarBases();
     void CrearComponentes();
+    // The text boxes as the engine of config.ini uses them.
+    void MostrarMotor();
     // Runs an event handler: an error reaches the application's error box.
     void Manejar(void (TfrmDBConfig::*AHandler)());
 
     bool FCreando = false;
+    bool FSQLite = false;
     QPointer<QEventLoop> FEsperaPrueba;
 };
 

@@ -25,8 +25,11 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -277,6 +280,107 @@ private slots:
         QCOMPARE(boxes.Boxes().at(1).Flags, MB_OK);
         QVERIFY(!program.Dm->fdcMain->Connected());
         QCOMPARE(ReadAll(FSettings->ConfigIni()), before);
+    }
+
+    // With the embedded engine the window shows what it uses: Base is the
+    // database file, with a file button; server, user and password are
+    // disabled, with a note. With SQL Server all boxes are in use.
+    void engineShownAsItIs()
+    {
+        FSettings->UseSqlServer(2);
+        {
+            TProgram program;
+            TfrmDBConfig *frm = program.Frm.get();
+            for (QLineEdit *box : std::initializer_list<QLineEdit *>{frm->txtServidor, frm->txtBase, frm->txtUsuario,
+                                                                     frm->txtClave})
+                QVERIFY(box->isEnabled());
+            QVERIFY(!frm->lblNotaMotor->isVisibleTo(frm));
+            QVERIFY(!frm->txtBase->Button()->isVisible());
+        }
+
+        FSettings->UseSQLite();
+        QVERIFY(QDir(FSettings->Path()).mkpath(S("datos")));
+        const QString other = FSettings->FilePath(S("datos/otra.sqlite"));
+        QVERIFY(QFile::copy(FSettings->DemoDatabase(), other));
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        for (QLineEdit *box : std::initializer_list<QLineEdit *>{frm->txtServidor, frm->txtUsuario, frm->txtClave})
+            QVERIFY(!box->isEnabled());
+        QVERIFY(frm->txtBase->isEnabled());
+        QVERIFY(frm->lblNotaMotor->isVisibleTo(frm));
+        QCOMPARE(frm->lblNotaMotor->text(), S("Servidor, usuario y clave no se usan con la base de datos local (SQLite)."));
+        QVERIFY(frm->txtBase->Button()->isVisible());
+
+        // A file in the settings folder is kept relative to it.
+        OnNextDialog([&](QFileDialog *ADialog) {
+            QCOMPARE(ADialog->fileMode(), QFileDialog::ExistingFile);
+            ADialog->selectFile(other);
+            static_cast<QDialog *>(ADialog)->done(QDialog::Accepted);
+        });
+        frm->txtBase->Button()->trigger();
+        QCOMPARE(frm->txtBase->text(), S("datos/otra.sqlite"));
+        frm->btnProbar->click();
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Text, S("Conexión existora"));
+    }
+
+    // "Probar" with the embedded engine opens the file read-only and wants
+    // the table config; what is wrong is said in words, and a missing file
+    // is never created.
+    void probarSqliteFailures_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QByteArray>("content"); // "schema:" a database with that table only
+        QTest::addColumn<QString>("diagnosis");
+        QTest::newRow("missing file") << S("no-existe.sqlite") << QByteArray()
+                                      << S("No existe el archivo de la base de datos SQLite \"%1/no-existe.sqlite\".");
+        QTest::newRow("not a database") << S("texto.sqlite") << QByteArray("Servidor=sql01\r\n").repeated(200)
+                                        << S("El archivo \"%1/texto.sqlite\" no es una base de datos SQLite.");
+        QTest::newRow("database without config") << S("otra.sqlite") << QByteArray("schema:otra")
+                                                 << S("El archivo \"%1/otra.sqlite\" es una base de datos SQLite sin "
+                                                      "la tabla config: no es una base de datos de Corvana.");
+        QTest::newRow("no file given") << QString() << QByteArray()
+                                       << S("No se indicó el archivo de la base de datos SQLite (Base).");
+    }
+    void probarSqliteFailures()
+    {
+        QFETCH(QString, base);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, diagnosis);
+        FSettings->UseSQLite();
+        const QString file = FSettings->FilePath(base);
+        if (content.startsWith("schema:")) {
+            const QString name = S("crear-") + S(QTest::currentDataTag());
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(S("QSQLITE"), name);
+                db.setDatabaseName(file);
+                QVERIFY(db.open());
+                QSqlQuery query(db);
+                QVERIFY(query.exec(S("create table %1 (id integer)").arg(QString::fromUtf8(content.mid(7)))));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        } else if (!content.isEmpty()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QByteArray before = ReadAll(file);
+        RecordingPresenter boxes;
+        TProgram program;
+        program.Frm->txtBase->setText(base);
+        program.Frm->btnProbar->click();
+        QCOMPARE(boxes.Boxes().size(), 2);
+        const QString expected = S("Ocurrio un problema al conectarse a la base de datos (SRV-01\\SQL2019)\r\n\r\n"
+                                   "Mensaje de error (sistema): \"")
+                                 + QString(diagnosis).replace(S("%1"), FSettings->Path());
+        QVERIFY2(boxes.Boxes().at(0).Text.startsWith(expected), qPrintable(boxes.Boxes().at(0).Text));
+        QCOMPARE(boxes.Boxes().at(1).Text, S("Error al conectarse"));
+        if (!base.isEmpty()) {
+            QCOMPARE(QFileInfo::exists(file), !content.isEmpty());
+            QCOMPARE(ReadAll(file), before);
+        }
     }
 
     // "Probar" against a server that never answers: the wait window says
