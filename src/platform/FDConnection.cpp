@@ -124,6 +124,15 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
     if (!opened) {
         const QSqlError error = FDatabase.lastError();
         FDatabase.close();
+        // FreeTDS only says the connection failed; ask the server whether it
+        // can encrypt at all, so that the refusal can be told apart.
+        if (ASettings.Cifrado == TCifrado::Require
+            && SqlServerOdbc::PreLoginEncryption(address.Host, port, qMin(2000, ASettings.TiempoEspera * 1000)) == 2) {
+            const QString texto = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+            RaiseError(QStringLiteral("The server does not support encryption, which section Conexion of config.ini "
+                                      "requires (Cifrado=require). ")
+                       + texto);
+        }
         RaiseError(error);
     }
 }

@@ -55,6 +55,10 @@ QString DiagnosticoConexion(const QString &ATextoDriver, const TDBEngineSettings
         return QStringLiteral("No está instalado el controlador ODBC %1 (paquete tdsodbc; clave DriverODBC de "
                               "la sección Conexion de config.ini).")
             .arg(Q(AMotor.DriverODBC));
+    if (Has(t, "does not support encryption"))
+        return QStringLiteral("El servidor %1 no admite conexiones cifradas, y la configuración las exige (clave "
+                              "Cifrado=require de la sección Conexion de config.ini).")
+            .arg(host);
     if (Has(t, "cannot be passed to the ODBC driver"))
         return QStringLiteral("Un dato de la conexión tiene caracteres que el controlador ODBC no admite.");
     if (address.Host.isEmpty() || Has(t, "Could not find Servername"))

@@ -353,7 +353,7 @@ void TestSqlServerOdbc::connectionString_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("expected");
     const QString head = QStringLiteral("DRIVER={FreeTDS};Server={db1};Port={1433};Database={Corvana};UID={sa};PWD=");
-    const QString tail = QStringLiteral(";TDS_Version={7.4};ClientCharset=UTF-8;");
+    const QString tail = QStringLiteral(";TDS_Version={7.4};Encryption={request};ClientCharset=UTF-8;");
     QTest::newRow("plain") << QStringLiteral("secreto") << head + QStringLiteral("{secreto}") + tail;
     // FreeTDS reads a braced value literally up to the first "};".
     QTest::newRow("keys and braces inside") << CPassword << head + QStringLiteral("{Pw;Database=master}{x}") + tail;
