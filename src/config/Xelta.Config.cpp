@@ -6,6 +6,9 @@
 #include "platform/FDTable.h"
 #include "platform/Format.h"
 #include "platform/IniFiles.h"
+#include "platform/StepLock.h"
+
+#include <optional>
 
 namespace {
 
@@ -115,20 +118,33 @@ void TXeltaDBConfig::EscribirVar(const QString &ACategoria, const QString &AClav
     if (AValor.isValid() && !AValor.isNull())
         valor = Texto(TField::VariantToText(AValor));
 
-    // The first row of the category and key, found and changed by one
-    // statement; a missing row is added.
+    // Whether a row exists is asked, never taken from the update's count: a
+    // SQL Server connection with NOCOUNT on reports no count, and trusting it
+    // would add a duplicate on every write. The first row is the one changed.
+    const QString hint = FBloqueando ? QStringLiteral(" with (updlock, holdlock)") : QString();
+    TFDQuery find;
+    find.SetConnection(&connection);
+    find.SetSQL(QStringLiteral("select top 1 id_config from ") + table + hint
+                + QStringLiteral(" where Categoria = :Categoria and Clave = :Clave order by id_config"));
+    find.ParamByName(QStringLiteral("Categoria")).SetAsString(ACategoria);
+    find.ParamByName(QStringLiteral("Clave")).SetAsString(AClave);
+    find.Open();
+    const QVariant id = find.IsEmpty() ? QVariant() : find.FieldByName(QStringLiteral("id_config"))->Value();
+    find.Close();
+
     TFDQuery query;
     query.SetConnection(&connection);
-    query.SetSQL(QStringLiteral("update ") + table + QStringLiteral(" set Valor = :Valor where id_config = (select top 1 id_config from ")
-                 + table + QStringLiteral(" where Categoria = :Categoria and Clave = :Clave order by id_config)"));
+    if (id.isValid()) {
+        query.SetSQL(QStringLiteral("update ") + table + QStringLiteral(" set Valor = :Valor where id_config = :id"));
+        query.ParamByName(QStringLiteral("id")).SetValue(id);
+    } else {
+        query.SetSQL(QStringLiteral("insert into ") + table
+                     + QStringLiteral(" (Categoria, Clave, Valor) values (:Categoria, :Clave, :Valor)"));
+        query.ParamByName(QStringLiteral("Categoria")).SetAsString(ACategoria);
+        query.ParamByName(QStringLiteral("Clave")).SetAsString(AClave);
+    }
     query.ParamByName(QStringLiteral("Valor")).SetValue(valor);
     query.ParamByName(QStringLiteral("Valor")).SetDataType(TFieldType::ftWideString);
-    query.ParamByName(QStringLiteral("Categoria")).SetAsString(ACategoria);
-    query.ParamByName(QStringLiteral("Clave")).SetAsString(AClave);
-    if (query.ExecSQL() > 0)
-        return;
-    query.SetSQL(QStringLiteral("insert into ") + table
-                 + QStringLiteral(" (Categoria, Clave, Valor) values (:Categoria, :Clave, :Valor)"));
     query.ExecSQL();
 }
 
@@ -197,6 +213,16 @@ void TXeltaDBConfig::Bloqueado(const std::function<void()> &AWork)
     if (connection.InTransaction()) {
         AWork();
         return;
+    }
+    // On SQLite the writers of a step queue on an OS lock beside the
+    // database before asking for its write lock: the OS wakes the next one at
+    // once, where SQLite's own wait polls with growing sleeps and can starve
+    // a waiter for seconds. The lock goes with the process, however it ends.
+    connection.Open();
+    std::optional<TStepLock> stepLock;
+    if (connection.IsSQLite()) {
+        const QString database = connection.Database().databaseName();
+        stepLock.emplace(database + QStringLiteral(".lock"), database, connection.TiempoEspera() * 1000);
     }
     connection.StartWriteTransaction();
     try {

@@ -85,7 +85,9 @@ public:
     // Runs AWork (reads and writes of this store) as one step that no other
     // program sharing the table or the file can interleave with: in database
     // mode inside a transaction that holds the write lock from its start, and
-    // whose reads lock the row they find until the end; in INI mode holding
+    // whose reads lock the row they find until the end (on SQLite taken in
+    // turn through an OS lock on "<database>.lock", waiting at most the
+    // connection's TiempoEspera, then EDatabaseError); in INI mode holding
     // the file's writer lock. A transaction the caller has already opened is
     // used as it is. An error rolls the step's own transaction back.
     void Bloqueado(const std::function<void()> &AWork);

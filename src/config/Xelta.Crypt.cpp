@@ -6,8 +6,10 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -19,38 +21,67 @@ QString DlErrorText()
     return e ? QString::fromLocal8Bit(e) : QString();
 }
 
-// The library for one call: loaded by full path, released on every path out.
-class TCryptLibrary
+// Where the library is looked for; the one place that decides it.
+QString CryptLibraryPath()
 {
-public:
-    TCryptLibrary()
-    {
-        const QByteArray path = QString(Application::ExeDir() + TXeltaCrypt::LibraryName()).toLocal8Bit();
-        dlerror();
-        FHandle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!FHandle)
-            throw EOSError::FromCode(TXeltaCrypt::ErrorModNotFound, DlErrorText());
-    }
-    ~TCryptLibrary() { dlclose(FHandle); }
-    TCryptLibrary(const TCryptLibrary &) = delete;
-    TCryptLibrary &operator=(const TCryptLibrary &) = delete;
+    return Application::ExeDir() + TXeltaCrypt::LibraryName();
+}
 
-    TExport Export(const char *AName) const
-    {
-        dlerror();
-        void *symbol = dlsym(FHandle, AName);
-        if (!symbol) {
-            QString text = DlErrorText();
-            if (text.isEmpty())
-                text = QStringLiteral("%1: undefined symbol: %2").arg(TXeltaCrypt::LibraryName(), QLatin1String(AName));
-            throw EOSError::FromCode(TXeltaCrypt::ErrorProcNotFound, text);
-        }
-        return reinterpret_cast<TExport>(symbol);
-    }
+enum TExportId { exEncrypt, exDecrypt, exMd5, exEncodeBase64, exDecodeBase64, exCount };
+constexpr const char *kExportNames[exCount] = {"Encrypt", "Decrypt", "Md5", "EncodeBase64", "DecodeBase64"};
 
-private:
-    void *FHandle = nullptr;
+// The library once loaded: kept for the life of the process, so the handle is
+// never closed. Each export was looked up once at load; a missing one keeps
+// the system's text so that every call raises the same error.
+struct TCryptLibrary
+{
+    void *Handle = nullptr;
+    TExport Exports[exCount] = {};
+    QString Missing[exCount];
 };
+
+std::mutex GLoadMutex;
+std::atomic<const TCryptLibrary *> GLibrary{nullptr};
+
+// The loaded library; loads it on first use. A failed load is not
+// remembered: the next call tries again, so a library installed later is found.
+const TCryptLibrary &CryptLibrary()
+{
+    if (const TCryptLibrary *loaded = GLibrary.load(std::memory_order_acquire))
+        return *loaded;
+    const std::lock_guard guard(GLoadMutex);
+    if (const TCryptLibrary *loaded = GLibrary.load(std::memory_order_acquire))
+        return *loaded;
+    const QByteArray path = CryptLibraryPath().toLocal8Bit();
+    dlerror();
+    void *handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        throw EOSError::FromCode(TXeltaCrypt::ErrorModNotFound, DlErrorText());
+    auto *library = new TCryptLibrary; // lives as long as the handle: for good
+    library->Handle = handle;
+    for (int i = 0; i < exCount; ++i) {
+        dlerror();
+        void *symbol = dlsym(handle, kExportNames[i]);
+        if (symbol) {
+            library->Exports[i] = reinterpret_cast<TExport>(symbol);
+            continue;
+        }
+        QString text = DlErrorText();
+        if (text.isEmpty())
+            text = QStringLiteral("%1: undefined symbol: %2").arg(TXeltaCrypt::LibraryName(), QLatin1String(kExportNames[i]));
+        library->Missing[i] = text;
+    }
+    GLibrary.store(library, std::memory_order_release);
+    return *library;
+}
+
+TExport Export(TExportId AId)
+{
+    const TCryptLibrary &library = CryptLibrary();
+    if (!library.Exports[AId])
+        throw EOSError::FromCode(TXeltaCrypt::ErrorProcNotFound, library.Missing[AId]);
+    return library.Exports[AId];
+}
 
 // The result slot; the library allocated it with malloc.
 struct TResult
@@ -59,15 +90,14 @@ struct TResult
     ~TResult() { std::free(text); }
 };
 
-QString CallLibrary(const char *AExport, const QString &AInput)
+QString CallLibrary(TExportId AExport, const QString &AInput)
 {
     // A C string cannot carry code 0, and an unpaired surrogate has no UTF-8
     // form: either would silently change the text on its way through.
     if (AInput.contains(QChar(0)) || !AInput.isValidUtf16())
         throw EConvertError(QStringLiteral("The text holds a character that cannot be passed to the crypt library"));
     const QByteArray input = AInput.toUtf8();
-    TCryptLibrary library;
-    const TExport call = library.Export(AExport);
+    const TExport call = Export(AExport);
     TResult result;
     const int rc = call(&result.text, input.constData());
     if (rc != 0) {
@@ -112,8 +142,8 @@ QString TXeltaCrypt::Decode(const QString &AClave)
     return QString::fromUtf8(QByteArray::fromBase64(AClave.toLatin1()));
 }
 
-QString TXeltaCrypt::Encrypt(const QString &AClave) { return CallLibrary("Encrypt", AClave); }
-QString TXeltaCrypt::Decrypt(const QString &AClave) { return CallLibrary("Decrypt", AClave); }
-QString TXeltaCrypt::Md5(const QString &strData) { return CallLibrary("Md5", strData); }
-QString TXeltaCrypt::EncodeBase64(const QString &strData) { return CallLibrary("EncodeBase64", strData); }
-QString TXeltaCrypt::DecodeBase64(const QString &strData) { return CallLibrary("DecodeBase64", strData); }
+QString TXeltaCrypt::Encrypt(const QString &AClave) { return CallLibrary(exEncrypt, AClave); }
+QString TXeltaCrypt::Decrypt(const QString &AClave) { return CallLibrary(exDecrypt, AClave); }
+QString TXeltaCrypt::Md5(const QString &strData) { return CallLibrary(exMd5, strData); }
+QString TXeltaCrypt::EncodeBase64(const QString &strData) { return CallLibrary(exEncodeBase64, strData); }
+QString TXeltaCrypt::DecodeBase64(const QString &strData) { return CallLibrary(exDecodeBase64, strData); }

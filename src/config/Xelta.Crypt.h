@@ -9,9 +9,11 @@ XELTA_DECLARE_EXCEPTION(ECryptError, Exception)
 
 // Class-level crypt operations: the only way to the crypt library. Encrypt,
 // Decrypt, Md5, EncodeBase64 and DecodeBase64 load the library beside the
-// executable on every call, call the export and release the library again.
-// A library or export that cannot be found raises EOSError (codes below); an
-// error of the export itself raises ECryptError with the library's message.
+// executable on first use and keep it loaded for the life of the process
+// (thread-safe; its exports are looked up once). A library or export that
+// cannot be found raises EOSError (codes below) on every call that needs it;
+// a failed load is tried again on the next call. An error of the export
+// itself raises ECryptError with the library's message.
 class TXeltaCrypt
 {
 public:

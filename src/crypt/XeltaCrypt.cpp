@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -196,20 +198,57 @@ std::string KeyPath()
     return path + "crypt.key";
 }
 
-// Reads the key. Returns false when the file does not exist.
+// Whether the group is the suite's own, which may read an installed key.
+bool IsCorvanaGroup(gid_t AGid)
+{
+    struct group grp{};
+    struct group *found = nullptr;
+    char buf[1024];
+    return ::getgrgid_r(AGid, &grp, buf, sizeof buf, &found) == 0 && found
+           && std::strcmp(found->gr_name, "corvana") == 0;
+}
+
+std::string ModeText(mode_t AMode)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04o", unsigned(AMode & 07777));
+    return buf;
+}
+
+// Reads the key. Returns false when the file does not exist. Whoever can
+// replace the key can read every password enciphered after that, so a link,
+// a file of another user or one that others can write is refused; a key that
+// others can read only draws a warning, the passwords still being needed.
 bool ReadKey(const std::string &APath, KeyBytes &AKey)
 {
     // Non-blocking, so that a FIFO in its place cannot hang the caller.
-    const int fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT)
             return false;
+        if (errno == ELOOP)
+            Fail("The crypt key file " + APath + " is a symbolic link; the key is only read from a regular file");
         Fail("The crypt key file " + APath + " cannot be read: " + SystemText(errno));
     }
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         Fail("The crypt key file " + APath + " is not a regular file");
+    }
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+        ::close(fd);
+        Fail("The crypt key file " + APath + " belongs to another user; it must belong to this user or to root");
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        ::close(fd);
+        Fail("The crypt key file " + APath + " can be written by other users (mode " + ModeText(st.st_mode)
+             + "); it must be 0600");
+    }
+    const mode_t others = st.st_mode & (S_IRWXG | S_IRWXO);
+    if (others != 0 && !(others == S_IRGRP && st.st_uid == 0 && IsCorvanaGroup(st.st_gid))) {
+        const std::string warning = "Warning: the crypt key file " + APath + " can be read by other users (mode "
+                                    + ModeText(st.st_mode) + "); it should be 0600, or 0640 root:corvana\n";
+        std::fputs(warning.c_str(), stderr);
     }
     unsigned char buf[kKeyLen + 1];
     size_t got = 0;
@@ -295,14 +334,44 @@ void CreateKey(const std::string &APath)
     }
 }
 
-void LoadKey(KeyBytes &AKey)
+// The key read last, so that the key file is read once per process (once
+// per path, should the path change). Failures are not kept: the next call
+// looks again.
+struct KeyCache
+{
+    std::mutex Mutex;
+    std::string Path;
+    bool Valid = false;
+    KeyBytes Key;
+};
+
+KeyCache &Cache()
+{
+    static KeyCache cache;
+    return cache;
+}
+
+// The key for enciphering (AMayCreate: a missing key file is created) or for
+// deciphering (a missing key file is an error: a new key could not read
+// anything enciphered before).
+void LoadKey(KeyBytes &AKey, bool AMayCreate)
 {
     const std::string path = KeyPath();
-    if (ReadKey(path, AKey))
-        return;
-    CreateKey(path);
-    if (!ReadKey(path, AKey))
-        Fail("The crypt key file " + path + " disappeared while it was being created");
+    KeyCache &cache = Cache();
+    const std::lock_guard guard(cache.Mutex);
+    if (!cache.Valid || cache.Path != path) {
+        cache.Valid = false;
+        if (!ReadKey(path, cache.Key)) {
+            if (!AMayCreate)
+                Fail("The crypt key file " + path + " does not exist; without it no password can be deciphered");
+            CreateKey(path);
+            if (!ReadKey(path, cache.Key))
+                Fail("The crypt key file " + path + " disappeared while it was being created");
+        }
+        cache.Path = path;
+        cache.Valid = true;
+    }
+    std::memcpy(AKey.data, cache.Key.data, kKeyLen);
 }
 
 // ---------------------------------------------------------------- cipher
@@ -316,7 +385,7 @@ struct CipherCtx
 std::string EncryptText(const std::string &APlain)
 {
     KeyBytes key;
-    LoadKey(key);
+    LoadKey(key, true);
     std::string raw(kNonceLen + APlain.size() + kAuthLen, '\0');
     auto *nonce = reinterpret_cast<unsigned char *>(raw.data());
     unsigned char *cipher = nonce + kNonceLen;
@@ -344,7 +413,7 @@ std::string DecryptText(const char *AText)
     if (!FromBase64(AText + kTagLen, raw, false) || raw.size() < kNonceLen + kAuthLen)
         Fail(notOurs);
     KeyBytes key;
-    LoadKey(key);
+    LoadKey(key, false);
     const auto *nonce = reinterpret_cast<const unsigned char *>(raw.data());
     const unsigned char *cipher = nonce + kNonceLen;
     const size_t cipherLen = raw.size() - kNonceLen - kAuthLen;

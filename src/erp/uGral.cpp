@@ -868,7 +868,8 @@ int TConfigServiciosVersion::Movil32() const
 
 void TConfigServiciosVersion::SetMovil32(int AValue)
 {
-    Config()->Escribir(kServicios, QStringLiteral("Version Movil 32"), quint64(qint64(AValue)));
+    // The signed decimal text, which the read takes back (also below zero).
+    Config()->Escribir(kServicios, QStringLiteral("Version Movil 32"), QString::number(AValue));
 }
 
 int TConfigServiciosVersion::Movil64() const
@@ -878,7 +879,8 @@ int TConfigServiciosVersion::Movil64() const
 
 void TConfigServiciosVersion::SetMovil64(int AValue)
 {
-    Config()->Escribir(kServicios, QStringLiteral("Version Movil 64"), quint64(qint64(AValue)));
+    // The signed decimal text, which the read takes back (also below zero).
+    Config()->Escribir(kServicios, QStringLiteral("Version Movil 64"), QString::number(AValue));
 }
 
 TConfigServicios::TConfigServicios(TConfig *AOwner)

@@ -61,7 +61,7 @@ void TBalloonHint::ActivateHint(QWidget *AControl, const QString &AText, TJvIcon
     FDescription = AText;
     FTitle = AHeader;
     FIconKind = AIconKind;
-    FImages = nullptr;
+    FImages.clear();
     FImageIndex = -1;
     FVisibleTime = AVisibleTime;
     FShowing = true;
@@ -70,8 +70,8 @@ void TBalloonHint::ActivateHint(QWidget *AControl, const QString &AText, TJvIcon
 
 QIcon TBalloonHint::CurrentIcon() const
 {
-    if (FImages && FImageIndex >= 0 && FImageIndex < FImages->size())
-        return FImages->at(FImageIndex);
+    if (FImageIndex >= 0 && FImageIndex < FImages.size())
+        return FImages.at(FImageIndex);
     switch (FIconKind) {
     case ikError:
         return style()->standardIcon(QStyle::SP_MessageBoxCritical);

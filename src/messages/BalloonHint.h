@@ -39,8 +39,9 @@ public:
     // icon of IconKind (none by default).
     int ImageIndex() const { return FImageIndex; }
     void SetImageIndex(int AValue) { FImageIndex = AValue; }
-    const QList<QIcon> *Images() const { return FImages; }
-    void SetImages(const QList<QIcon> *AValue) { FImages = AValue; }
+    // Kept by value: a caller's list may be gone before the delay ends.
+    QList<QIcon> Images() const { return FImages; }
+    void SetImages(const QList<QIcon> &AValue) { FImages = AValue; }
     TJvIconKind IconKind() const { return FIconKind; }
     // Milliseconds between ShowHint and the balloon appearing.
     int Delay() const { return FDelay; }
@@ -74,7 +75,7 @@ private:
     QString FTitle;
     QString FDescription;
     int FImageIndex = -1;
-    const QList<QIcon> *FImages = nullptr;
+    QList<QIcon> FImages;
     TJvIconKind FIconKind = ikNone;
     int FDelay = 0;
     int FHideAfter = -1;

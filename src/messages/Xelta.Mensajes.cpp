@@ -304,7 +304,7 @@ void TXeltaMsg::ShowHint(QWidget *AControl, const QString &ADescripcion, const Q
     if (GSharedHint->ShowingHint())
         GSharedHint->HideHint();
     GSharedHint->SetImageIndex(AImageIndex);
-    GSharedHint->SetImages(AImageList);
+    GSharedHint->SetImages(AImageList ? *AImageList : QList<QIcon>());
     GSharedHint->SetTitle(ATitle);
     GSharedHint->SetDescription(ADescripcion);
     GSharedHint->SetDelay(ADelay);

@@ -159,6 +159,7 @@ public:
 
     // One shared balloon hint pointing at AControl; the title defaults to the
     // application's title. ADelay and AHideAfter in milliseconds (-1 keeps it).
+    // AImageList (may be nullptr) is copied; the caller's list may go at once.
     void ShowHint(QWidget *AControl, const QString &ADescripcion, int ADelay, int AHideAfter);
     void ShowHint(QWidget *AControl, const QString &ADescripcion, const QString &ATitle, int ADelay,
                   int AHideAfter);

@@ -105,6 +105,7 @@ void TFDConnection::Open()
     else
         OpenSqlServer(settings);
     FEngine = settings.Motor;
+    FTiempoEspera = settings.TiempoEspera;
 }
 
 void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)

@@ -72,6 +72,8 @@ public:
     void ClearEngineSettings() { FFixedSettings.reset(); }
     // The engine of the open connection; when closed, the one Open would use.
     TDBEngine Engine() const;
+    // The time limit in seconds (TiempoEspera) of the open connection.
+    int TiempoEspera() const { return FTiempoEspera; }
 
     void Open();
     // Rolls back an open transaction (its errors are dropped), closes the
@@ -121,6 +123,7 @@ private:
     TFDConnectionParams FParams;
     std::optional<TDBEngineSettings> FFixedSettings;
     TDBEngine FEngine = TDBEngine::SqlServer;
+    int FTiempoEspera = 15;
     QString FConnectionName;
     QSqlDatabase FDatabase;
     bool FReadOnly = false;

@@ -3,6 +3,8 @@
 #include "Format.h"
 #include "FormatSettings.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 namespace {
@@ -85,8 +87,11 @@ QString FormatFloat(const QString &APattern, double AValue)
     const TPattern p = ParsePattern(APattern);
     const TFormatSettings &fs = FormatSettings();
 
-    // 15 significant digits, then the decimal rounding on that text.
-    const QString e = QString::number(std::fabs(AValue), 'e', 14);
+    // The shortest decimal text that reads back as this double, then the
+    // decimal rounding on that text. That keeps the decimal form the value
+    // was typed in (1.005 rounds to 1.01), and cutting to 15 significant
+    // digits first would round twice and drop the cents of large amounts.
+    const QString e = QString::number(std::fabs(AValue), 'e', QLocale::FloatingPointShortest);
     const qsizetype ePos = e.indexOf(QLatin1Char('e'));
     QString mantissa = e.left(ePos);
     mantissa.remove(QLatin1Char('.'));

@@ -106,9 +106,10 @@ QByteArray EncodeContent(TEncoding AEncoding, const QString &AText)
 
 // ---------------------------------------------------------------- lines
 
+// Blanks around names, keys and values, and before '[' or ';'.
 bool IsBlank(QChar AChar)
 {
-    return AChar == u' ' || AChar == u'\t';
+    return AChar == u' ' || AChar == u'\t' || AChar == u'\v';
 }
 
 QStringView Trim(QStringView AText)
@@ -473,6 +474,28 @@ private:
     std::shared_ptr<TLockEntry> FEntry;
 };
 
+// Section and key arguments lose surrounding spaces (not tabs), as the
+// profile functions do, so " Sur " reads and writes [Sur].
+QString TrimArg(const QString &AName)
+{
+    qsizetype begin = 0;
+    qsizetype end = AName.size();
+    while (begin < end && AName[begin] == u' ')
+        ++begin;
+    while (end > begin && AName[end - 1] == u' ')
+        --end;
+    return AName.sliced(begin, end - begin);
+}
+
+// A default loses its trailing spaces; its leading ones stay.
+QString TrimDefault(const QString &ADefault)
+{
+    qsizetype end = ADefault.size();
+    while (end > 0 && ADefault[end - 1] == u' ')
+        --end;
+    return ADefault.first(end);
+}
+
 bool HasLineBreak(const QString &AText)
 {
     return AText.contains(u'\r') || AText.contains(u'\n');
@@ -505,15 +528,16 @@ void TIniFile::RaiseWriteError() const
 QString TIniFile::ReadString(const QString &ASection, const QString &AIdent, const QString &ADefault) const
 {
     const QString text = LoadText(FFileName);
+    const QString ident = TrimArg(AIdent);
     std::optional<QString> value;
-    ForEachSectionLine(text, ASection, [&](const TLine &ALine) {
-        if (ALine.Kind == TKind::Key && SameName(ALine.Name, AIdent)) {
+    ForEachSectionLine(text, TrimArg(ASection), [&](const TLine &ALine) {
+        if (ALine.Kind == TKind::Key && SameName(ALine.Name, ident)) {
             value = ALine.Value.toString();
             return false;
         }
         return true;
     });
-    return value ? *value : ADefault;
+    return value ? *value : TrimDefault(ADefault);
 }
 
 int TIniFile::ReadInteger(const QString &ASection, const QString &AIdent, int ADefault) const
@@ -542,7 +566,7 @@ QStringList TIniFile::ReadSection(const QString &ASection) const
 {
     const QString text = LoadText(FFileName);
     QStringList keys;
-    ForEachSectionLine(text, ASection, [&](const TLine &ALine) {
+    ForEachSectionLine(text, TrimArg(ASection), [&](const TLine &ALine) {
         if (ALine.Kind == TKind::Key)
             keys.append(ALine.Name.toString());
         return true;
@@ -558,9 +582,10 @@ bool TIniFile::SectionExists(const QString &ASection) const
 bool TIniFile::ValueExists(const QString &ASection, const QString &AIdent) const
 {
     const QString text = LoadText(FFileName);
+    const QString ident = TrimArg(AIdent);
     bool found = false;
-    ForEachSectionLine(text, ASection, [&](const TLine &ALine) {
-        found = ALine.Kind == TKind::Key && SameName(ALine.Name, AIdent);
+    ForEachSectionLine(text, TrimArg(ASection), [&](const TLine &ALine) {
+        found = ALine.Kind == TKind::Key && SameName(ALine.Name, ident);
         return !found;
     });
     return found;
@@ -568,22 +593,24 @@ bool TIniFile::ValueExists(const QString &ASection, const QString &AIdent) const
 
 void TIniFile::WriteString(const QString &ASection, const QString &AIdent, const QString &AValue)
 {
+    const QString section = TrimArg(ASection);
+    const QString ident = TrimArg(AIdent);
     // A line break would end the line early and let the rest pose as other
     // keys or sections.
-    if (HasLineBreak(ASection) || HasLineBreak(AIdent) || HasLineBreak(AValue))
+    if (HasLineBreak(section) || HasLineBreak(ident) || HasLineBreak(AValue))
         RaiseWriteError();
     Modify([&](const QString &AText) -> std::optional<QString> {
         const std::vector<TLine> lines = SplitLines(AText);
-        const TSectionSpan span = FindSection(lines, ASection);
+        const TSectionSpan span = FindSection(lines, section);
         const QString eol = NewLineEnd(AText, lines);
         if (span.Header < 0) {
             const bool needsEol = !lines.empty() && lines.back().EolLength == 0;
-            return AText % (needsEol ? eol : QString()) % u'[' % ASection % u']' % eol % AIdent % u'='
+            return AText % (needsEol ? eol : QString()) % u'[' % section % u']' % eol % ident % u'='
                    % AValue % eol;
         }
-        if (const qsizetype key = FindKey(lines, span, AIdent); key >= 0) {
+        if (const qsizetype key = FindKey(lines, span, ident); key >= 0) {
             const TLine &line = lines[size_t(key)];
-            return AText.first(line.Start) % line.Name % u'=' % AValue
+            return AText.first(line.Start) % line.Name % u'=' % AValue % (line.EolLength == 0 ? eol : QString())
                    % QStringView(AText).sliced(line.Start + line.Length);
         }
         qsizetype last = span.Header;
@@ -591,7 +618,7 @@ void TIniFile::WriteString(const QString &ASection, const QString &AIdent, const
             if (lines[size_t(i)].Kind != TKind::Comment && lines[size_t(i)].Kind != TKind::Blank)
                 last = i;
         const TLine &after = lines[size_t(last)];
-        return AText.first(after.End()) % (after.EolLength == 0 ? eol : QString()) % AIdent % u'=' % AValue
+        return AText.first(after.End()) % (after.EolLength == 0 ? eol : QString()) % ident % u'=' % AValue
                % eol % QStringView(AText).sliced(after.End());
     });
 }
@@ -608,9 +635,10 @@ void TIniFile::WriteBool(const QString &ASection, const QString &AIdent, bool AV
 
 void TIniFile::EraseSection(const QString &ASection)
 {
+    const QString section = TrimArg(ASection);
     Modify([&](const QString &AText) -> std::optional<QString> {
         const std::vector<TLine> lines = SplitLines(AText);
-        const TSectionSpan span = FindSection(lines, ASection);
+        const TSectionSpan span = FindSection(lines, section);
         if (span.Header < 0)
             return std::nullopt;
         QString result = AText.first(lines[size_t(span.Header)].Start);
@@ -627,12 +655,14 @@ void TIniFile::EraseSection(const QString &ASection)
 
 void TIniFile::DeleteKey(const QString &ASection, const QString &AIdent)
 {
+    const QString section = TrimArg(ASection);
+    const QString ident = TrimArg(AIdent);
     Modify([&](const QString &AText) -> std::optional<QString> {
         const std::vector<TLine> lines = SplitLines(AText);
-        const TSectionSpan span = FindSection(lines, ASection);
+        const TSectionSpan span = FindSection(lines, section);
         if (span.Header < 0)
             return std::nullopt;
-        const qsizetype key = FindKey(lines, span, AIdent);
+        const qsizetype key = FindKey(lines, span, ident);
         if (key < 0)
             return std::nullopt;
         const TLine &line = lines[size_t(key)];

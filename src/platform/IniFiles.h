@@ -15,6 +15,11 @@
 // one's permissions). A failed write raises EIniFileException "Unable to write
 // to <path>" and leaves the file as it was.
 //
+// Section and key arguments lose surrounding spaces (not tabs) before they
+// are looked up or written; a read's default loses its trailing spaces. In the
+// file, space, tab and vertical tab are the blanks trimmed around names and
+// values and allowed before '[' or ';'.
+//
 // Encodings: a UTF-16LE BOM makes the file UTF-16LE; a UTF-8 BOM or valid
 // UTF-8 makes it UTF-8; anything else (plain ASCII too) is Windows-1252. A
 // file keeps its encoding and line endings when written, except that a

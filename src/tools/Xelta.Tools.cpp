@@ -128,8 +128,10 @@ TTaskBarPos TaskBarPosOf(const TWinRect &ARect, int AWidth, int AHeight)
     const int halfH = AHeight / 2;
     if (ARect.Top > halfH && ARect.Right >= AWidth)
         return _BOTTOM;
-    // The bottom edge is compared with half the width, as the rule has it.
-    if (ARect.Top < halfH && ARect.Bottom <= halfW)
+    // A strip in the upper half that ends above the middle. (Comparing the
+    // bottom with half the width took every side dock of a screen twice as
+    // wide as high for a top bar.)
+    if (ARect.Top < halfH && ARect.Bottom <= halfH)
         return _TOP;
     if (ARect.Left < halfW && ARect.Top <= 0)
         return _LEFT;
@@ -557,9 +559,13 @@ QString TXeltaIO::GetTempDir() const
 {
     QStringList candidates;
     const QString env = qEnvironmentVariable("TMPDIR");
+    // The system's temporary folder ($TMPDIR, else /tmp) ends in the
+    // separator, so that GetTempDir() + name lies in it; the fallbacks after
+    // it carry none, as the rule has it.
+    candidates << AddBackslash(env.isEmpty() ? QStringLiteral("/tmp") : env);
     if (!env.isEmpty())
-        candidates << AddBackslash(env);
-    candidates << QStringLiteral("/tmp") << QStringLiteral("/var/tmp");
+        candidates << QStringLiteral("/tmp");
+    candidates << QStringLiteral("/var/tmp");
     int error = 0;
     for (const QString &candidate : std::as_const(candidates)) {
         if (IsFolder(candidate, error))
@@ -697,6 +703,10 @@ int TXeltaIO::TotalArchivos(const QString &ARuta) const
 
 void TXeltaIO::DeleteFiles(const QString &APath, const QString &AFileSpec) const
 {
+    // An empty path, such as a setting never filled in, would search the
+    // working folder: refuse it rather than delete files there.
+    if (APath.isEmpty())
+        throw EOSError::FromErrno(ENOENT);
     const QString pattern = AddBackslash(APath) + AFileSpec;
     const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
     const QString folder = pattern.left(slash + 1);

@@ -97,7 +97,8 @@ public:
     void ListaArchivos(const QString &ARuta, TStrings &ALista, bool ADesc) const;
     int TotalArchivos(const QString &ARuta) const;
     // Deletes what matches the mask; folders and files that cannot be
-    // deleted stay, silently.
+    // deleted stay, silently. An empty APath deletes nothing and raises
+    // EOSError (ENOENT).
     void DeleteFiles(const QString &APath, const QString &AFileSpec) const;
 };
 

@@ -19,8 +19,11 @@ bool LeerFlag(const TField *AField)
     if (separator == QLatin1Char('.') || !text.contains(QLatin1Char('.'))) {
         QString number = text;
         number.replace(separator, QLatin1Char('.'));
+        // The platform's rule takes no thousands separators: "1,000" is not a number.
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
         bool ok = false;
-        const double value = QLocale::c().toDouble(number, &ok);
+        const double value = c.toDouble(number, &ok);
         if (ok && std::isfinite(value))
             return value != 0.0;
     }

@@ -22,8 +22,17 @@ QMetaProperty TCustomValidacion::Propiedad(const TControl *AControl, const QStri
     if (AControl == nullptr)
         return {};
     const QMetaObject *meta = AControl->metaObject();
-    if (APropiedad.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0)
-        return meta->userProperty();
+    if (APropiedad.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0) {
+        const QMetaProperty user = meta->userProperty();
+        // A rich text editor's input is HTML, which is never empty, not even
+        // for an empty editor; what the user typed is its plain text.
+        if (user.isValid() && qstrcmp(user.name(), "html") == 0) {
+            const int plain = meta->indexOfProperty("plainText");
+            if (plain >= 0)
+                return meta->property(plain);
+        }
+        return user;
+    }
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         if (APropiedad.compare(QLatin1String(property.name()), Qt::CaseInsensitive) == 0)

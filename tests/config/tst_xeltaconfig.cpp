@@ -252,6 +252,36 @@ private slots:
         QVERIFY(!value.isValid() || value.isNull());
     }
 
+    void updateThatReportsNoCountAddsNoRow()
+    {
+        if (INI())
+            QSKIP("no statements in a file");
+        // As on a SQL Server connection with NOCOUNT on: the table is a view
+        // whose writes go through INSTEAD OF triggers, which SQLite leaves
+        // out of the changed-row count.
+        TFDQuery query;
+        query.SetConnection(&FOther->Connection());
+        for (const char *sql : {
+                 "alter table config rename to config_filas",
+                 "create view config as select id_config, Categoria, Clave, Valor from config_filas",
+                 "create trigger config_update instead of update on config begin "
+                 "update config_filas set Valor = new.Valor where id_config = old.id_config; end",
+                 "create trigger config_insert instead of insert on config begin "
+                 "insert into config_filas (Categoria, Clave, Valor) values (new.Categoria, new.Clave, new.Valor); end"})
+            query.ExecSQL(QString::fromLatin1(sql));
+        query.ExecSQL(QStringLiteral("insert into config (Categoria, Clave, Valor) values ('Otra', 'K', '1')"));
+        QCOMPARE(query.ExecSQL(QStringLiteral("update config set Valor = '2' where Categoria = 'Otra'")), 0);
+        QCOMPARE(Stored(QStringLiteral("Otra"), QStringLiteral("K")), QStringList{QStringLiteral("2")});
+
+        const QString cat = QStringLiteral("Pedidos");
+        const QString key = QStringLiteral("Folio");
+        FStore->Escribir(cat, key, QStringLiteral("primero"));
+        FStore->Escribir(cat, key, QStringLiteral("segundo"));
+        FStore->Escribir(cat, key, quint64(3));
+        QCOMPARE(Stored(cat, key), QStringList{QStringLiteral("3")});
+        QCOMPARE(FStore->Leer(cat, key).toString(), QStringLiteral("3"));
+    }
+
     void changeByAnotherProgramIsSeen()
     {
         FStore->Escribir(QStringLiteral("General"), QStringLiteral("Ruta Server"), QStringLiteral("/uno"));

@@ -14,9 +14,13 @@
 #include <QTest>
 
 #include <dlfcn.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 using TestSupport::BinDir;
 
@@ -69,6 +73,74 @@ ChildResult RunChild(const QString &ADir, const QString &AOp, const QString &AIn
     if (!p.waitForFinished(60000))
         qFatal("helper_crypt did not finish");
     return ParseChild(p);
+}
+
+// One child process that runs several operations in turn, so that what a
+// process keeps between calls (the library, the key) shows.
+class ChildSession
+{
+public:
+    ChildSession(const QString &ADir, const QProcessEnvironment &AEnv = QProcessEnvironment::systemEnvironment())
+    {
+        FProcess.setProcessEnvironment(AEnv);
+        FProcess.start(ADir + QStringLiteral("/helper_crypt"), {QStringLiteral("-")});
+        if (!FProcess.waitForStarted(60000))
+            qFatal("helper_crypt did not start");
+    }
+    ~ChildSession()
+    {
+        if (FProcess.state() == QProcess::NotRunning)
+            return;
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(60000))
+            FProcess.kill();
+    }
+    ChildSession(const ChildSession &) = delete;
+    ChildSession &operator=(const ChildSession &) = delete;
+
+    ChildResult Call(const QString &AOp, const QString &AInput)
+    {
+        FProcess.write((AOp + QLatin1Char('\t') + AInput + QLatin1Char('\n')).toUtf8());
+        while (!FProcess.canReadLine())
+            if (!FProcess.waitForReadyRead(60000))
+                qFatal("helper_crypt did not answer");
+        QString line = QString::fromUtf8(FProcess.readLine());
+        line.chop(1);
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        ChildResult r;
+        r.exitCode = 0;
+        r.kind = parts.value(0);
+        r.code = parts.value(1);
+        r.message = parts.mid(2).join(QLatin1Char('\t')).replace(QLatin1String("\\n"), QLatin1String("\n"));
+        return r;
+    }
+    // Ends the child; what it wrote on standard error.
+    QString Finish()
+    {
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(60000))
+            qFatal("helper_crypt did not finish");
+        return QString::fromUtf8(FProcess.readAllStandardError());
+    }
+
+private:
+    QProcess FProcess;
+};
+
+QProcessEnvironment EnvWithKeyFile(const QString &APath)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANA_CRYPT_KEY_FILE"), APath);
+    return env;
+}
+
+void WriteFile(const QString &APath, const QByteArray &ABytes, int AMode)
+{
+    QFile f(APath);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(ABytes), ABytes.size());
+    f.close();
+    QCOMPARE(::chmod(QFile::encodeName(APath).constData(), mode_t(AMode)), 0);
 }
 
 QProcessEnvironment EnvWithoutKeyFile()
@@ -221,6 +293,7 @@ private slots:
         QString message;
         {
             KeyFileScope scope(other.filePath(QStringLiteral("crypt.key")));
+            TXeltaCrypt::Encrypt(kPassword); // makes the other key
             message = CryptErrorOf([&] { TXeltaCrypt::Decrypt(enc); });
         }
         QCOMPARE(message, QStringLiteral("The enciphered text is damaged or was enciphered with another key"));
@@ -385,16 +458,56 @@ private slots:
         }
     }
 
-    // Each call loads the library and releases it again, also when it fails.
-    void libraryReleasedAfterEachCall()
+    // The library stays loaded after the first call, also after a failure.
+    void libraryKeptLoaded()
     {
-        QVERIFY(!LibraryMapped());
         const QString enc = TXeltaCrypt::Encrypt(kPassword);
-        QVERIFY(!LibraryMapped());
-        QCOMPARE(TXeltaCrypt::Decrypt(enc), kPassword);
-        QVERIFY(!LibraryMapped());
+        QVERIFY(LibraryMapped());
         QVERIFY_THROWS_EXCEPTION(ECryptError, TXeltaCrypt::Decrypt(QStringLiteral("XC1:AAAA")));
-        QVERIFY(!LibraryMapped());
+        QVERIFY(LibraryMapped());
+        QCOMPARE(TXeltaCrypt::Decrypt(enc), kPassword);
+        QVERIFY(LibraryMapped());
+    }
+
+    // Calls from many threads at once all get the library and their results.
+    void callsFromThreads()
+    {
+        std::vector<QString> results(8);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < results.size(); ++i)
+            threads.emplace_back([&results, i] {
+                try {
+                    const QString plain = kPassword + QString::number(i);
+                    for (int k = 0; k < 50; ++k)
+                        results[i] = TXeltaCrypt::Decrypt(TXeltaCrypt::Encrypt(plain));
+                } catch (const Exception &e) {
+                    results[i] = e.Message();
+                }
+            });
+        for (auto &t : threads)
+            t.join();
+        for (size_t i = 0; i < results.size(); ++i)
+            QCOMPARE(results[i], kPassword + QString::number(i));
+    }
+
+    // A library missing at the first call is found once it is installed,
+    // without restarting; until then every call raises the same error.
+    void failedLoadIsRetried()
+    {
+        QTemporaryDir dir;
+        PrepareFolder(dir.path(), QString());
+        ChildSession child(dir.path());
+        const ChildResult first = child.Call(QStringLiteral("Md5"), QStringLiteral("abc"));
+        QCOMPARE(first.kind, QStringLiteral("EOSError"));
+        QCOMPARE(first.code, QStringLiteral("126"));
+        const ChildResult second = child.Call(QStringLiteral("Encrypt"), kPassword);
+        QCOMPARE(second.kind, first.kind);
+        QCOMPARE(second.code, first.code);
+        QCOMPARE(second.message, first.message);
+        QVERIFY(QFile::copy(CryptLibraryPath(), dir.filePath(QStringLiteral("libXeltaCrypt.so"))));
+        const ChildResult third = child.Call(QStringLiteral("Md5"), QStringLiteral("abc"));
+        QCOMPARE(third.kind, QStringLiteral("OK"));
+        QCOMPARE(third.message, QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
     }
 
     void keyFileCreated()
@@ -542,12 +655,143 @@ private slots:
         QFETCH(QString, message);
         QTemporaryDir dir;
         PrepareFolder(dir.path(), BinDir() + QStringLiteral("/testlibs/libtestlib_cryptpartial.so"));
-        const ChildResult r = RunChild(dir.path(), op, QStringLiteral("abc"));
-        QCOMPARE(r.kind, kind);
-        QCOMPARE(r.code, code);
         if (message.contains(QLatin1String("%1")))
             message = message.arg(QFileInfo(dir.path()).canonicalFilePath());
-        QCOMPARE(r.message, message);
+        // The same answer on every call of one process.
+        ChildSession child(dir.path());
+        for (int call = 0; call < 2; ++call) {
+            const ChildResult r = child.Call(op, QStringLiteral("abc"));
+            QCOMPARE(r.kind, kind);
+            QCOMPARE(r.code, code);
+            QCOMPARE(r.message, message);
+        }
+    }
+
+    // Deciphering never creates a key: without the key file it fails and
+    // names the file. Enciphering then creates it.
+    void decipherWithoutKeyFile()
+    {
+        const QString enc = TXeltaCrypt::Encrypt(kPassword);
+        QTemporaryDir dir;
+        const QString key = dir.filePath(QStringLiteral("crypt.key"));
+        KeyFileScope scope(key);
+        QCOMPARE(CryptErrorOf([&] { TXeltaCrypt::Decrypt(enc); }),
+                 QStringLiteral("The crypt key file %1 does not exist; without it no password can be deciphered").arg(key));
+        QVERIFY(!QFileInfo::exists(key));
+        QCOMPARE(TXeltaCrypt::Decrypt(QString()), QString()); // nothing to decipher: no key needed
+        QVERIFY(!QFileInfo::exists(key));
+        const QString mine = TXeltaCrypt::Encrypt(kPassword);
+        QCOMPARE(QFileInfo(key).size(), 32);
+        QCOMPARE(TXeltaCrypt::Decrypt(mine), kPassword);
+    }
+
+    // A key that someone else could have put there or could change is not
+    // used, neither to encipher nor to decipher, and is left as it is.
+    void keyFileRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link to a valid key") << QStringLiteral("link")
+                                             << QStringLiteral("is a symbolic link; the key is only read from a regular file");
+        QTest::newRow("dangling link") << QStringLiteral("dangling")
+                                       << QStringLiteral("is a symbolic link; the key is only read from a regular file");
+        QTest::newRow("writable by the group") << QStringLiteral("0620")
+                                               << QStringLiteral("can be written by other users (mode 0620); it must be 0600");
+        QTest::newRow("writable by everyone") << QStringLiteral("0606")
+                                              << QStringLiteral("can be written by other users (mode 0606); it must be 0600");
+        QTest::newRow("another user's") << QStringLiteral("nobody")
+                                        << QStringLiteral("belongs to another user; it must belong to this user or to root");
+    }
+    void keyFileRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString key = dir.filePath(QStringLiteral("crypt.key"));
+        const QString real = dir.filePath(QStringLiteral("real.key"));
+        const QByteArray bytes(32, 'k');
+        if (kind == QLatin1String("link")) {
+            WriteFile(real, bytes, 0600);
+            QVERIFY(QFile::link(real, key));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(real, key));
+        } else if (kind == QLatin1String("nobody")) {
+            if (::geteuid() != 0)
+                QSKIP("giving a file to another user needs root");
+            const passwd *nobody = ::getpwnam("nobody");
+            QVERIFY(nobody);
+            WriteFile(key, bytes, 0600);
+            QCOMPARE(::chown(QFile::encodeName(key).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        } else {
+            WriteFile(key, bytes, kind.toInt(nullptr, 8));
+        }
+        const QString expected = QStringLiteral("The crypt key file %1 %2").arg(key, reason);
+        for (const QString &op : {QStringLiteral("Encrypt"), QStringLiteral("Decrypt")}) {
+            const ChildResult r = RunChild(BinDir(), op, QStringLiteral("XC1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"),
+                                           EnvWithKeyFile(key));
+            QCOMPARE(r.kind, QStringLiteral("ECryptError"));
+            QCOMPARE(r.message, expected);
+        }
+        // Nothing was created or replaced.
+        QCOMPARE(QFileInfo(key).isSymLink(), kind == QLatin1String("link") || kind == QLatin1String("dangling"));
+        QCOMPARE(QFileInfo::exists(real), kind == QLatin1String("link"));
+        if (!QFileInfo(key).isSymLink()) {
+            QFile f(key);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), bytes);
+        }
+    }
+
+    // A key that others can read still works, with a warning on standard
+    // error; the private modes give none.
+    void keyReadableByOthers_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("0600") << 0600 << false;
+        QTest::newRow("0400") << 0400 << false;
+        QTest::newRow("0644") << 0644 << true;
+        QTest::newRow("0604") << 0604 << true;
+        QTest::newRow("0640, group not corvana") << 0640 << true;
+    }
+    void keyReadableByOthers()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, warned);
+        QTemporaryDir dir;
+        const QString key = dir.filePath(QStringLiteral("crypt.key"));
+        WriteFile(key, QByteArray(32, 'q'), mode);
+        ChildSession child(BinDir(), EnvWithKeyFile(key));
+        const ChildResult enc = child.Call(QStringLiteral("Encrypt"), kPassword);
+        QCOMPARE(enc.kind, QStringLiteral("OK"));
+        const ChildResult dec = child.Call(QStringLiteral("Decrypt"), enc.message);
+        QCOMPARE(dec.kind, QStringLiteral("OK"));
+        QCOMPARE(dec.message, kPassword);
+        // Once per process, as the key is read once.
+        const QString expected = warned ? QStringLiteral("Warning: the crypt key file %1 can be read by other users "
+                                                         "(mode %2); it should be 0600, or 0640 root:corvana\n")
+                                              .arg(key, QStringLiteral("0") + QString::number(mode, 8))
+                                        : QString();
+        QCOMPARE(child.Finish(), expected);
+    }
+
+    // The key file is read once per process: a key replaced underneath a
+    // running program does not change the key that program uses.
+    void keyReadOncePerProcess()
+    {
+        QTemporaryDir dir;
+        const QString key = dir.filePath(QStringLiteral("crypt.key"));
+        ChildSession child(BinDir(), EnvWithKeyFile(key));
+        const ChildResult enc = child.Call(QStringLiteral("Encrypt"), kPassword);
+        QCOMPARE(enc.kind, QStringLiteral("OK"));
+        QVERIFY(QFile::remove(key));
+        WriteFile(key, QByteArray(32, 'z'), 0600);
+        const ChildResult dec = child.Call(QStringLiteral("Decrypt"), enc.message);
+        QCOMPARE(dec.kind, QStringLiteral("OK"));
+        QCOMPARE(dec.message, kPassword);
+        // A new process reads the new key, under which the text is foreign.
+        const ChildResult fresh = RunChild(BinDir(), QStringLiteral("Decrypt"), enc.message, EnvWithKeyFile(key));
+        QCOMPARE(fresh.message, QStringLiteral("The enciphered text is damaged or was enciphered with another key"));
     }
 };
 

@@ -1,9 +1,11 @@
 // Steps the sales-order counter N times and prints each number it gets, one
 // per line. Waits for a line on standard input before the first step, so
 // that several copies start together.
-// usage: helper_contador tabla|ini FILE N
+// usage: helper_contador tabla|ini FILE N|retener
 //   tabla: FILE is a SQLite database with the table config
 //   ini:   FILE is the settings file, in INI mode
+//   retener: takes one step and, still inside it, prints its number and
+//            waits until standard input ends (or the program is killed)
 #include "SqliteConfig.h"
 #include "erp/uGral.h"
 #include "platform/Exceptions.h"
@@ -22,11 +24,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: helper_contador tabla|ini FILE N\n");
+        std::fprintf(stderr, "usage: helper_contador tabla|ini FILE N|retener\n");
         return 2;
     }
     const bool ini = args.at(1) == QLatin1String("ini");
     const QString file = args.at(2);
+    const bool hold = args.at(3) == QLatin1String("retener");
     const int steps = args.at(3).toInt();
     CreateXeltaStrings();
     try {
@@ -43,6 +46,14 @@ int main(int argc, char **argv)
         }
         std::string go;
         std::getline(std::cin, go);
+        if (hold) {
+            config->Bloqueado([&] {
+                std::printf("%d\n", config->Ventas()->NuevoFolio());
+                std::fflush(stdout);
+                while (std::getline(std::cin, go)) {
+                }
+            });
+        }
         for (int i = 0; i < steps; ++i)
             std::printf("%d\n", config->Ventas()->NuevoFolio());
         std::fflush(stdout);

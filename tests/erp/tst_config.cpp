@@ -2,7 +2,8 @@
 // texts; every setting written and read back, read from an awkward stored
 // text and read while missing, in both storage modes (the table config of a
 // SQLite file, and the INI file); the document counters, also with four
-// programs stepping one counter at once; the object itself (construction,
+// programs or four threads stepping one counter at once and with a program
+// killed in the middle of a step; the object itself (construction,
 // last user, personal folder, pass phrase).
 #include "SqliteConfig.h"
 #include "TestSupport.h"
@@ -23,6 +24,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -497,6 +500,13 @@ const std::vector<TPropiedad> &Propiedades()
          [](TConfig &c) { c.Servicios()->Versiones()->SetMovil64(2147483647); },
          [](TConfig &c) { return AsText(c.Servicios()->Versiones()->Movil64()); }, "2147483647", "2147483647",
          "2147483647", "2147483648", e, e},
+        {"Servicios.Versiones.Movil32, negative", "Servicios", "Version Movil 32",
+         [](TConfig &c) { c.Servicios()->Versiones()->SetMovil32(-1); },
+         [](TConfig &c) { return AsText(c.Servicios()->Versiones()->Movil32()); }, "-1", "-1", "-1", "-7", "-7", e},
+        {"Servicios.Versiones.Movil64, lowest", "Servicios", "Version Movil 64",
+         [](TConfig &c) { c.Servicios()->Versiones()->SetMovil64(-2147483647 - 1); },
+         [](TConfig &c) { return AsText(c.Servicios()->Versiones()->Movil64()); }, "-2147483648", "-2147483648",
+         "-2147483648", "-2147483649", e, e},
         {"CxC.RutaFacturas", "CxC", "Ruta Facturas", [](TConfig &c) { c.CxC()->SetRutaFacturas(Str("/facturas")); },
          [](TConfig &c) { return AsText(c.CxC()->RutaFacturas()); }, "/facturas", "/facturas", q("/facturas"), "0",
          q("0"), q("")},
@@ -901,6 +911,78 @@ private slots:
         QCOMPARE(FConfig->Ventas()->UltimoFolio(), 1000u);
     }
 
+    void fourThreadsStepOneCounter()
+    {
+        // Threads of one program, each with its own connection or file object.
+        FConfig->Ventas()->SetUltimoFolio(0);
+        constexpr int kThreads = 4;
+        constexpr int kSteps = 50;
+        std::vector<QList<qint64>> numbers(kThreads);
+        std::vector<QString> errors(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([this, t, &numbers, &errors] {
+                try {
+                    std::unique_ptr<TestSupport::TSqliteConfig> table;
+                    TConfig config(FIniFile);
+                    if (INI()) {
+                        config.SetUsarINI(true);
+                    } else {
+                        table = std::make_unique<TestSupport::TSqliteConfig>(FDbFile, 120);
+                        config.SetDataset(&table->Table());
+                    }
+                    for (int i = 0; i < kSteps; ++i)
+                        numbers[t] << config.Ventas()->NuevoFolio();
+                } catch (const Exception &e) {
+                    errors[t] = e.ClassName() + QStringLiteral(": ") + e.Message();
+                }
+            });
+        }
+        for (auto &thread : threads)
+            thread.join();
+        QSet<qint64> distinct;
+        for (int t = 0; t < kThreads; ++t) {
+            QVERIFY2(errors[t].isEmpty(), qPrintable(errors[t]));
+            QCOMPARE(numbers[t].size(), kSteps);
+            distinct.unite(QSet<qint64>(numbers[t].cbegin(), numbers[t].cend()));
+        }
+        QCOMPARE(distinct.size(), kThreads * kSteps);
+        QCOMPARE(FConfig->Ventas()->UltimoFolio(), quint64(kThreads * kSteps));
+    }
+
+    // A program that dies in the middle of a step leaves no lock behind.
+    // While it still holds the step, a step of another program waits at most
+    // its time limit and then fails with a clear error (database mode; the
+    // settings file's lock has no limit).
+    void killedStepBlocksNoOne()
+    {
+        FConfig->Ventas()->SetUltimoFolio(41);
+        QProcess holder;
+        holder.setProgram(TestSupport::BinDir() + QStringLiteral("/helper_contador"));
+        holder.setArguments({INI() ? QStringLiteral("ini") : QStringLiteral("tabla"), INI() ? FIniFile : FDbFile,
+                             QStringLiteral("retener")});
+        holder.start();
+        QVERIFY2(holder.waitForStarted(), qPrintable(holder.errorString()));
+        holder.write("\n");
+        while (!holder.canReadLine())
+            QVERIFY2(holder.waitForReadyRead(60000), holder.readAllStandardError().constData());
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("42"));
+        if (!INI()) {
+            TestSupport::TSqliteConfig impatient(FDbFile, 1);
+            TConfig other(FIniFile);
+            other.SetDataset(&impatient.Table());
+            QCOMPARE(MessageOf<EDatabaseError>([&] { other.Ventas()->NuevoFolio(); }),
+                     QStringLiteral("Another program kept %1 locked for more than 1 s; the step was not made").arg(FDbFile));
+            QVERIFY(!impatient.Connection().InTransaction());
+        }
+        holder.kill();
+        QVERIFY(holder.waitForFinished(60000));
+        // The killed step's number is given again in database mode, where
+        // its transaction never committed; the settings file kept its write.
+        QCOMPARE(FConfig->Ventas()->NuevoFolio(), INI() ? 43 : 42);
+        QCOMPARE(Stored(QStringLiteral("Pedidos"), QStringLiteral("Folio")), INI() ? QStringLiteral("43") : QStringLiteral("42"));
+    }
+
     // ---- the object's own values
 
     void lastUserLivesInTheFile()
@@ -990,6 +1072,13 @@ protected:
 
 int main(int argc, char **argv)
 {
+    // No test here is about durability (the settings file's own tests check
+    // the flush): the files live on a memory file system where there is one,
+    // and settings writes skip the flush, whose cost on a busy disk made most
+    // of this program's time.
+    TIniFile::SetSyncBeforeReplace(false);
+    if (QFileInfo(QStringLiteral("/dev/shm")).isDir() && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
     QCoreApplication app(argc, argv);
     int status = 0;
     {

@@ -78,6 +78,7 @@ private slots:
     void realBoxShowsPlainText();
     void sharedHintIsReusedUntilHidden();
     void hintDelayAndHideAfter();
+    void hintKeepsItsImagesPastTheCall();
     void balloonMessages_data();
     void balloonMessages();
 
@@ -388,7 +389,7 @@ void TstMensajes::sharedHintIsReusedUntilHidden()
     QCOMPARE(first->Description(), S("Primero"));
     QCOMPARE(first->Control(), edtA);
     QCOMPARE(first->ImageIndex(), -1);
-    QVERIFY(!first->Images());
+    QVERIFY(first->Images().isEmpty());
     QVERIFY(!first->parent()); // no owner
 
     XeltaMsg->ShowHint(edtB, S("Segundo"), S("Dato"), 0, -1);
@@ -410,7 +411,8 @@ void TstMensajes::sharedHintIsReusedUntilHidden()
     QVERIFY(second->isVisible());
     QCOMPARE(second->Title(), Title);
     QCOMPARE(second->ImageIndex(), 1);
-    QCOMPARE(second->Images(), &images);
+    QCOMPARE(second->Images().size(), 2);
+    QCOMPARE(second->Images().at(1).cacheKey(), images.at(1).cacheKey());
     QCOMPARE(second->HideAfter(), 60000);
 
     XeltaMsg->ShowHint(edtA, S("Cuarto"), S("T"), 0, &images, 0, -1);
@@ -440,6 +442,30 @@ void TstMensajes::hintDelayAndHideAfter()
     QVERIFY(QTest::qWaitFor([hint] { return !hint->isVisible(); }));
     QVERIFY(!hint->ShowingHint());
     QCOMPARE(SharedBalloonHint(), hint);
+}
+
+void TstMensajes::hintKeepsItsImagesPastTheCall()
+{
+    QLineEdit edit;
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+
+    // The natural call: a list that lives only as long as the call. The
+    // balloon reads its picture when the delay ends and on every repaint.
+    qint64 key = 0;
+    {
+        const QList<QIcon> images{QApplication::style()->standardIcon(QStyle::SP_DirIcon),
+                                  QApplication::style()->standardIcon(QStyle::SP_FileIcon)};
+        key = images.at(1).cacheKey();
+        XeltaMsg->ShowHint(&edit, S("Con imagen"), 1, &images, 20, -1);
+    }
+    TBalloonHint *hint = SharedBalloonHint();
+    QVERIFY(!hint->isVisible());
+    QVERIFY(QTest::qWaitFor([hint] { return hint->isVisible(); }));
+    QCOMPARE(hint->Images().size(), 2);
+    QCOMPARE(hint->Images().at(1).cacheKey(), key);
+    QVERIFY(!hint->grab().isNull());
+    XeltaMsg->HideHint();
 }
 
 void TstMensajes::balloonMessages_data()

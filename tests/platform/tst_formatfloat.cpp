@@ -22,11 +22,16 @@ void TestFormatFloat::patterns_data()
     const QString upTo2 = QStringLiteral("#.## KB");
     QTest::newRow("fixed zero") << fixed2 << 0.0 << QStringLiteral("0.00") << QStringLiteral("0,00");
     QTest::newRow("fixed pads decimals") << fixed2 << 2.5 << QStringLiteral("2.50") << QStringLiteral("2,50");
-    // 1.005 is 1.00499999999999989... in binary; its 15-digit form is 1.005.
+    // 1.005 is 1.00499999999999989... in binary; its shortest decimal form is 1.005.
     QTest::newRow("fixed rounds the decimal form") << fixed2 << 1.005 << QStringLiteral("1.01") << QStringLiteral("1,01");
     QTest::newRow("fixed half away from zero") << fixed2 << -2.125 << QStringLiteral("-2.13") << QStringLiteral("-2,13");
     QTest::newRow("fixed carry into integer") << fixed2 << 9.999 << QStringLiteral("10.00") << QStringLiteral("10,00");
     QTest::newRow("fixed negative to zero") << fixed2 << -0.001 << QStringLiteral("0.00") << QStringLiteral("0,00");
+    // More than 15 significant digits: the cents are the double's own.
+    QTest::newRow("fixed, 16 digits") << fixed2 << 10000000000000.25 << QStringLiteral("10000000000000.25")
+                                      << QStringLiteral("10000000000000,25");
+    QTest::newRow("fixed, 17 digits") << fixed2 << 123456789012345.67 << QStringLiteral("123456789012345.67")
+                                      << QStringLiteral("123456789012345,67");
     QTest::newRow("fixed large") << fixed2 << 1e20 << QStringLiteral("100000000000000000000.00")
                                  << QStringLiteral("100000000000000000000,00");
     QTest::newRow("optional zero") << upTo2 << 0.0 << QStringLiteral(" KB") << QStringLiteral(" KB");

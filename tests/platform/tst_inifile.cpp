@@ -73,7 +73,7 @@ private:
     bool FWasRoot;
 };
 
-enum class TOp { Write, Delete, Erase };
+enum class TOp { Read, Write, Delete, Erase };
 
 } // namespace
 
@@ -350,6 +350,8 @@ private slots:
             WriteBytes(Path(), before);
         TIniFile ini(Path());
         switch (op) {
+        case TOp::Read:
+            QFAIL("not a write");
         case TOp::Write:
             ini.WriteString(section, key, value);
             break;
@@ -364,6 +366,109 @@ private slots:
         if (op == TOp::Write && !value.startsWith(u'"'))
             QCOMPARE(ini.ReadString(section, key, KDefault), value);
         QVERIFY(!QFile::exists(Path() + QStringLiteral(".tmp")));
+    }
+
+    // The profile functions' rules for arguments, blanks and line ends. For
+    // reads, "value" is the default and "expected" the answer; the file must
+    // stay as it was. For writes, "after" is the file's bytes afterwards.
+    void ProfileRules_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no file
+        QTest::addColumn<TOp>("op");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QByteArray>("after"); // null: no file, or for reads the file as before
+
+        const TOp r = TOp::Read;
+        const TOp w = TOp::Write;
+        const QByteArray sur("[Sur]\r\nServidor=a\r\n");
+        const QByteArray same;
+
+        QTest::newRow("read: spaces around the section argument dropped")
+            << sur << r << "  Sur " << "Servidor" << KDefault << "a" << same;
+        QTest::newRow("read: spaces around the key argument dropped")
+            << sur << r << "Sur" << " Servidor  " << KDefault << "a" << same;
+        QTest::newRow("read: a tab in an argument is part of the name")
+            << sur << r << "\tSur" << "Servidor" << KDefault << KDefault << same;
+        QTest::newRow("write: spaced section argument updates the section")
+            << sur << w << " Sur " << "Servidor" << "x" << "" << QByteArray("[Sur]\r\nServidor=x\r\n");
+        QTest::newRow("write: spaced arguments written without their spaces")
+            << QByteArray() << w << " Sur " << " Base " << "b" << "" << QByteArray("[Sur]\r\nBase=b\r\n");
+        QTest::newRow("write: spaces of the value kept")
+            << QByteArray() << w << "S" << "A" << " v " << "" << QByteArray("[S]\r\nA= v \r\n");
+        QTest::newRow("delete: spaced arguments")
+            << QByteArray("[S]\r\nA=1\r\nB=2\r\n") << TOp::Delete << " S " << " A " << "" << ""
+            << QByteArray("[S]\r\nB=2\r\n");
+        QTest::newRow("erase: spaced argument")
+            << QByteArray("[S]\r\nA=1\r\n[T]\r\n") << TOp::Erase << " s  " << "" << "" << ""
+            << QByteArray("[T]\r\n");
+
+        QTest::newRow("read: vertical tab before [ and around the section name")
+            << QByteArray("\v[\v S\t\v]\v\r\nA=1\r\n") << r << "S" << "A" << KDefault << "1" << same;
+        QTest::newRow("read: vertical tab around key and value")
+            << QByteArray("[S]\r\n\vA \v=\v1\t\v\r\n") << r << "S" << "A" << KDefault << "1" << same;
+        QTest::newRow("read: vertical tab inside a value kept")
+            << QByteArray("[S]\r\nA=a\vb\r\n") << r << "S" << "A" << KDefault << "a\vb" << same;
+        QTest::newRow("read: vertical tab before quotes")
+            << QByteArray("[S]\r\nA=\v'x '\v\r\n") << r << "S" << "A" << KDefault << "x " << same;
+        QTest::newRow("read: vertical tab before ; makes a comment")
+            << QByteArray("[S]\r\n\v;A=1\r\nA=2\r\n") << r << "S" << "A" << KDefault << "2" << same;
+        QTest::newRow("write: key found past its vertical tabs, written without them")
+            << QByteArray("[S]\r\n\vA\v=1\r\n") << w << "S" << "A" << "2" << "" << QByteArray("[S]\r\nA=2\r\n");
+        QTest::newRow("write: section found past its vertical tabs")
+            << QByteArray("[\vS\v]\r\nA=1\r\n") << w << "S" << "B" << "2" << ""
+            << QByteArray("[\vS\v]\r\nA=1\r\nB=2\r\n");
+
+        QTest::newRow("read: default loses its trailing spaces")
+            << sur << r << "Sur" << "Base" << "  def  " << "  def" << same;
+        QTest::newRow("read: default of spaces only is empty")
+            << sur << r << "Sur" << "Base" << "   " << "" << same;
+        QTest::newRow("read: trailing tab of the default kept")
+            << QByteArray() << r << "Sur" << "Base" << "def\t" << "def\t" << same;
+        QTest::newRow("read: a found value is not trimmed like the default")
+            << QByteArray("[S]\r\nA=\" x \"\r\n") << r << "S" << "A" << "d " << " x " << same;
+
+        QTest::newRow("write: key rewritten on a last line without line end gets CR LF")
+            << QByteArray("[A]\r\nx=1") << w << "A" << "x" << "2" << "" << QByteArray("[A]\r\nx=2\r\n");
+        QTest::newRow("write: same in a file of LF lines gets its LF")
+            << QByteArray("[A]\nx=1") << w << "A" << "x" << "2" << "" << QByteArray("[A]\nx=2\n");
+        QTest::newRow("write: key rewritten on a last line with vertical tabs")
+            << QByteArray("[A]\r\nx=1\v") << w << "a" << "X" << "2" << "" << QByteArray("[A]\r\nx=2\r\n");
+    }
+
+    void ProfileRules()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(TOp, op);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QFETCH(QByteArray, after);
+        if (!before.isNull())
+            WriteBytes(Path(), before);
+        TIniFile ini(Path());
+        switch (op) {
+        case TOp::Read:
+            QCOMPARE(ini.ReadString(section, key, value), expected);
+            QCOMPARE(ReadBytes(Path()), before);
+            return;
+        case TOp::Write:
+            ini.WriteString(section, key, value);
+            QCOMPARE(ini.ReadString(section, key, KDefault), value.trimmed());
+            break;
+        case TOp::Delete:
+            ini.DeleteKey(section, key);
+            QCOMPARE(ini.ReadString(section, key, KDefault), KDefault);
+            break;
+        case TOp::Erase:
+            ini.EraseSection(section);
+            QVERIFY(ini.ReadSection(section).isEmpty());
+            break;
+        }
+        QCOMPARE(ReadBytes(Path()), after);
     }
 
     void Encodings_data()

@@ -151,6 +151,12 @@ void TestLetras::monedaCentavos_data()
     QTest::newRow("words lower-cased") << 1.01 << QStringLiteral("Dólar") << QStringLiteral("CENTAVO")
                                        << QStringLiteral("un dólar con un centavo");
     QTest::newRow("empty cents word") << 5.5 << pesos << QString() << QStringLiteral("cinco pesos con cincuenta ");
+    // Above 10^11 the cents need more than 15 significant digits.
+    QTest::newRow("cents of 10^13") << 10000000000000.25 << pesos << centavos
+                                    << QStringLiteral("diez billones pesos con veinticinco centavos");
+    // Rounded once, at the cents: not 0.005 first and then a cent.
+    QTest::newRow("cents of 10^11, rounded once") << 100000000000.0049 << pesos << centavos
+                                                  << QStringLiteral("cien mil millones pesos");
     QTest::newRow("mask with currency") << 2e19 << pesos << centavos << QStringLiteral("# # # # # # # # # pesos");
 }
 
@@ -195,6 +201,8 @@ void TestLetras::centimos_data()
     QTest::newRow("rounded half away") << 7.125 << QStringLiteral("trece pesos");
     QTest::newRow("whole number") << 8.0 << QString();
     QTest::newRow("negative") << -0.21 << QStringLiteral("veintiun pesos");
+    QTest::newRow("cents of 2.1 x 10^13") << 21000000000000.46 << QStringLiteral("cuarenta y seis pesos");
+    QTest::newRow("cents of 10^14") << 100000000000000.75 << QStringLiteral("setenta y cinco pesos");
 }
 
 void TestLetras::centimos()

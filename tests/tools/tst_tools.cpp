@@ -281,8 +281,9 @@ void TestTools::tempDir()
     env.Set(base.filePath(QStringLiteral("archivo/sub")));
     QCOMPARE(XeltaIO->GetTempDir(), QStringLiteral("/tmp"));
 
+    // Unset, the system's folder: with its separator, like $TMPDIR's.
     env.Unset();
-    QCOMPARE(XeltaIO->GetTempDir(), QStringLiteral("/tmp"));
+    QCOMPARE(XeltaIO->GetTempDir(), QStringLiteral("/tmp/"));
     QCOMPARE(XeltaIO->GetWindowsDir(), QStringLiteral("/"));
 }
 
@@ -519,6 +520,15 @@ void TestTools::deleteFiles()
     QCOMPARE(Entries(dir.path()), (QStringList{QStringLiteral("f.tmp"), QStringLiteral("h")}));
 
     XeltaIO->DeleteFiles(dir.filePath(QStringLiteral("no-existe")), QStringLiteral("*"));
+
+    // An empty folder (a setting never filled in) is not the working folder.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    MakeFile(dir.filePath(QStringLiteral("y.txt")));
+    QVERIFY_THROWS_EXCEPTION(EOSError, XeltaIO->DeleteFiles(QString(), QStringLiteral("*.txt")));
+    QVERIFY_THROWS_EXCEPTION(EOSError, XeltaIO->DeleteFiles(QString(), QStringLiteral("*")));
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(Entries(dir.path()), (QStringList{QStringLiteral("f.tmp"), QStringLiteral("h"), QStringLiteral("y.txt")}));
 }
 
 // ---------------------------------------------------------------- processes
@@ -581,9 +591,19 @@ void TestTools::taskBarRules_data()
     QTest::newRow("top and bottom alike") << hd << QRect(0, 30, 1920, 1020) << true << 30 << int(_BOTTOM);
     QTest::newRow("second screen") << QRect(1920, 0, 1280, 1024) << QRect(1920, 0, 1280, 984) << true << 40
                                    << int(_BOTTOM);
-    // The top rule compares the bottom edge with half the width.
+    // The top rule compares the bottom edge with half the height.
     QTest::newRow("portrait, deep top strip") << QRect(0, 0, 1080, 1920) << QRect(0, 600, 1080, 1320) << true
-                                              << 600 << int(_LEFT);
+                                              << 600 << int(_TOP);
+    QTest::newRow("portrait, top strip past the middle") << QRect(0, 0, 1080, 1920) << QRect(0, 1000, 1080, 920)
+                                                         << true << 1000 << int(_LEFT);
+    QTest::newRow("wide screen, left dock") << QRect(0, 0, 2560, 1080) << QRect(64, 0, 2496, 1080) << true << 1080
+                                            << int(_LEFT);
+    QTest::newRow("wide screen, right dock") << QRect(0, 0, 2560, 1080) << QRect(0, 0, 2496, 1080) << true << 1080
+                                             << int(_RIGHT);
+    QTest::newRow("ultra-wide, left dock") << QRect(0, 0, 3440, 1440) << QRect(72, 0, 3368, 1440) << true << 1440
+                                           << int(_LEFT);
+    QTest::newRow("wide screen, top bar") << QRect(0, 0, 2560, 1080) << QRect(0, 32, 2560, 1048) << true << 32
+                                          << int(_TOP);
     QTest::newRow("no strip") << hd << hd << false << 0 << int(_BOTTOM);
 }
 

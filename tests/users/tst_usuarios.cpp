@@ -327,6 +327,9 @@ void TstUsuarios::permisos_data()
     QTest::newRow("text 2") << 2 << columna << S("PermisoTexto") << QVariant(S("2")) << true << S("'2'");
     QTest::newRow("text 0.0") << 2 << columna << S("PermisoTexto") << QVariant(S("0.0")) << false << S("'0.0'");
     QTest::newRow("text Si") << 2 << columna << S("PermisoTexto") << QVariant(S("Si")) << false << S("'Si'");
+    // No thousands separator is taken, with either reading of the comma.
+    QTest::newRow("text 1,000") << 2 << columna << S("PermisoTexto") << QVariant(S("1,000")) << false << S("'1,000'");
+    QTest::newRow("text 0,001") << 2 << columna << S("PermisoTexto") << QVariant(S("0,001")) << false << S("'0,001'");
 }
 
 void TstUsuarios::permisos()

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -140,6 +141,8 @@ void TstValidacion::properties_data()
     }
     QTest::newRow("plain text edit, empty") << W(new QPlainTextEdit) << true << false << false << true;
     QTest::newRow("plain text edit, filled") << W(new QPlainTextEdit(S("x"))) << true << false << false << false;
+    QTest::newRow("rich text edit, empty") << W(new QTextEdit) << true << false << false << true;
+    QTest::newRow("rich text edit, filled") << W(new QTextEdit(S("x"))) << true << false << false << false;
     QTest::newRow("spin box") << W(new QSpinBox) << true << true << false << false;
     QTest::newRow("check box") << W(new QCheckBox) << true << false << false << false;
     QTest::newRow("plain widget") << W(new QWidget) << false << false << false << true;
