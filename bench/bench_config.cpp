@@ -1,8 +1,11 @@
 // The settings store on a SQLite file: one read and one write of a setting
 // with the table config holding 10, 1 000 and 100 000 rows, beside the
 // whole-table close, open and locate that a table component would do; and
-// one counter step, alone and while three other programs step the same
-// counter (this program started again with --stepper).
+// one counter step, on the SQLite table and in INI mode, alone and while
+// three other programs step the same counter (this program started again
+// with --stepper), non-stop or pausing between steps. Each step is timed on
+// its own: the median and the slowest step are shown, and at the end their
+// ratios to the step alone, all from this one run.
 #include "config/Xelta.Config.h"
 #include "erp/uGral.h"
 #include "platform/DBEngineSettings.h"
@@ -23,12 +26,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <sys/prctl.h>
 
@@ -159,44 +166,122 @@ void BM_EscribirReabriendoTabla(benchmark::State &AState)
     }
 }
 
-// One counter step on the 10-row database; with range(0) other programs
-// stepping the same counter all along, each pausing range(1) ms between
-// its steps.
-void BM_PasoContador(benchmark::State &AState)
+// The settings file for the counter in INI mode.
+QString IniFile()
 {
-    const QString file = Database(10);
+    return Dir().filePath(QStringLiteral("contador.ini"));
+}
+
+// A store for the counter: a database, or a settings file in INI mode.
+struct TCounterStore
+{
+    TCounterStore(bool AINI, const QString &AFile)
+    {
+        if (AINI) {
+            Config = std::make_unique<TConfig>(AFile);
+            Config->SetUsarINI(true);
+        } else {
+            Fixture = std::make_unique<TFixture>(AFile);
+        }
+    }
+    TConfig &Store() { return Fixture ? Fixture->Config : *Config; }
+    std::unique_ptr<TFixture> Fixture;
+    std::unique_ptr<TConfig> Config;
+};
+
+// One counter step; with range(0) other programs stepping the same counter
+// all along, each pausing range(1) ms between its steps.
+void PasoContador(benchmark::State &AState, bool AINI)
+{
+    const QString file = AINI ? IniFile() : Database(10);
     std::vector<std::unique_ptr<QProcess>> others;
     for (int i = 0; i < AState.range(0); ++i) {
         auto p = std::make_unique<QProcess>();
         p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--stepper"), file, QString::number(AState.range(1))});
+                 {QStringLiteral("--stepper"), AINI ? QStringLiteral("ini") : QStringLiteral("tabla"), file,
+                  QString::number(AState.range(1))});
         p->waitForStarted();
         others.push_back(std::move(p));
     }
     // Let them get going.
     for (auto &p : others)
         p->waitForReadyRead(10000);
-    TFixture f(file);
-    for (auto _ : AState)
-        benchmark::DoNotOptimize(f.Config.Ventas()->NuevoFolio());
+    TCounterStore store(AINI, file);
+    std::vector<double> steps;
+    for (auto _ : AState) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(store.Store().Ventas()->NuevoFolio());
+        steps.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
     for (auto &p : others) {
         p->kill();
         p->waitForFinished();
     }
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty()) {
+        AState.counters["mediana_us"] = steps[steps.size() / 2];
+        AState.counters["max_us"] = steps.back();
+    }
 }
 
-int Stepper(const QString &AFile, int APausa)
+void BM_PasoContador(benchmark::State &AState)
+{
+    PasoContador(AState, false);
+}
+
+void BM_PasoContadorINI(benchmark::State &AState)
+{
+    PasoContador(AState, true);
+}
+
+int Stepper(bool AINI, const QString &AFile, int APausa)
 {
     // Gone with the benchmark, however it ends.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    TFixture f(AFile);
-    f.Config.Ventas()->NuevoFolio();
+    TCounterStore store(AINI, AFile);
+    store.Store().Ventas()->NuevoFolio();
     std::printf("started\n");
     std::fflush(stdout);
     for (;;) {
-        f.Config.Ventas()->NuevoFolio();
+        store.Store().Ventas()->NuevoFolio();
         if (APausa > 0)
             QThread::msleep(ulong(APausa));
+    }
+}
+
+// Keeps each counter run's median and slowest step, to show the ratios.
+class TRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    struct TSteps
+    {
+        double Median = 0;
+        double Max = 0;
+    };
+    void ReportRuns(const std::vector<Run> &ARuns) override
+    {
+        for (const Run &run : ARuns) {
+            const auto median = run.counters.find("mediana_us");
+            const auto max = run.counters.find("max_us");
+            if (run.run_type == Run::RT_Iteration && median != run.counters.end() && max != run.counters.end())
+                Steps[run.run_name.function_name + "/" + run.run_name.args] = {median->second.value, max->second.value};
+        }
+        ConsoleReporter::ReportRuns(ARuns);
+    }
+    std::map<std::string, TSteps> Steps;
+};
+
+void PrintRatios(const TRatioReporter &AReporter, const std::string &AName)
+{
+    const std::string alone = AName + "/otros:0/pausa_ms:0";
+    const auto base = AReporter.Steps.find(alone);
+    if (base == AReporter.Steps.end() || base->second.Median <= 0)
+        return;
+    for (const auto &[name, steps] : AReporter.Steps) {
+        if (name.rfind(AName + "/", 0) != 0)
+            continue;
+        std::printf("%-45s median %9.0f us = %6.1fx alone   slowest %9.0f us = %6.1fx alone's median\n", name.c_str(),
+                    steps.Median, steps.Median / base->second.Median, steps.Max, steps.Max / base->second.Median);
     }
 }
 
@@ -213,14 +298,25 @@ BENCHMARK(BM_PasoContador)
     ->Args({3, 10})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+BENCHMARK(BM_PasoContadorINI)
+    ->ArgNames({"otros", "pausa_ms"})
+    ->Args({0, 0})
+    ->Args({3, 0})
+    ->Args({3, 10})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--stepper") == 0)
-        return Stepper(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "--stepper") == 0)
+        return Stepper(std::strcmp(argv[2], "ini") == 0, QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nCounter steps, ratios (this run):\n");
+    PrintRatios(reporter, "BM_PasoContador");
+    PrintRatios(reporter, "BM_PasoContadorINI");
     benchmark::Shutdown();
     return 0;
 }

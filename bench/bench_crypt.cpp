@@ -1,7 +1,9 @@
-// One Encrypt and one Decrypt through TXeltaCrypt (load the library, look the
-// export up, call, release), beside the same export called on a library kept
-// loaded (key file read + cipher), the load/release alone, and the bare
-// AES-256-GCM work.
+// One Encrypt and one Decrypt through TXeltaCrypt (the library loaded once
+// and kept), beside the same export called straight on a library kept loaded
+// (key in memory + cipher), a load/release of a copy of the library (what
+// each call cost when the facade released the library), and the
+// bare AES-256-GCM work. At the end the facade's times are shown as ratios
+// of the bare cipher's, all from this one run.
 #include "config/Xelta.Crypt.h"
 #include "platform/Application.h"
 
@@ -14,7 +16,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -42,11 +46,19 @@ void FacadeDecrypt(benchmark::State &AState)
 }
 BENCHMARK(FacadeDecrypt);
 
+// A copy of the library under another name, so that the load is a real one
+// and not a second reference to the copy the facade keeps.
 void LoadAndRelease(benchmark::State &AState)
 {
-    const std::string path = LibraryPath();
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(TXeltaCrypt::LibraryName());
+    if (!QFile::copy(QString::fromStdString(LibraryPath()), copy)) {
+        AState.SkipWithError("cannot copy the library");
+        return;
+    }
+    const QByteArray path = QFile::encodeName(copy);
     for (auto _ : AState) {
-        void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void *h = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
         benchmark::DoNotOptimize(dlsym(h, "Encrypt"));
         dlclose(h);
     }
@@ -110,13 +122,59 @@ BENCHMARK_CAPTURE(BareCipher, Decrypt, false);
 
 } // namespace
 
+// Keeps each result's time per iteration (the median of repetitions when
+// there are some), real and CPU, to show the ratios.
+class TRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    struct TTimes
+    {
+        double Real = 0;
+        double Cpu = 0;
+    };
+    void ReportRuns(const std::vector<Run> &ARuns) override
+    {
+        for (const Run &run : ARuns) {
+            const std::string name = run.run_name.str();
+            const TTimes times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                Times[name] = times;
+            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+                Times[name] = times;
+        }
+        ConsoleReporter::ReportRuns(ARuns);
+    }
+    std::map<std::string, TTimes> Times;
+};
+
+void PrintRatio(const TRatioReporter &AReporter, const std::string &AWhat, const std::string &ABase)
+{
+    const auto what = AReporter.Times.find(AWhat);
+    const auto base = AReporter.Times.find(ABase);
+    if (what == AReporter.Times.end() || base == AReporter.Times.end() || base->second.Real <= 0
+        || base->second.Cpu <= 0)
+        return;
+    const auto &w = what->second;
+    const auto &b = base->second;
+    std::printf("%-40s / %-40s real %8.2f / %8.2f us = %5.1fx   CPU %8.2f / %8.2f us = %5.1fx\n", AWhat.c_str(),
+                ABase.c_str(), w.Real / 1000, b.Real / 1000, w.Real / b.Real, w.Cpu / 1000, b.Cpu / 1000, w.Cpu / b.Cpu);
+}
+
 int main(int argc, char **argv)
 {
     // A key of its own, so the benchmark never touches a real one.
     QTemporaryDir dir;
     qputenv("CORVANA_CRYPT_KEY_FILE", QFile::encodeName(dir.filePath(QStringLiteral("crypt.key"))));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios (this run):\n");
+    PrintRatio(reporter, "FacadeEncrypt", "BareCipher/Encrypt");
+    PrintRatio(reporter, "FacadeDecrypt", "BareCipher/Decrypt");
+    PrintRatio(reporter, "ExportCall/Encrypt_library_kept_loaded", "BareCipher/Encrypt");
+    PrintRatio(reporter, "ExportCall/Decrypt_library_kept_loaded", "BareCipher/Decrypt");
+    PrintRatio(reporter, "FacadeEncrypt", "ExportCall/Encrypt_library_kept_loaded");
+    PrintRatio(reporter, "FacadeDecrypt", "ExportCall/Decrypt_library_kept_loaded");
     benchmark::Shutdown();
     return 0;
 }

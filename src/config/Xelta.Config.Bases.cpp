@@ -9,6 +9,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Windows1252.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -116,8 +117,88 @@ QString TConfigBases::ArchivoCargarDatos() const
     return ruta.endsWith(QLatin1Char('/')) ? ruta + QStringLiteral("bases.ini") : ruta + QStringLiteral("/bases.ini");
 }
 
+QString TConfigBases::ArchivoBasesEn(const QString &ARutaBases)
+{
+    return ARutaBases + QStringLiteral("/bases.ini");
+}
+
+namespace {
+
+// The rules of one card's description; its duplicates are looked for among
+// the first AOtras cards.
+void RevisarUna(const QStringList &ADescripciones, qsizetype AIndice, qsizetype AOtras)
+{
+    const QString &descripcion = ADescripciones.at(AIndice);
+    const auto falla = [&](const QString &AQue) {
+        throw EDescripcionBase(QStringLiteral("La base %1 (\"%2\"): %3").arg(AIndice + 1).arg(descripcion, AQue));
+    };
+    // The file trims these around a section name and ends the name at the
+    // first ']', so such a name would never be found again.
+    const auto blanco = [](QChar c) { return c.isSpace() || c == QChar(0x0B); };
+    if (descripcion.isEmpty())
+        falla(QStringLiteral("la descripción está vacía"));
+    if (blanco(descripcion.front()) || blanco(descripcion.back()))
+        falla(QStringLiteral("la descripción no puede empezar ni terminar con espacios"));
+    if (descripcion.contains(QLatin1Char(']')))
+        falla(QStringLiteral("la descripción no puede tener ']'"));
+    if (descripcion.contains(QLatin1Char('\r')) || descripcion.contains(QLatin1Char('\n'))
+        || descripcion.contains(QChar(0)))
+        falla(QStringLiteral("la descripción no puede tener saltos de línea"));
+    // Section names compare without letter case: both would write one section.
+    for (qsizetype i = 0; i < AOtras; ++i)
+        if (i != AIndice && ADescripciones.at(i).compare(descripcion, Qt::CaseInsensitive) == 0)
+            falla(QStringLiteral("la base %1 (\"%2\") ya tiene esa descripción (sin distinguir mayúsculas)")
+                      .arg(i + 1)
+                      .arg(ADescripciones.at(i)));
+}
+
+} // namespace
+
+void TConfigBases::RevisarDescripcion(const QStringList &ADescripciones, qsizetype AIndice)
+{
+    RevisarUna(ADescripciones, AIndice, ADescripciones.size());
+}
+
+void TConfigBases::RevisarDescripciones(const QStringList &ADescripciones)
+{
+    // A repeated description is the fault of the later card.
+    for (qsizetype i = 0; i < ADescripciones.size(); ++i)
+        RevisarUna(ADescripciones, i, i);
+}
+
+QStringList TConfigBases::Descripciones(const TDataSet &ADataSet)
+{
+    const int columna = ADataSet.FieldByName(FieldDescripcion)->Index();
+    QStringList result;
+    for (int r = 0; r < ADataSet.rowCount(); ++r)
+        result << ADataSet.data(ADataSet.index(r, columna), TDataSet::FieldValueRole).toString();
+    return result;
+}
+
+void TConfigBases::RevisarFilaActual(TDataSet &ADataSet)
+{
+    RevisarDescripcion(Descripciones(ADataSet), ADataSet.RecNo() - 1);
+}
+
+QByteArray TConfigBases::Huella(const QString &AArchivo)
+{
+    const QFileInfo info(AArchivo);
+    if (!info.exists())
+        return QByteArrayLiteral("ausente");
+    if (!info.isFile())
+        return QByteArrayLiteral("no es un archivo");
+    QFile file(AArchivo);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("ilegible");
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
 void TConfigBases::SetDataSet(TDataSet *AValue)
 {
+    FCarga.reset();
+    FClavesIlegibles.clear();
     FDataSet = AValue;
     if (AValue) {
         AValue->Close();
@@ -130,14 +211,52 @@ void TConfigBases::Actualizar()
 {
     if (!MultiBase())
         return;
-    TDataSet *ds = FDataSet.data();
-    if (!ds)
+    if (!FDataSet)
         RaiseSinDataset();
+    FCarga.reset();
+    FClavesIlegibles.clear();
+    // A load that stops at a bad row still remembers the rows before it:
+    // only their sections can ever be removed.
+    TCarga carga;
+    try {
+        Cargar(FDataSet.data(), &FClavesIlegibles, carga);
+    } catch (...) {
+        FCarga = std::move(carga);
+        throw;
+    }
+    FCarga = std::move(carga);
+}
+
+void TConfigBases::ListarSinClaves(TDataSet *ATabla)
+{
+    TCarga carga;
+    if (MultiBase())
+        Cargar(ATabla, nullptr, carga);
+}
+
+void TConfigBases::Cargar(TDataSet *ADataSet, QStringList *AIlegibles, TCarga &ACarga)
+{
+    TDataSet *ds = ADataSet;
     ds->Close();
     ds->Open();
+    // The table shows the file as it is, faults included; the editor's
+    // checks are for what the user types.
+    struct TSinRevision
+    {
+        TDataSet *DataSet;
+        TDataSet::TDataSetNotifyEvent Antes;
+        ~TSinRevision() { DataSet->SetBeforePost(std::move(Antes)); }
+    } sinRevision{ds, ds->BeforePost()};
+    ds->SetBeforePost({});
 
     const QString archivo = ArchivoBases();
+    // Taken before reading: a change made meanwhile makes a later save
+    // refuse rather than undo it.
+    TCarga &carga = ACarga;
+    carga = TCarga{archivo, Huella(archivo), {}, {}};
     const TIniFile bases(archivo);
+    // One read of the file for the whole list, as it is at the start.
+    const TIniFile::TReadBatch lectura;
     const QString logoPredeterminado = Application::SettingsDir() + QStringLiteral("Logo.jpg");
     for (const QString &seccion : bases.ReadSections()) {
         ds->Append();
@@ -146,13 +265,29 @@ void TConfigBases::Actualizar()
             Asignar(ds, archivo, seccion, KeyServidor, bases.ReadString(seccion, KeyServidor, QString()));
             Asignar(ds, archivo, seccion, KeyBase, bases.ReadString(seccion, KeyBase, QString()));
             Asignar(ds, archivo, seccion, KeyUsuario, bases.ReadString(seccion, KeyUsuario, QString()));
-            Asignar(ds, archivo, seccion, KeyClave,
-                    TXeltaCrypt::Decrypt(bases.ReadString(seccion, KeyClave, QString())));
+            if (AIlegibles) {
+                QString clave;
+                try {
+                    clave = DescifrarClaveGuardada(bases.ReadString(seccion, KeyClave, QString()), archivo, seccion,
+                                                   KeyClave);
+                } catch (const EClaveIlegible &e) {
+                    // The administrator can still see the list and type
+                    // the password again.
+                    *AIlegibles << e.Message();
+                    carga.SinClave.insert(seccion.toLower());
+                }
+                Asignar(ds, archivo, seccion, KeyClave, clave);
+            } else {
+                // Nothing deciphered: a save from this table keeps every
+                // stored password that was not typed again.
+                carga.SinClave.insert(seccion.toLower());
+            }
             const QString logo = bases.ReadString(seccion, KeyLogo, logoPredeterminado);
             QFile file(logo);
             if (!logo.isEmpty() && QFileInfo(logo).isFile() && file.open(QIODevice::ReadOnly))
                 ds->FieldByName(KeyLogo)->SetAsBytes(file.readAll());
             ds->Post();
+            carga.Secciones << seccion;
         } catch (...) {
             ds->Cancel();
             throw;
@@ -161,22 +296,115 @@ void TConfigBases::Actualizar()
     ds->First();
 }
 
+void TConfigBases::RevisarCambios(const QString &AArchivo) const
+{
+    if (FCarga && FCarga->Archivo == AArchivo && Huella(AArchivo) != FCarga->Huella)
+        throw EBasesCambiadas(QStringLiteral("%1 cambió desde que se cargó la lista de bases (otro programa o "
+                                             "administrador lo modificó); no se guardó nada. Cierre la ventana y "
+                                             "ábrala de nuevo para ver la lista actual.")
+                                  .arg(AArchivo));
+}
+
+void TConfigBases::RevisarGuardar(const QString &ARutaBases)
+{
+    TDataSet *ds = FDataSet.data();
+    if (!ds)
+        RaiseSinDataset();
+    if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)
+        ds->Post();
+    RevisarDescripciones(Descripciones(*ds));
+    RevisarCambios(ArchivoBasesEn(ARutaBases));
+}
+
 void TConfigBases::GuardarINI()
 {
     TDataSet *ds = FDataSet.data();
     if (!ds)
         RaiseSinDataset();
-    TIniFile bases(ArchivoBases());
-    ds->First();
-    while (!ds->Eof()) {
-        const QString seccion = ds->FieldByName(FieldDescripcion)->AsString();
-        bases.WriteString(seccion, KeyServidor, ds->FieldByName(KeyServidor)->AsString());
-        bases.WriteString(seccion, KeyBase, ds->FieldByName(KeyBase)->AsString());
-        bases.WriteString(seccion, KeyUsuario, ds->FieldByName(KeyUsuario)->AsString());
-        bases.WriteString(seccion, KeyClave, TXeltaCrypt::Encrypt(ds->FieldByName(KeyClave)->AsString()));
-        ds->Next();
+    const QString archivo = ArchivoBases();
+    RevisarGuardar(RutaBases());
+
+    // Everything is prepared (and enciphered) before the file is touched.
+    struct TFila
+    {
+        QString Seccion, Servidor, Base, Usuario;
+        std::optional<QString> Clave;
+    };
+    const bool cargado = FCarga && FCarga->Archivo == archivo;
+    QList<TFila> filas;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TFila fila{ds->FieldByName(FieldDescripcion)->AsString(), ds->FieldByName(KeyServidor)->AsString(),
+                   ds->FieldByName(KeyBase)->AsString(), ds->FieldByName(KeyUsuario)->AsString(), std::nullopt};
+        const QString clave = ds->FieldByName(KeyClave)->AsString();
+        if (!(cargado && clave.isEmpty() && FCarga->SinClave.contains(fila.Seccion.toLower())))
+            fila.Clave = TXeltaCrypt::Encrypt(clave);
+        filas << fila;
     }
     ds->First();
+    QStringList descripciones;
+    for (const TFila &fila : filas)
+        descripciones << fila.Seccion;
+
+    // Sections to remove: those loaded from this file whose card is gone or
+    // renamed, and every copy of a name the file held more than once.
+    QStringList quitar;
+    if (cargado)
+        for (const QString &seccion : FCarga->Secciones)
+            if ((!descripciones.contains(seccion) || FCarga->Secciones.count(seccion) > 1)
+                && !quitar.contains(seccion, Qt::CaseInsensitive))
+                quitar << seccion;
+
+    TIniFile bases(archivo);
+    bases.Locked([&] {
+        // Checked again under the lock: no other writer can come between
+        // this check and the writes.
+        RevisarCambios(archivo);
+        // A write that fails leaves the sections written before it; the
+        // file then holds our own partial save, which a new attempt may
+        // complete.
+        struct TAlFallar
+        {
+            std::optional<TCarga> &Carga;
+            const QString &Archivo;
+            bool Hecho = false;
+            ~TAlFallar()
+            {
+                if (!Hecho && Carga && Carga->Archivo == Archivo)
+                    Carga->Huella = Huella(Archivo);
+            }
+        } alFallar{FCarga, archivo};
+        // A password kept as stored survives its section being written
+        // anew (a name that changed only its letter case, or was doubled).
+        QList<std::optional<QString>> claves;
+        for (const TFila &fila : filas)
+            claves << (fila.Clave || !bases.ValueExists(fila.Seccion, KeyClave)
+                           ? fila.Clave
+                           : std::optional<QString>(bases.ReadString(fila.Seccion, KeyClave, QString())));
+        for (const QString &seccion : quitar) {
+            // Bounded: a name the file cannot find again must not loop.
+            const qsizetype copias = bases.ReadSections().count();
+            for (qsizetype i = 0; i < copias && bases.ReadSections().contains(seccion, Qt::CaseInsensitive); ++i)
+                bases.EraseSection(seccion);
+        }
+        for (qsizetype i = 0; i < filas.size(); ++i) {
+            const TFila &fila = filas.at(i);
+            bases.Locked([&] {
+                bases.WriteString(fila.Seccion, KeyServidor, fila.Servidor);
+                bases.WriteString(fila.Seccion, KeyBase, fila.Base);
+                bases.WriteString(fila.Seccion, KeyUsuario, fila.Usuario);
+                if (claves.at(i))
+                    bases.WriteString(fila.Seccion, KeyClave, *claves.at(i));
+            });
+        }
+        // The file now holds this list: a later save starts from it.
+        QSet<QString> sinClave;
+        if (cargado)
+            for (const TFila &fila : filas)
+                if (!fila.Clave && FCarga->SinClave.contains(fila.Seccion.toLower()))
+                    sinClave.insert(fila.Seccion.toLower());
+        FCarga = TCarga{archivo, Huella(archivo), descripciones, sinClave};
+        alFallar.Hecho = true;
+    });
 }
 
 void TConfigBases::CargarDatos(const QString &ABase, TXeltaDatosBase *ADatosBase)

@@ -2,8 +2,13 @@
 
 #include "platform/Exceptions.h"
 
+#include <QByteArray>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class TDataSet;
 class TFDMemTable;
@@ -12,6 +17,11 @@ class TXeltaDatosBase;
 
 // A folder text that no path may hold.
 XELTA_DECLARE_EXCEPTION(EArgumentException, Exception)
+// A database description that cannot name its own section of bases.ini.
+XELTA_DECLARE_EXCEPTION(EDescripcionBase, Exception)
+// bases.ini changed on disk since the list was loaded: saving would undo
+// what someone else wrote.
+XELTA_DECLARE_EXCEPTION(EBasesCambiadas, Exception)
 
 // The multi-database settings: section Bases of the owner's config.ini
 // (Multibase, BaseINI, Actual), and the list file bases.ini in the folder
@@ -46,12 +56,46 @@ public:
     // A text that does not fit its field (longer than the field, or with
     // characters outside Windows-1252) raises an error naming the section
     // and the field, never the value; nothing is cut, and the rows loaded
-    // before it stay. With Multibase off nothing changes.
+    // before it stay. A password that cannot be deciphered loads empty and
+    // is listed in ClavesIlegibles. The loaded sections and the file's state
+    // are remembered for GuardarINI. With Multibase off nothing changes.
     void Actualizar();
-    // Writes every row to bases.ini (Servidor, Base, Usuario, Clave
-    // enciphered), whatever Multibase says. Sections of deleted rows and
-    // Logo keys stay as they are.
+    // Loads the list into ATabla (not bound, not remembered) as Actualizar
+    // would, but with Clave empty and nothing deciphered: for showing the
+    // list whatever the key. With Multibase off ATabla stays as it is.
+    void ListarSinClaves(TDataSet *ATabla);
+    // What the last load could not decipher, one message per password
+    // (file, section, key and reason; never the stored value).
+    const QStringList &ClavesIlegibles() const { return FClavesIlegibles; }
+
+    // Checks that the table can be written to the list file in folder
+    // ARutaBases, writing nothing: a pending edit is posted, every
+    // description follows RevisarDescripciones, and a file loaded from that
+    // same place has not changed on disk since (EBasesCambiadas).
+    void RevisarGuardar(const QString &ARutaBases);
+    // Writes the table to bases.ini, whatever Multibase says, after the
+    // checks of RevisarGuardar, in one locked step of the file: the sections
+    // of cards deleted or renamed since the list was loaded from this file
+    // are removed, then each row's Servidor, Base, Usuario and Clave
+    // (enciphered) are written. Sections never loaded and Logo keys stay. A
+    // password that could not be deciphered at load and is still empty keeps
+    // its stored form.
     void GuardarINI();
+
+    // The rules of a database's description, the name of its section: not
+    // empty, no blanks at either end, no ']' or line break, and no other
+    // card with the same one ignoring letter case. ADescripciones are all
+    // the cards in order; AIndice (0-based) the one checked. Raises
+    // EDescripcionBase naming the card (number and description) and the
+    // fault. Used by the card editor, GuardarINI and the command line.
+    static void RevisarDescripcion(const QStringList &ADescripciones, qsizetype AIndice);
+    static void RevisarDescripciones(const QStringList &ADescripciones);
+    // The Descripcion of every row of a table of databases, in order, read
+    // without moving the current row.
+    static QStringList Descripciones(const TDataSet &ADataSet);
+    // RevisarDescripcion for the current row of a table being edited (its
+    // BeforePost).
+    static void RevisarFilaActual(TDataSet &ADataSet);
     // Fills ADatosBase from section ABase of the list file (Descripcion is
     // not set); a missing section gives empty values.
     void CargarDatos(const QString &ABase, TXeltaDatosBase *ADatosBase);
@@ -63,12 +107,33 @@ public:
     // RutaBases followed by "/bases.ini", joined as plain text: the file of
     // Actualizar and GuardarINI.
     QString ArchivoBases() const;
+    static QString ArchivoBasesEn(const QString &ARutaBases);
     // RutaBases joined with "bases.ini" by the path rules (no doubled
     // separator; empty RutaBases gives the bare name): the file of
     // CargarDatos.
     QString ArchivoCargarDatos() const;
 
 private:
+    // What a load saw: the file, its state then, its sections in order, and
+    // the sections whose password could not be deciphered (lower case).
+    struct TCarga
+    {
+        QString Archivo;
+        QByteArray Huella;
+        QStringList Secciones;
+        QSet<QString> SinClave;
+    };
+
+    // Loads ADataSet, filling ACarga as rows are posted; AIlegibles (when
+    // given) receives what could not be deciphered, else nothing is
+    // deciphered.
+    void Cargar(TDataSet *ADataSet, QStringList *AIlegibles, TCarga &ACarga);
+    // The file's state: its content's digest, or a mark for a missing file.
+    static QByteArray Huella(const QString &AArchivo);
+    void RevisarCambios(const QString &AArchivo) const;
+
     TXeltaConfigBase *FOwner;
     QPointer<TDataSet> FDataSet;
+    std::optional<TCarga> FCarga;
+    QStringList FClavesIlegibles;
 };

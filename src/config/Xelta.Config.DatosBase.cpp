@@ -9,6 +9,17 @@ namespace {
 const QString kSeccion = QStringLiteral("DB");
 }
 
+QString DescifrarClaveGuardada(const QString &AGuardada, const QString &AArchivo, const QString &ASeccion,
+                               const QString &AClave)
+{
+    try {
+        return TXeltaCrypt::Decrypt(AGuardada);
+    } catch (const ECryptError &e) {
+        throw EClaveIlegible(QStringLiteral("%1, sección [%2], entrada %3: no se pudo descifrar la clave guardada (%4)")
+                                 .arg(AArchivo, ASeccion, AClave, e.Message()));
+    }
+}
+
 TXeltaDatosBaseCustom::TXeltaDatosBaseCustom() = default;
 
 TXeltaDatosBaseCustom::~TXeltaDatosBaseCustom() = default;
@@ -64,8 +75,17 @@ void TXeltaDatosBase::CargarConfig()
 void TXeltaDatosBase::GuardarConfig()
 {
     TIniFile &ini = Ini();
-    ini.WriteString(kSeccion, QStringLiteral("Clave"), FClave);
-    ini.WriteString(kSeccion, QStringLiteral("Servidor"), FServidor);
-    ini.WriteString(kSeccion, QStringLiteral("Base"), FBase);
-    ini.WriteString(kSeccion, QStringLiteral("Usuario"), FUsuario);
+    ini.Locked([&] {
+        ini.WriteString(kSeccion, QStringLiteral("Clave"), FClave);
+        ini.WriteString(kSeccion, QStringLiteral("Servidor"), FServidor);
+        ini.WriteString(kSeccion, QStringLiteral("Base"), FBase);
+        ini.WriteString(kSeccion, QStringLiteral("Usuario"), FUsuario);
+    });
+}
+
+QString TXeltaDatosBase::ClaveGuardada() const
+{
+    if (!FUsarHASH)
+        return FClave;
+    return DescifrarClaveGuardada(FClave, Ini().FileName(), kSeccion, QStringLiteral("Clave"));
 }

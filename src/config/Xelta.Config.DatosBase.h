@@ -1,9 +1,22 @@
 #pragma once
 
+#include "platform/Exceptions.h"
+
 #include <QString>
 
 class TIniFile;
 class TXeltaConfigBase;
+
+// A stored password that the crypt library refuses to decipher (another key,
+// a damaged text): the message names the file, the section and the key and
+// gives the library's reason, never the stored value.
+XELTA_DECLARE_EXCEPTION(EClaveIlegible, Exception)
+
+// Deciphers a password stored in AArchivo, section ASeccion, key AClave.
+// Only the library's verdict on the text becomes EClaveIlegible; a missing
+// library stays the error it is, since nothing could be saved without it.
+QString DescifrarClaveGuardada(const QString &AGuardada, const QString &AArchivo, const QString &ASeccion,
+                               const QString &AClave);
 
 // One database connection. The password is held only in its stored form:
 // enciphered through TXeltaCrypt while UsarHASH is on (the default).
@@ -60,8 +73,12 @@ public:
     // Reads Clave (stored form, not deciphered), Servidor, Base and Usuario,
     // each empty when absent; Descripcion becomes Base.
     void CargarConfig();
-    // Writes Clave (stored form), Servidor, Base and Usuario, in this order.
+    // Writes Clave (stored form), Servidor, Base and Usuario, in this order,
+    // in one locked step of the file, so no other writer sees half a section.
     void GuardarConfig();
+    // The plain password, deciphered from the stored form; EClaveIlegible
+    // names the owner's file, section DB and key Clave when that fails.
+    QString ClaveGuardada() const;
 
     const QString &Descripcion() const { return FDescripcion; }
     void SetDescripcion(const QString &AValue) { FDescripcion = AValue; }

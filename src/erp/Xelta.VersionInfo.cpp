@@ -69,7 +69,13 @@ void TXeltaFileVersion::Actualizar()
 
 QString TXeltaFileVersion::FechaEXE() const
 {
-    const auto stamp = PeFile::LinkTimeStamp(FFileName);
+    auto stamp = PeFile::LinkTimeStamp(FFileName);
+    if (!stamp) {
+        // Our own ELF files: the build time of their version note.
+        ElfFile::TVersionNote note;
+        if (ElfFile::ReadVersionNote(TBinaryReader(FFileName), note) == ElfFile::TNoteStatus::Found)
+            stamp = note.BuildTime;
+    }
     // The stamp is UTC and stays so: no time-zone conversion.
     const TDateTime date = stamp ? DateTimeUtil::FromUnix(qint64(*stamp)) : -1.0;
     const QDate day = DateTimeUtil::ToQDate(date);

@@ -43,9 +43,10 @@ public:
     // resource without its fixed part keeps the previous numbers.
     void Actualizar();
 
-    // The link date of a PE file as "dd-mmmm-yyyy" with the month's full name
+    // The link date of a PE file, or the build date in the version note of
+    // one of our own ELF files, as "dd-mmmm-yyyy" with the month's full name
     // from the current format settings; 29 December 1899 for a readable file
-    // that is not a PE image. Raises EOSError when the file cannot be read.
+    // with neither. Raises EOSError when the file cannot be read.
     QString FechaEXE() const;
 
 private:

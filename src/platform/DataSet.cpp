@@ -511,6 +511,8 @@ void TDataSet::Post()
     if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
         return;
     const bool inserting = FState == TDataSetState::dsInsert;
+    if (FBeforePost && (inserting || FRows.at(FCurrent) != FOldRow))
+        FBeforePost(this);
     TRow row = FRows.at(FCurrent);
     if (inserting || row != FOldRow) {
         InternalPost(inserting, FOldRow, row);
@@ -559,12 +561,14 @@ void TDataSet::Delete()
         DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (FState == TDataSetState::dsEdit)
         Cancel();
-    InternalDelete(FRows.at(FCurrent));
-    beginRemoveRows(QModelIndex(), FCurrent, FCurrent);
-    FRows.removeAt(FCurrent);
+    // A view told of the removal may move the current row meanwhile (to
+    // the card beside the one going): the row removed is the one chosen.
+    const int row = FCurrent;
+    InternalDelete(FRows.at(row));
+    beginRemoveRows(QModelIndex(), row, row);
+    FRows.removeAt(row);
     endRemoveRows();
-    if (FCurrent >= FRows.size())
-        FCurrent = int(FRows.size()) - 1;
+    FCurrent = qMin(row, int(FRows.size()) - 1);
     FEof = FBof = FRows.isEmpty();
     DoAfterScroll();
 }

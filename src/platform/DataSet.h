@@ -213,6 +213,10 @@ public:
     void SetOnNewRecord(TDataSetNotifyEvent AHandler) { FOnNewRecord = std::move(AHandler); }
     const TDataSetNotifyEvent &AfterOpen() const { return FAfterOpen; }
     void SetAfterOpen(TDataSetNotifyEvent AHandler) { FAfterOpen = std::move(AHandler); }
+    // BeforePost runs before a changed or new row is stored; an error it
+    // raises leaves the row unposted, still in edit or insert state.
+    const TDataSetNotifyEvent &BeforePost() const { return FBeforePost; }
+    void SetBeforePost(TDataSetNotifyEvent AHandler) { FBeforePost = std::move(AHandler); }
     const TDataSetNotifyEvent &AfterPost() const { return FAfterPost; }
     void SetAfterPost(TDataSetNotifyEvent AHandler) { FAfterPost = std::move(AHandler); }
 
@@ -276,6 +280,7 @@ private:
     TDataSetNotifyEvent FAfterScroll;
     TDataSetNotifyEvent FOnNewRecord;
     TDataSetNotifyEvent FAfterOpen;
+    TDataSetNotifyEvent FBeforePost;
     TDataSetNotifyEvent FAfterPost;
 };
 

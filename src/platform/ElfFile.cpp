@@ -40,7 +40,7 @@ public:
 
     // Walks the notes in [AOffset, AOffset + ASize); notes are padded to 8
     // bytes in containers aligned to 8, to 4 otherwise.
-    TScan ScanNotes(quint64 AOffset, quint64 ASize, quint64 AAlign, TVersionParts &AVersion) const
+    TScan ScanNotes(quint64 AOffset, quint64 ASize, quint64 AAlign, TVersionNote &ANote) const
     {
         if (!R.Contains(AOffset, ASize))
             return TScan::Malformed;
@@ -67,7 +67,15 @@ public:
                         const auto part = Half(desc + 2 * quint64(i));
                         if (!part)
                             return TScan::Malformed;
-                        AVersion[size_t(i)] = *part;
+                        ANote.Parts[size_t(i)] = *part;
+                    }
+                    // Notes of older builds end after the numbers.
+                    ANote.BuildTime.reset();
+                    if (*descsz >= 12) {
+                        const auto stamp = Word(desc + 8);
+                        if (!stamp)
+                            return TScan::Malformed;
+                        ANote.BuildTime = *stamp;
                     }
                     return TScan::Found;
                 }
@@ -90,7 +98,7 @@ public:
         quint64 TypeField, OffsetField, SizeField, AlignField; // in an entry
     };
 
-    TScan ScanTable(const TTableLayout &L, TVersionParts &AVersion) const
+    TScan ScanTable(const TTableLayout &L, TVersionNote &ANote) const
     {
         const auto table = Addr(L.TableField);
         const auto entSize = Half(L.EntSizeField);
@@ -113,25 +121,25 @@ public:
             const auto align = Addr(e + L.AlignField);
             if (!offset || !size || !align)
                 return TScan::Malformed;
-            const TScan scan = ScanNotes(*offset, *size, *align, AVersion);
+            const TScan scan = ScanNotes(*offset, *size, *align, ANote);
             if (scan != TScan::NotHere)
                 return scan;
         }
         return TScan::NotHere;
     }
 
-    TScan Segments(TVersionParts &AVersion) const
+    TScan Segments(TVersionNote &ANote) const
     {
         static constexpr TTableLayout L64{32, 54, 56, 56, PtNote, 0, 8, 32, 48};
         static constexpr TTableLayout L32{28, 42, 44, 32, PtNote, 0, 4, 16, 28};
-        return ScanTable(Is64 ? L64 : L32, AVersion);
+        return ScanTable(Is64 ? L64 : L32, ANote);
     }
 
-    TScan Sections(TVersionParts &AVersion) const
+    TScan Sections(TVersionNote &ANote) const
     {
         static constexpr TTableLayout L64{40, 58, 60, 64, ShtNote, 4, 24, 32, 48};
         static constexpr TTableLayout L32{32, 46, 48, 40, ShtNote, 4, 16, 20, 32};
-        return ScanTable(Is64 ? L64 : L32, AVersion);
+        return ScanTable(Is64 ? L64 : L32, ANote);
     }
 
 private:
@@ -142,7 +150,7 @@ private:
 
 } // namespace
 
-TNoteStatus ReadVersionNote(const TBinaryReader &AImage, TVersionParts &AVersion) noexcept
+TNoteStatus ReadVersionNote(const TBinaryReader &AImage, TVersionNote &ANote) noexcept
 {
     uchar ident[6];
     if (!AImage.Read(0, ident, sizeof ident) || std::memcmp(ident, "\x7f" "ELF", 4) != 0)
@@ -152,15 +160,24 @@ TNoteStatus ReadVersionNote(const TBinaryReader &AImage, TVersionParts &AVersion
     if ((cls != 1 && cls != 2) || (data != 1 && data != 2))
         return TNoteStatus::Malformed;
     const TElf elf(AImage, cls == 2, data == 2);
-    TScan scan = elf.Segments(AVersion);
+    TScan scan = elf.Segments(ANote);
     if (scan == TScan::NotHere)
-        scan = elf.Sections(AVersion);
+        scan = elf.Sections(ANote);
     switch (scan) {
     case TScan::Found: return TNoteStatus::Found;
     case TScan::Malformed: return TNoteStatus::Malformed;
     case TScan::NotHere: break;
     }
     return TNoteStatus::NoNote;
+}
+
+TNoteStatus ReadVersionNote(const TBinaryReader &AImage, TVersionParts &AVersion) noexcept
+{
+    TVersionNote note;
+    const TNoteStatus status = ReadVersionNote(AImage, note);
+    if (status == TNoteStatus::Found)
+        AVersion = note.Parts;
+    return status;
 }
 
 } // namespace ElfFile

@@ -10,6 +10,12 @@ Exception::Exception(const QString &AMessage)
 
 Exception::~Exception() = default;
 
+EIniFileException::EIniFileException(const QString &AMessage, const QString &AReason)
+    : Exception(AMessage)
+    , FReason(AReason)
+{
+}
+
 EOSError::EOSError(const QString &AMessage, int ACode)
     : Exception(AMessage)
     , FErrorCode(ACode)

@@ -33,9 +33,23 @@ private:
 XELTA_DECLARE_EXCEPTION(EConvertError, Exception)
 XELTA_DECLARE_EXCEPTION(EDivByZero, Exception)
 XELTA_DECLARE_EXCEPTION(EIntOverflow, Exception)
-XELTA_DECLARE_EXCEPTION(EIniFileException, Exception)
 XELTA_DECLARE_EXCEPTION(EVariantError, Exception)
 XELTA_DECLARE_EXCEPTION(EListError, Exception)
+
+// A settings file could not be written or read. The message stays the
+// platform's own ("Unable to write to <path>"); the reason (the system's error
+// text, or why the file was refused) is kept apart for programs that show it
+// after the message.
+class EIniFileException : public Exception
+{
+public:
+    explicit EIniFileException(const QString &AMessage, const QString &AReason = QString());
+    QString ClassName() const override { return QStringLiteral("EIniFileException"); }
+    const QString &Reason() const noexcept { return FReason; }
+
+private:
+    QString FReason;
+};
 
 // An operating-system call failed: code and the system's own text.
 class EOSError : public Exception

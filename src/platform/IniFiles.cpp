@@ -4,14 +4,19 @@
 #include "Format.h"
 #include "Windows1252.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +45,14 @@ bool IsAscii(const QByteArray &ABytes)
 {
     for (const char c : ABytes)
         if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsAscii(QStringView AText)
+{
+    for (const QChar c : AText)
+        if (c.unicode() >= 0x80)
             return false;
     return true;
 }
@@ -85,7 +98,7 @@ QByteArray EncodeUtf16LE(const QString &AText)
     return bytes;
 }
 
-QByteArray EncodeContent(TEncoding AEncoding, const QString &AText)
+QByteArray EncodeAs(TEncoding AEncoding, const QString &AText)
 {
     switch (AEncoding) {
     case TEncoding::Utf16LE:
@@ -102,6 +115,21 @@ QByteArray EncodeContent(TEncoding AEncoding, const QString &AText)
     if (!Windows1252::Fits(AText))
         return EncodeUtf16LE(AText);
     return Windows1252::Encode(AText);
+}
+
+// The bytes of the new text, in the file's encoding when they read back as
+// exactly that text. Windows-1252 bytes can happen to be valid UTF-8 ("É–" is
+// C9 96) or start like a BOM, and would then read as other text; UTF-16LE
+// with BOM, which Windows reads too, always reads back. Nothing when no
+// encoding does.
+std::optional<QByteArray> EncodeContent(TEncoding AEncoding, const QString &AText)
+{
+    for (const TEncoding encoding : {AEncoding, TEncoding::Utf16LE}) {
+        QByteArray bytes = EncodeAs(encoding, AText);
+        if (DecodeContent(bytes).Text == AText)
+            return bytes;
+    }
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- lines
@@ -244,23 +272,6 @@ QString NewLineEnd(const QString &AText, const std::vector<TLine> &ALines)
     return QStringLiteral("\r\n");
 }
 
-// Visits the lines of the first section of a name: AVisit(line) for each line
-// after its header, until the next header or AVisit returns false.
-template<typename F>
-void ForEachSectionLine(const QString &AText, QStringView ASection, F AVisit)
-{
-    bool inside = false;
-    ForEachLine(AText, [&](const TLine &ALine) {
-        if (ALine.Kind == TKind::Header) {
-            if (inside)
-                return false;
-            inside = SameName(ALine.Name, ASection);
-            return true;
-        }
-        return !inside || AVisit(ALine);
-    });
-}
-
 // Delphi's StrToIntDef: optional sign, then decimal digits or "$"/"0x" and
 // hexadecimal digits (up to 32 bits, taken as a signed value).
 std::optional<int> StrToInt(QStringView AText)
@@ -305,25 +316,67 @@ std::optional<int> StrToInt(QStringView AText)
 
 // ---------------------------------------------------------------- files
 
-enum class TReadResult { Ok, Missing, Failed };
+// Settings files are a few KB; anything past this is refused rather than
+// read whole into memory (and parsed again on every read).
+constexpr qint64 KMaxFileSize = 8 * 1024 * 1024;
 
-TReadResult ReadAll(const QByteArray &APath, QByteArray &ABytes, struct stat &AStat)
+// How long a writer waits for another program's lock before giving up, so
+// that anyone able to open the lock file cannot freeze every writer.
+constexpr int KLockWaitMs = 5000;
+
+QString SystemReason(int AErrno)
 {
-    const int fd = ::open(APath.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? TReadResult::Missing : TReadResult::Failed;
-    TReadResult result = TReadResult::Failed;
-    if (::fstat(fd, &AStat) == 0 && S_ISREG(AStat.st_mode)) {
+    return QString::fromLocal8Bit(std::strerror(AErrno));
+}
+
+QString TooLargeReason()
+{
+    return QStringLiteral("the file is larger than %1 MB, the limit for a settings file").arg(KMaxFileSize >> 20);
+}
+
+// Missing and Unreadable read as an empty file, as the profile functions do;
+// Refused (not a regular file, too large) is an error for readers too.
+enum class TReadResult { Ok, Missing, Unreadable, Refused };
+
+TReadResult ReadAll(const QByteArray &APath, bool ANoFollow, QByteArray &ABytes, struct stat &AStat,
+                    QString &AReason)
+{
+    // Non-blocking, so that a FIFO in the file's place cannot stall the open.
+    const int fd = ::open(APath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (ANoFollow ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return TReadResult::Missing;
+        AReason = SystemReason(errno);
+        return TReadResult::Unreadable;
+    }
+    TReadResult result = TReadResult::Unreadable;
+    if (::fstat(fd, &AStat) != 0) {
+        AReason = SystemReason(errno);
+    } else if (!S_ISREG(AStat.st_mode)) {
+        AReason = QStringLiteral("not a regular file");
+        result = TReadResult::Refused;
+    } else if (AStat.st_size > KMaxFileSize) {
+        AReason = TooLargeReason();
+        result = TReadResult::Refused;
+    } else {
         ABytes.resize(qsizetype(AStat.st_size));
         qsizetype done = 0;
         for (;;) {
-            if (done == ABytes.size())
-                ABytes.resize(done + 4096); // the file grew since fstat
+            if (done == ABytes.size()) {
+                if (done >= KMaxFileSize) { // the file grew past the limit since fstat
+                    AReason = TooLargeReason();
+                    result = TReadResult::Refused;
+                    break;
+                }
+                ABytes.resize(done + 4096);
+            }
             const ssize_t got = ::read(fd, ABytes.data() + done, size_t(ABytes.size() - done));
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0)
+            if (got < 0) {
+                AReason = SystemReason(errno);
                 break;
+            }
             if (got == 0) {
                 ABytes.truncate(done);
                 result = TReadResult::Ok;
@@ -336,15 +389,131 @@ TReadResult ReadAll(const QByteArray &APath, QByteArray &ABytes, struct stat &AS
     return result;
 }
 
-// The file's text for reading: a file that is missing or cannot be read reads
-// as empty, as the profile functions do.
-QString LoadText(const QString &AFileName)
+[[noreturn]] void RaiseReadError(const QString &AFileName, const QString &AReason)
+{
+    throw EIniFileException(Format(QStringLiteral("Unable to read %s: %s"), {AFileName, AReason}), AReason);
+}
+
+// The file's content for reading: a file that is missing or cannot be read
+// reads as empty, as the profile functions do.
+TContent LoadContent(const QString &AFileName)
 {
     QByteArray bytes;
     struct stat st;
-    if (ReadAll(QFile::encodeName(AFileName), bytes, st) != TReadResult::Ok)
-        return {};
-    return DecodeContent(bytes).Text;
+    QString reason;
+    switch (ReadAll(QFile::encodeName(AFileName), false, bytes, st, reason)) {
+    case TReadResult::Ok:
+        return DecodeContent(bytes);
+    case TReadResult::Refused:
+        RaiseReadError(AFileName, reason);
+    case TReadResult::Missing:
+    case TReadResult::Unreadable:
+        break;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- parsed files
+
+// Case-blind key of a name, as SameName compares (simple case folding).
+QString FoldKey(QStringView AName)
+{
+    QString key;
+    key.reserve(AName.size());
+    for (const char32_t c : AName.toUcs4())
+        key.append(QChar::fromUcs4(QChar::toCaseFolded(c)));
+    return key;
+}
+
+// One read of a file, split into lines once. Inside a read batch the
+// sections are indexed too, so that each lookup does not scan the file.
+class TParsed
+{
+public:
+    TParsed(QString AText, bool AIndexed)
+        : FText(std::move(AText))
+        , FLines(SplitLines(FText))
+        , FIndexed(AIndexed)
+    {
+    }
+    TParsed(const TParsed &) = delete;
+    TParsed &operator=(const TParsed &) = delete;
+
+    // The lines view FText, which never changes.
+    const std::vector<TLine> &Lines() const { return FLines; }
+
+    TSectionSpan Section(QStringView AName) const
+    {
+        if (!FIndexed)
+            return FindSection(FLines, AName);
+        if (!FIndex)
+            BuildIndex();
+        const auto it = FIndex->constFind(FoldKey(AName));
+        if (it != FIndex->cend() && SameName(FLines[size_t(it->Header)].Name, AName))
+            return *it;
+        // The comparison of names decides; the index answers alone where
+        // folding is plain ASCII.
+        if (it == FIndex->cend() && IsAscii(AName))
+            return {};
+        return FindSection(FLines, AName);
+    }
+
+private:
+    void BuildIndex() const
+    {
+        FIndex.emplace();
+        TSectionSpan *open = nullptr;
+        const auto count = qsizetype(FLines.size());
+        for (qsizetype i = 0; i < count; ++i) {
+            if (FLines[size_t(i)].Kind != TKind::Header)
+                continue;
+            if (open) {
+                open->End = i;
+                open = nullptr;
+            }
+            const QString key = FoldKey(FLines[size_t(i)].Name);
+            if (!FIndex->contains(key)) // only the first section of a name is searched
+                open = &FIndex->insert(key, TSectionSpan{i, count}).value();
+        }
+    }
+
+    QString FText;
+    std::vector<TLine> FLines;
+    bool FIndexed;
+    mutable std::optional<QHash<QString, TSectionSpan>> FIndex;
+};
+
+// The read batches of this thread: while Depth > 0 each file is read and
+// parsed once, by the name it was opened with.
+struct TBatchState
+{
+    int Depth = 0;
+    std::map<QString, std::shared_ptr<const TParsed>> Files;
+};
+
+thread_local TBatchState GBatch;
+
+// The file as reads see it: read now, or as this thread's batch first read it.
+std::shared_ptr<const TParsed> Snapshot(const QString &AFileName)
+{
+    if (GBatch.Depth == 0)
+        return std::make_shared<const TParsed>(LoadContent(AFileName).Text, false);
+    auto &entry = GBatch.Files[AFileName];
+    if (!entry)
+        entry = std::make_shared<const TParsed>(LoadContent(AFileName).Text, true);
+    return entry;
+}
+
+// After a write or on taking the lock, the batch forgets what it read: the
+// same file may be cached under another name. What this thread just wrote is
+// the file's content from now on.
+void ForgetBatch(const QString &AFileName = QString(), const QString *AWritten = nullptr)
+{
+    if (GBatch.Depth == 0)
+        return;
+    GBatch.Files.clear();
+    if (AWritten)
+        GBatch.Files[AFileName] = std::make_shared<const TParsed>(*AWritten, true);
 }
 
 bool WriteAll(int AFd, const QByteArray &ABytes)
@@ -361,47 +530,148 @@ bool WriteAll(int AFd, const QByteArray &ABytes)
     return true;
 }
 
+// The file a write replaces, every symbolic link resolved, and its folder.
+struct TWriteTarget
+{
+    QByteArray Path;
+    struct stat Folder = {};
+};
+
+// New files are for their owner alone, whatever the umask: config.ini holds
+// the enciphered password, and whoever can change Servidor can have the
+// suite send it elsewhere. In a setgid folder (a shared folder of the
+// suite's group) the group may read them too; lock files are opened for
+// writing, so there the group gets write access to them.
+bool SharedFolder(const struct stat &AFolder)
+{
+    return (AFolder.st_mode & S_ISGID) != 0;
+}
+
 // Writes ABytes to "<target>.tmp" and renames it over the target. Writers hold
 // the lock, so the fixed name is theirs alone; one left by a writer that died
 // is simply replaced.
-bool ReplaceFile(const QByteArray &ATarget, const QByteArray &ABytes, const struct stat *AOld)
+bool ReplaceFile(const TWriteTarget &ATarget, const QByteArray &ABytes, const struct stat *AOld, QString &AReason)
 {
-    const QByteArray temp = ATarget + ".tmp";
+    const QByteArray temp = ATarget.Path + ".tmp";
     ::unlink(temp.constData());
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          AOld ? 0600 : 0666);
-    if (fd < 0)
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        AReason = SystemReason(errno);
         return false;
+    }
     bool ok = WriteAll(fd, ABytes);
     if (ok && AOld) {
         // Keeping the owner needs privileges; a writer without them becomes the owner.
         if (AOld->st_uid != ::geteuid() || AOld->st_gid != ::getegid())
             (void)!::fchown(fd, AOld->st_uid, AOld->st_gid);
         ok = ::fchmod(fd, AOld->st_mode & 07777) == 0;
+    } else if (ok && SharedFolder(ATarget.Folder)) {
+        (void)!::fchown(fd, uid_t(-1), ATarget.Folder.st_gid);
+        ok = ::fchmod(fd, 0640) == 0;
     }
     if (ok && GSyncBeforeReplace.load(std::memory_order_relaxed))
         ok = ::fdatasync(fd) == 0;
-    if (::close(fd) != 0)
+    if (!ok)
+        AReason = SystemReason(errno);
+    if (::close(fd) != 0 && ok) {
+        AReason = SystemReason(errno);
         ok = false;
-    if (ok)
-        ok = ::rename(temp.constData(), ATarget.constData()) == 0;
+    }
+    if (ok && ::rename(temp.constData(), ATarget.Path.constData()) != 0) {
+        AReason = SystemReason(errno);
+        ok = false;
+    }
     if (!ok)
         ::unlink(temp.constData());
     return ok;
 }
 
-// The file that a write replaces, by its canonical path: a symbolic link's
-// target, so that the link stays, and one name per file for the lock.
-QString WriteTarget(const QString &AFileName)
+// The kernel's protected_symlinks rule, applied by the writer itself because
+// it resolves links on its own: a link is followed only when it belongs to
+// this user or to the folder's owner, or when no other user can write to the
+// folder. Otherwise another user could plant "bases.ini -> /etc/..." in a
+// shared folder and have an administrator's write replace that file.
+bool MayFollow(const struct stat &ALink, const struct stat &AFolder)
 {
-    const QFileInfo info(AFileName);
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    if (info.isSymLink())
-        return info.symLinkTarget(); // a dangling link: create its target
-    const QString folder = info.absoluteDir().canonicalPath();
-    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + u'/' + info.fileName();
+    return ALink.st_uid == ::geteuid() || ALink.st_uid == AFolder.st_uid || (AFolder.st_mode & S_IWOTH) == 0;
+}
+
+// Resolves every symbolic link of the path component by component, so that
+// the lock has one name per file and the link itself stays when the file is
+// replaced. False, with the reason, for a link that may not be followed, a
+// link to a file that does not exist (its target is never created), or a
+// folder that cannot be reached.
+bool ResolveWriteTarget(const QString &AFileName, TWriteTarget &ATarget, QString &AReason)
+{
+    const QByteArray absolute = QFile::encodeName(QFileInfo(AFileName).absoluteFilePath());
+    QList<QByteArray> rest = absolute.split('/');
+    std::reverse(rest.begin(), rest.end()); // taken from the back
+    QByteArray resolved; // "" is the root; otherwise "/a/b"
+    int links = 0;
+    bool lastIsLink = false; // the final name came from a link's target
+    while (!rest.isEmpty()) {
+        const QByteArray part = rest.takeLast();
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            resolved.truncate(qMax(qsizetype(0), resolved.lastIndexOf('/')));
+            continue;
+        }
+        const QByteArray candidate = resolved + '/' + part;
+        struct stat st;
+        if (::lstat(candidate.constData(), &st) != 0) {
+            const int error = errno;
+            if (error == ENOENT && rest.isEmpty() && !lastIsLink) {
+                resolved = candidate; // a new file
+                break;
+            }
+            AReason = error == ENOENT && lastIsLink ? QStringLiteral("symbolic link to a file that does not exist")
+                                                    : SystemReason(error);
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            resolved = candidate;
+            continue;
+        }
+        struct stat folder;
+        if (++links > 40) {
+            AReason = SystemReason(ELOOP);
+            return false;
+        }
+        if (::stat(resolved.isEmpty() ? "/" : resolved.constData(), &folder) != 0) {
+            AReason = SystemReason(errno);
+            return false;
+        }
+        if (!MayFollow(st, folder)) {
+            AReason = QStringLiteral("symbolic link of another user in a folder that others can write to");
+            return false;
+        }
+        QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX), Qt::Uninitialized);
+        const ssize_t length = ::readlink(candidate.constData(), target.data(), size_t(target.size()));
+        if (length < 0) {
+            AReason = SystemReason(errno);
+            return false;
+        }
+        target.truncate(length);
+        if (rest.isEmpty())
+            lastIsLink = true;
+        if (target.startsWith('/'))
+            resolved.clear();
+        QList<QByteArray> parts = target.split('/');
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+            rest.append(*it);
+    }
+    if (resolved.isEmpty()) {
+        AReason = SystemReason(EISDIR);
+        return false;
+    }
+    const QByteArray folder = resolved.first(resolved.lastIndexOf('/'));
+    if (::stat(folder.isEmpty() ? "/" : folder.constData(), &ATarget.Folder) != 0) {
+        AReason = SystemReason(errno);
+        return false;
+    }
+    ATarget.Path = resolved;
+    return true;
 }
 
 // ---------------------------------------------------------------- writer lock
@@ -417,10 +687,10 @@ struct TLockEntry
     int Fd = -1;
 };
 
-std::shared_ptr<TLockEntry> LockEntry(const QString &ALockPath)
+std::shared_ptr<TLockEntry> LockEntry(const QByteArray &ALockPath)
 {
     static std::mutex mutex;
-    static std::map<QString, std::shared_ptr<TLockEntry>> entries;
+    static std::map<QByteArray, std::shared_ptr<TLockEntry>> entries;
     const std::lock_guard guard(mutex);
     auto &entry = entries[ALockPath];
     if (!entry)
@@ -428,25 +698,73 @@ std::shared_ptr<TLockEntry> LockEntry(const QString &ALockPath)
     return entry;
 }
 
+// Opens (or creates) the lock file. Never through a link: a planted
+// "config.ini.lock -> elsewhere" would otherwise create that file.
+int OpenLockFile(const QByteArray &APath, const struct stat &AFolder, QString &AReason)
+{
+    int fd = ::open(APath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (SharedFolder(AFolder)) {
+            (void)!::fchown(fd, uid_t(-1), AFolder.st_gid);
+            (void)!::fchmod(fd, 0660); // the umask must not decide who may take the lock
+        }
+        return fd;
+    }
+    if (errno == EEXIST) {
+        fd = ::open(APath.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && (errno == EACCES || errno == EROFS))
+            fd = ::open(APath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); // flock needs no write access
+    }
+    if (fd < 0) {
+        AReason = SystemReason(errno);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        AReason = QStringLiteral("the lock file is not a regular file");
+        return -1;
+    }
+    return fd;
+}
+
+// Takes the lock, waiting for other programs up to KLockWaitMs.
+bool LockFile(int AFd, QString &AReason)
+{
+    const QDeadlineTimer deadline(KLockWaitMs);
+    int pauseMs = 1;
+    for (;;) {
+        if (::flock(AFd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK) {
+            AReason = SystemReason(errno);
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            AReason = QStringLiteral("the file is locked by another program");
+            return false;
+        }
+        ::usleep(useconds_t(qMin<qint64>(pauseMs, qMax<qint64>(1, deadline.remainingTime())) * 1000));
+        pauseMs = qMin(pauseMs * 2, 10);
+    }
+}
+
 class TWriterLock
 {
 public:
-    // False when the lock file cannot be opened or locked.
-    bool Acquire(const QString &ATarget)
+    // False, with the reason, when the lock file cannot be opened or locked.
+    bool Acquire(const TWriteTarget &ATarget, QString &AReason)
     {
-        const QString lockPath = ATarget + QStringLiteral(".lock");
+        const QByteArray lockPath = ATarget.Path + ".lock";
         FEntry = LockEntry(lockPath);
         FEntry->Mutex.lock();
         if (FEntry->Depth == 0) {
-            const QByteArray path = QFile::encodeName(lockPath);
-            int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-            if (fd < 0 && (errno == EACCES || errno == EROFS))
-                fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC); // flock needs no write access
-            while (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
-                if (errno != EINTR) {
-                    ::close(fd);
-                    fd = -1;
-                }
+            int fd = OpenLockFile(lockPath, ATarget.Folder, AReason);
+            if (fd >= 0 && !LockFile(fd, AReason)) {
+                ::close(fd);
+                fd = -1;
             }
             if (fd < 0) {
                 FEntry->Mutex.unlock();
@@ -510,6 +828,17 @@ TIniFile::TIniFile(const QString &AFileName)
 
 TIniFile::~TIniFile() = default;
 
+TIniFile::TReadBatch::TReadBatch()
+{
+    ++GBatch.Depth;
+}
+
+TIniFile::TReadBatch::~TReadBatch()
+{
+    if (--GBatch.Depth == 0)
+        GBatch.Files.clear();
+}
+
 void TIniFile::SetSyncBeforeReplace(bool AValue)
 {
     GSyncBeforeReplace.store(AValue);
@@ -520,24 +849,20 @@ bool TIniFile::SyncBeforeReplace()
     return GSyncBeforeReplace.load();
 }
 
-void TIniFile::RaiseWriteError() const
+void TIniFile::RaiseWriteError(const QString &AReason) const
 {
-    throw EIniFileException(Format(QStringLiteral("Unable to write to %s"), {FFileName}));
+    throw EIniFileException(Format(QStringLiteral("Unable to write to %s"), {FFileName}), AReason);
 }
 
 QString TIniFile::ReadString(const QString &ASection, const QString &AIdent, const QString &ADefault) const
 {
-    const QString text = LoadText(FFileName);
-    const QString ident = TrimArg(AIdent);
-    std::optional<QString> value;
-    ForEachSectionLine(text, TrimArg(ASection), [&](const TLine &ALine) {
-        if (ALine.Kind == TKind::Key && SameName(ALine.Name, ident)) {
-            value = ALine.Value.toString();
-            return false;
-        }
-        return true;
-    });
-    return value ? *value : TrimDefault(ADefault);
+    const auto parsed = Snapshot(FFileName);
+    const TSectionSpan span = parsed->Section(TrimArg(ASection));
+    if (span.Header >= 0) {
+        if (const qsizetype key = FindKey(parsed->Lines(), span, TrimArg(AIdent)); key >= 0)
+            return parsed->Lines()[size_t(key)].Value.toString();
+    }
+    return TrimDefault(ADefault);
 }
 
 int TIniFile::ReadInteger(const QString &ASection, const QString &AIdent, int ADefault) const
@@ -552,25 +877,22 @@ bool TIniFile::ReadBool(const QString &ASection, const QString &AIdent, bool ADe
 
 QStringList TIniFile::ReadSections() const
 {
-    const QString text = LoadText(FFileName);
+    const auto parsed = Snapshot(FFileName);
     QStringList sections;
-    ForEachLine(text, [&](const TLine &ALine) {
-        if (ALine.Kind == TKind::Header)
-            sections.append(ALine.Name.toString());
-        return true;
-    });
+    for (const TLine &line : parsed->Lines())
+        if (line.Kind == TKind::Header)
+            sections.append(line.Name.toString());
     return sections;
 }
 
 QStringList TIniFile::ReadSection(const QString &ASection) const
 {
-    const QString text = LoadText(FFileName);
+    const auto parsed = Snapshot(FFileName);
+    const TSectionSpan span = parsed->Section(TrimArg(ASection));
     QStringList keys;
-    ForEachSectionLine(text, TrimArg(ASection), [&](const TLine &ALine) {
-        if (ALine.Kind == TKind::Key)
-            keys.append(ALine.Name.toString());
-        return true;
-    });
+    for (qsizetype i = span.Header + 1; span.Header >= 0 && i < span.End; ++i)
+        if (parsed->Lines()[size_t(i)].Kind == TKind::Key)
+            keys.append(parsed->Lines()[size_t(i)].Name.toString());
     return keys;
 }
 
@@ -581,14 +903,9 @@ bool TIniFile::SectionExists(const QString &ASection) const
 
 bool TIniFile::ValueExists(const QString &ASection, const QString &AIdent) const
 {
-    const QString text = LoadText(FFileName);
-    const QString ident = TrimArg(AIdent);
-    bool found = false;
-    ForEachSectionLine(text, TrimArg(ASection), [&](const TLine &ALine) {
-        found = ALine.Kind == TKind::Key && SameName(ALine.Name, ident);
-        return !found;
-    });
-    return found;
+    const auto parsed = Snapshot(FFileName);
+    const TSectionSpan span = parsed->Section(TrimArg(ASection));
+    return span.Header >= 0 && FindKey(parsed->Lines(), span, TrimArg(AIdent)) >= 0;
 }
 
 void TIniFile::WriteString(const QString &ASection, const QString &AIdent, const QString &AValue)
@@ -598,7 +915,11 @@ void TIniFile::WriteString(const QString &ASection, const QString &AIdent, const
     // A line break would end the line early and let the rest pose as other
     // keys or sections.
     if (HasLineBreak(section) || HasLineBreak(ident) || HasLineBreak(AValue))
-        RaiseWriteError();
+        RaiseWriteError(QStringLiteral("a name or value holds a line break"));
+    // An unpaired surrogate has no UTF-8 or Windows-1252 form; it would turn
+    // into '?' instead of the text given.
+    if (!section.isValidUtf16() || !ident.isValidUtf16() || !AValue.isValidUtf16())
+        RaiseWriteError(QStringLiteral("a name or value holds an unpaired surrogate"));
     Modify([&](const QString &AText) -> std::optional<QString> {
         const std::vector<TLine> lines = SplitLines(AText);
         const TSectionSpan span = FindSection(lines, section);
@@ -672,25 +993,31 @@ void TIniFile::DeleteKey(const QString &ASection, const QString &AIdent)
 
 void TIniFile::Locked(const std::function<void()> &AWork)
 {
+    TWriteTarget target;
     TWriterLock lock;
-    if (!lock.Acquire(WriteTarget(FFileName)))
-        RaiseWriteError();
+    QString reason;
+    if (!ResolveWriteTarget(FFileName, target, reason) || !lock.Acquire(target, reason))
+        RaiseWriteError(reason);
+    // Reads inside read the file once, as it is now that no one else can
+    // write it; this step's own writes keep that view up to date.
+    TReadBatch batch;
+    ForgetBatch();
     AWork();
 }
 
 void TIniFile::Modify(const std::function<std::optional<QString>(const QString &)> &AEdit)
 {
-    const QString target = WriteTarget(FFileName);
+    TWriteTarget target;
     TWriterLock lock;
-    if (!lock.Acquire(target))
-        RaiseWriteError();
+    QString reason;
+    if (!ResolveWriteTarget(FFileName, target, reason) || !lock.Acquire(target, reason))
+        RaiseWriteError(reason);
 
-    const QByteArray path = QFile::encodeName(target);
     QByteArray bytes;
     struct stat st;
-    const TReadResult read = ReadAll(path, bytes, st);
-    if (read == TReadResult::Failed)
-        RaiseWriteError();
+    const TReadResult read = ReadAll(target.Path, true, bytes, st, reason);
+    if (read != TReadResult::Ok && read != TReadResult::Missing)
+        RaiseWriteError(reason);
     const bool exists = read == TReadResult::Ok;
     const TContent content = exists ? DecodeContent(bytes) : TContent();
 
@@ -699,8 +1026,14 @@ void TIniFile::Modify(const std::function<std::optional<QString>(const QString &
         return;
     // Replacing goes through the folder; the file's own permission must still
     // forbid writing a read-only file.
-    if (exists && ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0)
-        RaiseWriteError();
-    if (!ReplaceFile(path, EncodeContent(content.Encoding, *text), exists ? &st : nullptr))
-        RaiseWriteError();
+    if (exists && ::faccessat(AT_FDCWD, target.Path.constData(), W_OK, AT_EACCESS) != 0)
+        RaiseWriteError(SystemReason(errno));
+    const std::optional<QByteArray> newBytes = EncodeContent(content.Encoding, *text);
+    if (!newBytes)
+        RaiseWriteError(QStringLiteral("the text would not read back as written"));
+    if (newBytes->size() > KMaxFileSize)
+        RaiseWriteError(TooLargeReason());
+    if (!ReplaceFile(target, *newBytes, exists ? &st : nullptr, reason))
+        RaiseWriteError(reason);
+    ForgetBatch(FFileName, &*text);
 }

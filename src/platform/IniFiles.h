@@ -13,7 +13,16 @@
 // serialises writers of all processes; the new content goes to a temporary
 // file in the same folder that is renamed over the old one, keeping the old
 // one's permissions). A failed write raises EIniFileException "Unable to write
-// to <path>" and leaves the file as it was.
+// to <path>", with the reason apart, and leaves the file as it was.
+//
+// Shared folders: a writer follows a symbolic link only where the kernel's
+// protected_symlinks rule would (the link is the writer's or the folder
+// owner's, or others cannot write to the folder) and never creates a missing
+// link target. It waits a few seconds at most for another program's lock.
+// New files, temporary and lock files are the owner's alone (0600) whatever
+// the umask; in a setgid folder the folder's group may read new files (0640)
+// and take the lock (0660). Existing files keep owner and mode. Anything but
+// a regular file in the file's place is refused, without blocking on it.
 //
 // Section and key arguments lose surrounding spaces (not tabs) before they
 // are looked up or written; a read's default loses its trailing spaces. In the
@@ -61,8 +70,24 @@ public:
     // made through this object inside it form one step that no other writer
     // (of any process) can interleave with. Writes inside stay atomic each.
     // Nested calls are allowed, also through other TIniFile objects on the
-    // same file in this process.
+    // same file in this process. The step is a read batch (below) that starts
+    // once the lock is held.
     void Locked(const std::function<void()> &AWork);
+
+    // While one lives, reads through any TIniFile of this thread read and
+    // parse each file once, at its first read, and answer from that: a batch
+    // of reads costs one parse and sees the file as it was at its start, plus
+    // this thread's own writes (a write starts the batch afresh for other
+    // files). For one operation's reads only, such as loading a list.
+    // Batches nest.
+    class TReadBatch
+    {
+    public:
+        TReadBatch();
+        ~TReadBatch();
+        TReadBatch(const TReadBatch &) = delete;
+        TReadBatch &operator=(const TReadBatch &) = delete;
+    };
 
     // Whether the new content is flushed to disk before it replaces the old
     // file (default true), so that a power cut leaves the old or the new file,
@@ -74,7 +99,7 @@ private:
     // One locked read-modify-write. AEdit gets the file's text and returns the
     // new text, or nothing when the file is to stay untouched.
     void Modify(const std::function<std::optional<QString>(const QString &)> &AEdit);
-    [[noreturn]] void RaiseWriteError() const;
+    [[noreturn]] void RaiseWriteError(const QString &AReason) const;
 
     QString FFileName;
 };

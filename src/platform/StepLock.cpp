@@ -5,7 +5,6 @@
 #include <QFile>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,13 @@
 #include <thread>
 
 namespace {
+
+// Two one-byte locks in the lock file: the step itself, and a gate before it.
+// Whoever holds the gate is next; it lets the gate go only once it holds the
+// step. So a holder that ends its step and at once wants another cannot
+// overtake the one already waiting: it must pass the gate, as everyone else.
+constexpr off_t kGate = 0;
+constexpr off_t kStep = 1;
 
 [[noreturn]] void Raise(const QString &ALockFile, int AErrno)
 {
@@ -44,9 +50,39 @@ int OpenLockFile(const QString &ALockFile, const QString &AModeOf)
     return fd;
 }
 
-// flock has no time limit: a helper thread waits in it on the same
-// descriptor. When the caller gives up first, the helper releases the lock
-// as soon as it gets it.
+// Locks (or with F_UNLCK unlocks) one byte. Open-file-description locks:
+// held per descriptor, so threads of one process exclude each other too, and
+// released when the descriptor is closed, also by a process that dies.
+// Returns 0 or the error; EAGAIN when AWait is false and the byte is taken.
+int LockByte(int AFd, off_t AByte, short AType, bool AWait)
+{
+    struct flock fl{};
+    fl.l_type = AType;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = AByte;
+    fl.l_len = 1;
+    for (;;) {
+        if (::fcntl(AFd, AWait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0)
+            return 0;
+        if (errno != EINTR)
+            return errno == EACCES ? EAGAIN : errno;
+    }
+}
+
+// The whole turn, waiting as long as it takes: gate, step, gate let go.
+int TakeTurn(int AFd, bool AHaveGate)
+{
+    if (!AHaveGate)
+        if (const int e = LockByte(AFd, kGate, F_WRLCK, true))
+            return e;
+    if (const int e = LockByte(AFd, kStep, F_WRLCK, true))
+        return e;
+    return LockByte(AFd, kGate, F_UNLCK, false);
+}
+
+// The locks have no time limit: a helper thread waits in them on the same
+// descriptor. When the caller gives up first, the helper closes the
+// descriptor as soon as it gets its turn, which lets the turn go at once.
 struct TWait
 {
     std::mutex Mutex;
@@ -64,26 +100,29 @@ TStepLock::TStepLock(const QString &ALockFile, const QString &AModeOf, int ATime
     const int fd = OpenLockFile(ALockFile, AModeOf);
     if (fd < 0)
         Raise(ALockFile, errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        FFd = fd;
-        return;
+    // Free at once: no thread needed.
+    int e = LockByte(fd, kGate, F_WRLCK, false);
+    const bool haveGate = e == 0;
+    if (haveGate) {
+        e = LockByte(fd, kStep, F_WRLCK, false);
+        if (e == 0)
+            e = LockByte(fd, kGate, F_UNLCK, false);
+        if (e == 0) {
+            FFd = fd;
+            return;
+        }
     }
-    if (errno != EWOULDBLOCK) {
-        const int e = errno;
+    if (e != EAGAIN) {
         ::close(fd);
         Raise(ALockFile, e);
     }
     auto wait = std::make_shared<TWait>();
     wait->Fd = fd;
-    std::thread([wait] {
-        int rc;
-        do
-            rc = ::flock(wait->Fd, LOCK_EX);
-        while (rc != 0 && errno == EINTR);
-        const int e = rc == 0 ? 0 : errno;
+    std::thread([wait, haveGate] {
+        const int error = TakeTurn(wait->Fd, haveGate);
         const std::lock_guard guard(wait->Mutex);
         wait->Finished = true;
-        wait->Error = e;
+        wait->Error = error;
         if (wait->Abandoned)
             ::close(wait->Fd);
         else

@@ -2,14 +2,15 @@
 
 #include <QString>
 
-// An exclusive lock on a lock file (an OS advisory lock, flock), shared by the
-// processes and the threads of one process that take the same file: each
-// holder has a descriptor of its own. A waiter is woken as soon as the lock is
-// released, not after a sleep, so a step never waits behind others for long;
-// the OS releases the lock of a process that ends, however it ends.
-// The lock file is created if missing (never through a symbolic link), with
-// the permission bits of AModeOf, the file it guards, so that whoever may
-// write that file may also take the lock.
+// An exclusive lock on a lock file (OS advisory locks held per open file,
+// fcntl F_OFD_SETLKW), shared by the processes and the threads of one process
+// that take the same file: each holder has a descriptor of its own. A waiter
+// is woken as soon as the lock is released, not after a sleep, and takes its
+// turn before the holder can take the lock again, so a step never waits
+// behind others for long; the OS releases the lock of a process that ends,
+// however it ends. The lock file is created if missing (never through a
+// symbolic link), with the permission bits of AModeOf, the file it guards,
+// so that whoever may write that file may also take the lock.
 class TStepLock
 {
 public:

@@ -5,6 +5,7 @@
 #include "dBase.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
+#include "config/Xelta.Crypt.h"
 #include "erp/Xelta.VersionInfo.h"
 #include "erp/uGral.h"
 #include "platform/Application.h"
@@ -123,17 +124,13 @@ void RevisarTexto(const QString &AOpcion, const QString &AValor)
         throw EUsoIncorrecto(QStringLiteral("el valor de %1 no puede tener saltos de línea").arg(AOpcion));
 }
 
-// A description names a section of bases.ini: the file reads a header up to
-// its first ']' and trims blanks, so such names would not come back as given.
+// The rules of the description itself are TConfigBases's, checked against
+// the list in Aplicar; here only that one was given.
 void RevisarDescripcion(const QString &AOpcion, const QString &AValor)
 {
     RevisarTexto(AOpcion, AValor);
     if (AValor.isEmpty())
         throw EUsoIncorrecto(QStringLiteral("%1 necesita la descripción de una base").arg(AOpcion));
-    if (AValor.trimmed() != AValor)
-        throw EUsoIncorrecto(QStringLiteral("la descripción de %1 no puede empezar ni terminar con espacios").arg(AOpcion));
-    if (AValor.contains(QLatin1Char(']')))
-        throw EUsoIncorrecto(QStringLiteral("la descripción de %1 no puede tener ']'").arg(AOpcion));
 }
 
 void Asignar(TOpciones &AOpciones, const QString &ANombre, const QString &AValor)
@@ -299,14 +296,36 @@ void RevisarLegible(const QString &AArchivo)
         throw EArchivoIlegible(QStringLiteral("no se puede leer %1: %2").arg(AArchivo, archivo.errorString()));
 }
 
-// Moves to the row of that description (compared as bases.ini compares
-// section names: without letter case).
-bool BuscarBase(TDataSet &ATabla, const QString &ADescripcion)
+// The base added among the sections of bases.ini: in place of the one of
+// that description (compared as section names are, without letter case), or
+// at the end. Refused by the list's own rules, as the window refuses a card.
+void RevisarAgregada(const QStringList &ASecciones, const QString &ADescripcion)
 {
-    for (ATabla.First(); !ATabla.Eof(); ATabla.Next())
-        if (ATabla.FieldByName(QStringLiteral("Descripcion"))->AsString().compare(ADescripcion, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    QStringList lista = ASecciones;
+    qsizetype indice = -1;
+    for (qsizetype i = 0; i < lista.size() && indice < 0; ++i)
+        if (lista.at(i).compare(ADescripcion, Qt::CaseInsensitive) == 0)
+            indice = i;
+    if (indice < 0) {
+        lista << ADescripcion;
+        indice = lista.size() - 1;
+    } else {
+        lista[indice] = ADescripcion;
+    }
+    try {
+        TConfigBases::RevisarDescripcion(lista, indice);
+    } catch (const EDescripcionBase &e) {
+        throw EUsoIncorrecto(QStringLiteral("--agregar-base: ") + e.Message());
+    }
+}
+
+// The first section of that description, as the file spells it.
+std::optional<QString> BuscarSeccion(const QStringList &ASecciones, const QString &ADescripcion)
+{
+    for (const QString &seccion : ASecciones)
+        if (seccion.compare(ADescripcion, Qt::CaseInsensitive) == 0)
+            return seccion;
+    return std::nullopt;
 }
 
 // Fills the current row (in edit or insert state) of a table of databases;
@@ -354,9 +373,12 @@ bool ProbarConexion(TConfig &AConfig, const TConexion &AConexion, QString &AErro
 
 void Mostrar(TConfig &AConfig, bool AJson)
 {
+    // Each file read once, and every value shown from that same read.
+    const TIniFile::TReadBatch lectura;
     TXeltaDatosBase *datos = AConfig.DatosBase();
     datos->CargarConfig();
-    // Whether a password is kept, told from its stored form, never deciphered.
+    // Whether a password is kept, told from its stored form: nothing here
+    // is deciphered, so this works whatever the key.
     const bool conClave =
         !AConfig.INIConfig()->ReadString(QStringLiteral("DB"), QStringLiteral("Clave"), QString()).isEmpty();
     TConfigBases *bases = AConfig.Bases();
@@ -367,7 +389,8 @@ void Mostrar(TConfig &AConfig, bool AJson)
     // The list as the window shows it: loaded only in multi-database mode.
     TFDMemTable tabla;
     TConfigBases::DefinirCampos(&tabla);
-    bases->SetDataSet(&tabla);
+    tabla.Open();
+    bases->ListarSinClaves(&tabla);
 
     if (AJson) {
         QJsonArray lista;
@@ -442,16 +465,12 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
         throw EUsoIncorrecto(QStringLiteral("no hay carpeta de bases.ini guardada: dé también --ruta-bases CARPETA"));
     if (o.AgregarBase || o.QuitarBase || (o.Mostrar && o.MultiBase.value_or(bases->MultiBase())))
         RevisarLegible(archivoBases);
-    if (o.QuitarBase) {
-        bool existe = false;
-        for (const QString &seccion : TIniFile(archivoBases).ReadSections())
-            existe = existe || seccion.compare(*o.QuitarBase, Qt::CaseInsensitive) == 0;
-        if (!existe)
-            throw EUsoIncorrecto(
-                QStringLiteral("--quitar-base: no hay ninguna base \"%1\" en %2").arg(*o.QuitarBase, archivoBases));
-    }
+    if (o.QuitarBase && !BuscarSeccion(TIniFile(archivoBases).ReadSections(), *o.QuitarBase))
+        throw EUsoIncorrecto(
+            QStringLiteral("--quitar-base: no hay ninguna base \"%1\" en %2").arg(*o.QuitarBase, archivoBases));
     TConexion nueva;
     if (o.AgregarBase) {
+        RevisarAgregada(TIniFile(archivoBases).ReadSections(), *o.AgregarBase);
         nueva = {o.Servidor.value_or(QString()), o.Base.value_or(QString()), o.Usuario.value_or(QString()),
                  AClave.value_or(QString())};
         TFDMemTable prueba;
@@ -464,14 +483,15 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
 
     // The values of section DB as the window's text boxes would hold them:
     // the stored ones, with the options given in their place.
+    // Only the test needs the stored password in plain.
     TConexion conexion;
-    if (o.Probar || o.Guardar) {
+    if (o.Probar) {
         TXeltaDatosBase *guardada = config.DatosBase();
         guardada->CargarConfig();
         conexion.Servidor = o.Servidor.value_or(guardada->Servidor());
         conexion.Base = o.Base.value_or(guardada->Base());
         conexion.Usuario = o.Usuario.value_or(guardada->Usuario());
-        conexion.Clave = AClave ? *AClave : guardada->Clave();
+        conexion.Clave = AClave ? *AClave : guardada->ClaveGuardada();
     }
 
     // A failed test writes nothing.
@@ -489,29 +509,45 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
         bases->SetMultiBase(*o.MultiBase);
     if (o.RutaBases)
         bases->SetRutaBases(*o.RutaBases);
+    // Each list change is one locked step on its own section only, so that
+    // concurrent writers never undo one another's bases.
     if (o.AgregarBase) {
-        // The table as the window holds it (the list, in multi-database
-        // mode), with the base added or replaced, written back whole.
-        TFDMemTable tabla;
-        TConfigBases::DefinirCampos(&tabla);
-        bases->SetDataSet(&tabla);
-        if (BuscarBase(tabla, *o.AgregarBase))
-            tabla.Edit();
-        else
-            tabla.Append();
-        LlenarFila(tabla, *o.AgregarBase, nueva);
-        tabla.Post();
-        bases->GuardarINI();
+        const QString clave = TXeltaCrypt::Encrypt(nueva.Clave);
+        TIniFile lista(archivoBases);
+        lista.Locked([&] {
+            RevisarAgregada(lista.ReadSections(), *o.AgregarBase);
+            lista.WriteString(*o.AgregarBase, QStringLiteral("Servidor"), nueva.Servidor);
+            lista.WriteString(*o.AgregarBase, QStringLiteral("Base"), nueva.Base);
+            lista.WriteString(*o.AgregarBase, QStringLiteral("Usuario"), nueva.Usuario);
+            lista.WriteString(*o.AgregarBase, QStringLiteral("Clave"), clave);
+        });
     }
-    if (o.QuitarBase)
-        TIniFile(bases->ArchivoBases()).EraseSection(*o.QuitarBase);
+    if (o.QuitarBase) {
+        TIniFile lista(archivoBases);
+        lista.Locked([&] {
+            // Every copy of that name: the file may hold it more than once.
+            const QStringList secciones = lista.ReadSections();
+            for (qsizetype i = 0; i < secciones.size(); ++i) {
+                const std::optional<QString> seccion = BuscarSeccion(lista.ReadSections(), *o.QuitarBase);
+                if (!seccion)
+                    break;
+                lista.EraseSection(*seccion);
+            }
+        });
+    }
     if (o.Guardar) {
+        // Read and written in one locked step: what is not given keeps the
+        // value stored at that moment, the password its stored form.
         TXeltaDatosBase *datos = config.DatosBase();
-        datos->SetServidor(conexion.Servidor);
-        datos->SetBase(conexion.Base);
-        datos->SetUsuario(conexion.Usuario);
-        datos->SetClave(conexion.Clave);
-        datos->GuardarConfig();
+        config.INIConfig()->Locked([&] {
+            datos->CargarConfig();
+            datos->SetServidor(o.Servidor.value_or(datos->Servidor()));
+            datos->SetBase(o.Base.value_or(datos->Base()));
+            datos->SetUsuario(o.Usuario.value_or(datos->Usuario()));
+            if (AClave)
+                datos->SetClave(*AClave);
+            datos->GuardarConfig();
+        });
     }
 
     if (o.Mostrar)

@@ -80,11 +80,17 @@ void TdmBase::CrearComponentes()
     params.SetServer(QStringLiteral("(local)\\SQLEXPRESS"));
     // The built-in password is an installation setting, kept enciphered;
     // AbrirDB always replaces it.
-    const QString predeterminada = TIniFile(Application::SettingsDir() + QStringLiteral("config.ini"))
-                                       .ReadString(QStringLiteral("Conexion"), QStringLiteral("ClavePredeterminada"),
-                                                   QString());
-    if (!predeterminada.isEmpty())
-        params.SetPassword(TXeltaCrypt::Decrypt(predeterminada));
+    const QString archivoConfig = Application::SettingsDir() + QStringLiteral("config.ini");
+    const QString predeterminada =
+        TIniFile(archivoConfig).ReadString(QStringLiteral("Conexion"), QStringLiteral("ClavePredeterminada"), QString());
+    if (!predeterminada.isEmpty()) {
+        try {
+            params.SetPassword(DescifrarClaveGuardada(predeterminada, archivoConfig, QStringLiteral("Conexion"),
+                                                      QStringLiteral("ClavePredeterminada")));
+        } catch (const EClaveIlegible &e) {
+            FClavesIlegibles << e.Message();
+        }
+    }
 
     wait = new TWaitCursor(this);
     wait->setObjectName(QStringLiteral("wait"));

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
@@ -43,6 +44,10 @@ public:
     ~TdmBase() override;
 
     TConfig *Config() const { return FConfig.get(); }
+    // Stored passwords that could not be deciphered while starting, one
+    // message each (file, section, key, reason; never a value): they are
+    // left empty so that the program still opens, and shown once.
+    QStringList &ClavesIlegibles() { return FClavesIlegibles; }
     TXeltaDatosBase *DatosBase() const { return FDatosBase.get(); }
     bool MultiBase() const;
     // The user of the program; logged out until its Login.
@@ -107,4 +112,5 @@ private:
     std::unique_ptr<TBitacora> FBitacora;
     std::unique_ptr<TXeltaDatosBase> FDatosBase;
     std::unique_ptr<TERPEmpresa> FEmpresa;
+    QStringList FClavesIlegibles;
 };

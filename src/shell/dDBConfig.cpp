@@ -28,11 +28,15 @@ TdmDBConfig::TdmDBConfig(QObject *AOwner)
     dtsBases->setObjectName(QStringLiteral("dtsBases"));
     dtsBases->SetDataSet(memBases);
 
+    // A card typed in the window must be able to name its own section.
+    memBases->SetBeforePost([](TDataSet *ADataSet) { TConfigBases::RevisarFilaActual(*ADataSet); });
+
     try {
         Config()->Bases()->SetDataSet(memBases);
     } catch (const Exception &e) {
         XeltaMsg->MostrarExcepcion(e, QStringLiteral("Ocurrio un problema al cargar bases.ini"));
     }
+    ClavesIlegibles() << Config()->Bases()->ClavesIlegibles();
 }
 
 TdmDBConfig::~TdmDBConfig() = default;

@@ -27,7 +27,9 @@ public:
     // Builds the base module, then binds memBases to the multi-database list
     // (loading bases.ini when Multibase is on); an error there is shown with
     // "Ocurrio un problema al cargar bases.ini" and the module is built all
-    // the same.
+    // the same; a password it cannot decipher loads empty and joins
+    // ClavesIlegibles. memBases refuses a card whose description breaks
+    // TConfigBases::RevisarDescripcion.
     explicit TdmDBConfig(QObject *AOwner = nullptr);
     ~TdmDBConfig() override;
 

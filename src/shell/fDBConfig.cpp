@@ -90,7 +90,16 @@ TfrmDBConfig::TfrmDBConfig(QWidget *AOwner)
     txtServidor->setText(datos->Servidor());
     txtBase->setText(datos->Base());
     txtUsuario->setText(datos->Usuario());
-    txtClave->setText(datos->Clave());
+    // A password that cannot be deciphered here (another key file, a copied
+    // config.ini) must not keep the administrator from typing it again.
+    try {
+        txtClave->setText(datos->ClaveGuardada());
+    } catch (const EClaveIlegible &e) {
+        FClaveIlegible = true;
+        dmDBConfig->ClavesIlegibles() << e.Message();
+    }
+    AvisarClavesIlegibles(dmDBConfig->ClavesIlegibles());
+    dmDBConfig->ClavesIlegibles().clear();
     MostrarMotor();
 }
 
@@ -262,6 +271,18 @@ void TfrmDBConfig::swiMultibaseClick()
 void TfrmDBConfig::ActualizarBases()
 {
     dmDBConfig->Config()->Bases()->Actualizar();
+    AvisarClavesIlegibles(dmDBConfig->Config()->Bases()->ClavesIlegibles());
+}
+
+void TfrmDBConfig::AvisarClavesIlegibles(const QStringList &AMensajes)
+{
+    if (AMensajes.isEmpty())
+        return;
+    XeltaMsg->ShowMsgWarning(QStringLiteral("No se pudieron descifrar estas claves guardadas; se dejan vacías y se "
+                                            "cargó todo lo demás:\r\n\r\n")
+                             + AMensajes.join(QStringLiteral("\r\n"))
+                             + QStringLiteral("\r\n\r\nEscriba cada clave de nuevo y pulse Guardar; una clave que "
+                                              "deje vacía conserva lo guardado."));
 }
 
 void TfrmDBConfig::bedBasesINIPropertiesButtonClick()
@@ -426,6 +447,8 @@ void TfrmDBConfig::closeEvent(QCloseEvent *AEvent)
 void TfrmDBConfig::btnGuardarClick()
 {
     TConfig *config = dmDBConfig->Config();
+    // Whatever would refuse the list refuses it before anything is written.
+    config->Bases()->RevisarGuardar(bedBasesINI->text());
     config->Bases()->SetMultiBase(swiMultibase->Checked());
     config->Bases()->SetRutaBases(bedBasesINI->text());
     config->Bases()->GuardarINI();
@@ -433,7 +456,10 @@ void TfrmDBConfig::btnGuardarClick()
     datos->SetServidor(txtServidor->text());
     datos->SetBase(txtBase->text());
     datos->SetUsuario(txtUsuario->text());
-    datos->SetClave(txtClave->text());
+    // Left empty, a password that could not be deciphered keeps its stored
+    // form (it may be readable with the right key file).
+    if (!(FClaveIlegible && txtClave->text().isEmpty()))
+        datos->SetClave(txtClave->text());
     datos->GuardarConfig();
     ApplicationTerminate();
 }

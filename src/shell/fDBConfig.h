@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -28,7 +29,9 @@ public:
     // last folder.
     static QString IdDialogoBases() { return QStringLiteral("{04E095FD-B2A5-4582-A12C-29AD77E37B72}"); }
 
-    // Needs dmDBConfig. Errors (the crypt library's among them) propagate.
+    // Needs dmDBConfig. Errors (a missing crypt library among them)
+    // propagate; stored passwords that cannot be deciphered (those of the
+    // data module's start too) are shown once in one box and left empty.
     explicit TfrmDBConfig(QWidget *AOwner = nullptr);
     ~TfrmDBConfig() override;
 
@@ -75,6 +78,7 @@ private:
     static std::optional<TResultadoPrueba> Probar(const QPointer<TfrmDBConfig> &ASelf, const TDatosPrueba &ADatos,
                                                   const QString &AObjetivo);
     void ActualizarBases();
+    void AvisarClavesIlegibles(const QStringList &AMensajes);
     void CrearComponentes();
     // The text boxes as the engine of config.ini uses them.
     void MostrarMotor();
@@ -84,6 +88,8 @@ private:
     bool FCreando = false;
     bool FSQLite = false;
     QPointer<QEventLoop> FEsperaPrueba;
+    // Section DB's password could not be deciphered at start.
+    bool FClaveIlegible = false;
 };
 
 // The program's window, set when the program creates it.

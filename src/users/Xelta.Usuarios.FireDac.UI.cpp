@@ -5,6 +5,8 @@
 #include "fUsuariosPermisos.h"
 #include "messages/Xelta.Mensajes.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 
 TFDUsuarioUI::TFDUsuarioUI(TFDConnection *AOwner)
@@ -24,6 +26,10 @@ bool TFDUsuarioUI::EditarPerfil()
 {
     const std::unique_ptr<TfrmEditarPerfil> window(new TfrmEditarPerfil(this, VentanaActiva()));
     window->SetFDConnection(FFDConnection);
+    if (!window->TienePerfil()) {
+        XeltaMsg->ShowMsgError(QCoreApplication::translate("TFDUsuarioUI", "no user to edit"));
+        return false;
+    }
     return IsPositiveResult(ShowModal(window.get()));
 }
 

@@ -129,6 +129,21 @@ TLoginResult TFDUsuario::Login(const QString &AUsuario, const QString &AClave)
     return lrCorrecto;
 }
 
+bool TFDUsuario::EsClaveActual(const QString &AClave) const
+{
+    if (FIDUsuario == 0)
+        return false;
+    TFDQuery query;
+    query.SetConnection(FFDConnection);
+    query.SetSQL(QStringLiteral("select Acceso from Usuarios [with nolock] where (id_usuario = :id) and (Clave = :Clave)"));
+    query.Params()[0].SetAsInteger(FIDUsuario);
+    query.Params()[1].SetAsString(AClave);
+    query.Open();
+    const bool result = !query.IsEmpty() && query.FieldByName(QStringLiteral("Acceso"))->AsBoolean();
+    query.Close();
+    return result;
+}
+
 bool TFDUsuario::CambiarClave(const QString &AClave)
 {
     TFDQuery query;

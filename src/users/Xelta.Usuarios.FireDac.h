@@ -65,6 +65,11 @@ public:
     // and keeps AUsuario exactly as passed.
     TLoginResult Login(const QString &AUsuario, const QString &AClave) override;
 
+    // Whether AClave is the stored password of the row of IDUsuario (a row
+    // with access). Asked by id, so a name changed since the login does not
+    // matter; the user object is left as it is.
+    bool EsClaveActual(const QString &AClave) const;
+
     using TUsuarioBase::CambiarClave;
     // Stores AClave (the stored form of the new password) in the row of
     // IDUsuario. True whenever the statement ran, also when no row has the id.

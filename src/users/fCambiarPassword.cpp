@@ -94,10 +94,9 @@ void TfrmCambiarPassword::txtClavePropertiesButtonClick(QLineEdit *ASender)
 
 bool TfrmCambiarPassword::ClaveCorrecta(const TFDUsuario *AUsuario, const QString &AClave)
 {
-    // A login of its own: the user's Login would log the user out first and
-    // leave it so when the password is wrong.
-    TFDUsuarioUI prueba(AUsuario->FDConnection());
-    return prueba.Login(AUsuario->Usuario(), AClave) == lrCorrecto && prueba.IDUsuario() == AUsuario->IDUsuario();
+    // By the user's id, not a login by name: the user's Login would log it
+    // out first, and the name may have changed in the profile since login.
+    return AUsuario->EsClaveActual(AClave);
 }
 
 void TfrmCambiarPassword::ValidarCambio(bool &ACorrecto)

@@ -103,11 +103,25 @@ void TfrmEditarPerfil::SetFDConnection(TFDConnection *AValue)
     FFDConnection = AValue;
     FDm->SetFDConnection(AValue);
     FDm->AbrirPerfil(FOwner->IDUsuario());
+    // Without the user's row (logged out, or the row deleted) typing would
+    // insert a new user: the window only shows, and saves nothing.
+    const bool editable = TienePerfil();
+    FDm->dtsPerfil->SetAutoEdit(editable);
+    for (TDBEdit *box : {dbtNombre, dntIniciales, dbtUsuario, dbtMail, dbtCelular})
+        box->setReadOnly(!editable);
+    btnGuardar->setEnabled(editable);
+}
+
+bool TfrmEditarPerfil::TienePerfil() const
+{
+    return FDm && FDm->fdqPerfil->Active() && !FDm->fdqPerfil->IsEmpty();
 }
 
 void TfrmEditarPerfil::btnGuardarClick()
 {
     if (!FValidacion->Validar())
+        return;
+    if (!TienePerfil())
         return;
     TFDQuery *perfil = FDm->fdqPerfil;
     if (perfil->State() == TDataSetState::dsEdit || perfil->State() == TDataSetState::dsInsert)

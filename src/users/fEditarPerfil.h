@@ -30,8 +30,11 @@ public:
     ~TfrmEditarPerfil() override;
 
     TFDConnection *FDConnection() const { return FFDConnection; }
-    // Gives the connection to the data module and opens the owner's profile.
+    // Gives the connection to the data module and opens the owner's profile;
+    // without the owner's row the window is read-only.
     void SetFDConnection(TFDConnection *AValue);
+    // The owner's row was found: there is a profile to edit.
+    bool TienePerfil() const;
 
     void btnGuardarClick();
     // On every close: cancels what was not posted, then commits a running

@@ -172,10 +172,17 @@ void TfrmUsuariosPermisos::EditarPermiso(bool ANuevo)
     } else {
         dm->fdqPermisos->Edit();
     }
-    if (IsPositiveResult(ShowModal(window.get())))
-        dm->fdqPermisos->Post();
-    else
+    try {
+        if (IsPositiveResult(ShowModal(window.get())))
+            dm->fdqPermisos->Post();
+        else
+            dm->fdqPermisos->Cancel();
+    } catch (...) {
+        // A row left in insert or edit mode would be posted again, and fail
+        // again, by every later Insert; drop it before the error is shown.
         dm->fdqPermisos->Cancel();
+        throw;
+    }
 }
 
 void TfrmUsuariosPermisos::CopiarPermisos()

@@ -41,12 +41,16 @@ QByteArray BuildElf(const TElfOptions &S)
     p += 12 + 4 + 16;
     if (S.WithVersion) {
         put32(p, 8);
-        put32(p + 4, 8);
+        put32(p + 4, S.BuildTime ? 12 : 8);
         put32(p + 8, ElfFile::VersionNoteType);
         std::memcpy(img.data() + p + 12, ElfFile::VersionNoteName, 8);
         for (int i = 0; i < 4; ++i)
             put16(p + 20 + 2 * i, S.Parts[size_t(i)]);
         p += 28;
+        if (S.BuildTime) {
+            put32(p, *S.BuildTime);
+            p += 4;
+        }
     }
     const quint64 notesSize = quint64(p - 0x100);
 

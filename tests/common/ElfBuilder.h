@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <optional>
 
 namespace TestSupport {
 
@@ -16,6 +17,7 @@ struct TElfOptions
     bool InSection = false; // a section header table instead of program headers
     bool WithVersion = true;
     std::array<quint16, 4> Parts{7, 8, 9, 10};
+    std::optional<quint32> BuildTime; // none: a note of an older build, numbers only
 };
 
 QByteArray BuildElf(const TElfOptions &S);

@@ -386,13 +386,170 @@ private slots:
         QCOMPARE(Descripciones(*FTable), (QStringList{S("Primera"), S("Segunda")}));
     }
 
-    void crypt_errorKeepsEarlierRows()
+    // A password that cannot be deciphered loads empty and is reported by
+    // file, section and key, never by value; the other rows load whole. Left
+    // empty it keeps its stored form; typed again it is replaced.
+    void undecipherablePasswordLoadsEmpty()
     {
         UseList(true);
-        WriteBases({S("[Buena]"), S("Clave=") + TXeltaCrypt::Encrypt(S("x")), S("[Mala]"), S("Clave=no-es-cifrado"),
-                    S("[Despues]")});
-        QVERIFY_THROWS_EXCEPTION(Exception, FBases->SetDataSet(FTable.get()));
-        QCOMPARE(Descripciones(*FTable), QStringList{S("Buena")});
+        const QString ajeno = S("XC1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+        WriteBases({S("[Buena]"), S("Clave=") + TXeltaCrypt::Encrypt(S("x")), S("[Mala]"), S("Servidor=s2"),
+                    S("Clave=") + ajeno, S("[Despues]"), S("Clave=") + TXeltaCrypt::Encrypt(S("y"))});
+        FBases->SetDataSet(FTable.get());
+        QList<TRow> rows = Rows(*FTable);
+        QCOMPARE(Descripciones(*FTable), (QStringList{S("Buena"), S("Mala"), S("Despues")}));
+        QCOMPARE(rows.at(0).Clave, S("x"));
+        QCOMPARE(rows.at(1).Clave, QString());
+        QCOMPARE(rows.at(1).Servidor, S("s2"));
+        QCOMPARE(rows.at(2).Clave, S("y"));
+        QCOMPARE(FBases->ClavesIlegibles().size(), 1);
+        const QString message = FBases->ClavesIlegibles().constFirst();
+        QVERIFY2(message.startsWith(S("%1, sección [Mala], entrada Clave: no se pudo descifrar").arg(BasesIni())),
+                 qPrintable(message));
+        QVERIFY(!message.contains(ajeno.mid(4, 12)));
+
+        FBases->GuardarINI();
+        QCOMPARE(TIniFile(BasesIni()).ReadString(S("Mala"), S("Clave"), QString()), ajeno);
+        QCOMPARE(TXeltaCrypt::Decrypt(TIniFile(BasesIni()).ReadString(S("Buena"), S("Clave"), QString())), S("x"));
+
+        // Also when its section is written anew under other letter case.
+        QVERIFY(FTable->Locate(S("Descripcion"), S("Mala")));
+        FTable->Edit();
+        FTable->FieldByName(S("Descripcion"))->SetAsString(S("MALA"));
+        FTable->Post();
+        FBases->GuardarINI();
+        QCOMPARE(TIniFile(BasesIni()).ReadSections(), (QStringList{S("Buena"), S("Despues"), S("MALA")}));
+        QCOMPARE(TIniFile(BasesIni()).ReadString(S("MALA"), S("Clave"), QString()), ajeno);
+
+        QVERIFY(FTable->Locate(S("Descripcion"), S("MALA")));
+        FTable->Edit();
+        FTable->FieldByName(S("Clave"))->SetAsString(S("nueva"));
+        FTable->Post();
+        FBases->GuardarINI();
+        QCOMPARE(TXeltaCrypt::Decrypt(TIniFile(BasesIni()).ReadString(S("MALA"), S("Clave"), QString())), S("nueva"));
+        FBases->Actualizar();
+        QVERIFY(FBases->ClavesIlegibles().isEmpty());
+    }
+
+    // Each rule of a description, the card named by its number and
+    // description; a refused list writes nothing at all.
+    void descriptionRules_data()
+    {
+        QTest::addColumn<QStringList>("cards");
+        QTest::addColumn<int>("refused"); // card number; 0 when all are good
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("good names") << QStringList{S("Matriz"), S("Sucursal Año"), S("[Norte"), S("a;b=c")} << 0 << QString();
+        QTest::newRow("empty") << QStringList{S("Matriz"), S("")} << 2 << S("la descripción está vacía");
+        QTest::newRow("trailing blank") << QStringList{S("Sur ")} << 1
+                                        << S("la descripción no puede empezar ni terminar con espacios");
+        QTest::newRow("leading blank") << QStringList{S("Matriz"), S(" Sur")} << 2
+                                       << S("la descripción no puede empezar ni terminar con espacios");
+        QTest::newRow("trailing tab") << QStringList{S("Sur\t")} << 1
+                                      << S("la descripción no puede empezar ni terminar con espacios");
+        QTest::newRow("vertical tab") << QStringList{S("\vSur")} << 1
+                                      << S("la descripción no puede empezar ni terminar con espacios");
+        QTest::newRow("closing bracket") << QStringList{S("Sur]2")} << 1 << S("la descripción no puede tener ']'");
+        QTest::newRow("line break") << QStringList{S("Sur\nServidor=x")} << 1
+                                    << S("la descripción no puede tener saltos de línea");
+        QTest::newRow("same ignoring case") << QStringList{S("Norte"), S("Matriz"), S("NORTE")} << 3
+                                            << S("la base 1 (\"Norte\") ya tiene esa descripción");
+    }
+    void descriptionRules()
+    {
+        QFETCH(QStringList, cards);
+        QFETCH(int, refused);
+        QFETCH(QString, fault);
+        UseList(true);
+        WriteBases({S("[Vieja]"), S("Servidor=v")});
+        FBases->SetDataSet(FTable.get());
+        FTable->First();
+        FTable->Delete();
+        for (const QString &card : cards)
+            AppendRow(*FTable, {card, S("s"), S("b"), S("u"), S("c")});
+        const QByteArray before = ReadAll(BasesIni());
+        if (refused == 0) {
+            FBases->GuardarINI();
+            QCOMPARE(TIniFile(BasesIni()).ReadSections(), cards);
+            return;
+        }
+        try {
+            FBases->GuardarINI();
+            QFAIL("saved");
+        } catch (const EDescripcionBase &e) {
+            const QString expected = S("La base %1 (\"%2\"): %3").arg(refused).arg(cards.at(refused - 1), fault);
+            QVERIFY2(e.Message().startsWith(expected), qPrintable(e.Message()));
+        }
+        QCOMPARE(ReadAll(BasesIni()), before);
+    }
+
+    // Sections of cards deleted or renamed since the load go; a name the
+    // file held twice is written once; comments and untouched keys stay.
+    void guardarRemovesDeletedAndRenamedSections()
+    {
+        UseList(true);
+        WriteBases({S("; lista de bases"), S("[Matriz]"), S("Servidor=m"), S("[Norte]"), S("Servidor=n"),
+                    S("Logo=/img/n.png"), S("[Sur]"), S("Servidor=s"), S("[Oeste]"), S("Servidor=o"),
+                    S("Logo=/img/o.png"), S("[Sur]"), S("Servidor=s-copia")});
+        FBases->SetDataSet(FTable.get());
+        QCOMPARE(Descripciones(*FTable), (QStringList{S("Matriz"), S("Norte"), S("Sur"), S("Oeste"), S("Sur")}));
+        const auto edit = [&](const QString &AFrom, const QString &ATo) {
+            QVERIFY(FTable->Locate(S("Descripcion"), AFrom));
+            FTable->Edit();
+            FTable->FieldByName(S("Descripcion"))->SetAsString(ATo);
+            FTable->Post();
+        };
+        edit(S("Matriz"), S("Central"));
+        edit(S("Norte"), S("NORTE")); // only the letter case
+        FTable->Last();
+        FTable->Delete(); // the second Sur
+        QVERIFY(FTable->Locate(S("Descripcion"), S("Oeste")));
+        FTable->Edit();
+        FTable->FieldByName(S("Servidor"))->SetAsString(S("o2"));
+        FTable->Post();
+        FBases->GuardarINI();
+
+        const TIniFile bases(BasesIni());
+        QCOMPARE(bases.ReadSections(), (QStringList{S("Oeste"), S("Central"), S("NORTE"), S("Sur")}));
+        QCOMPARE(bases.ReadString(S("Oeste"), S("Servidor"), QString()), S("o2"));
+        QCOMPARE(bases.ReadString(S("Oeste"), S("Logo"), QString()), S("/img/o.png"));
+        QCOMPARE(bases.ReadString(S("Sur"), S("Servidor"), QString()), S("s"));
+        QVERIFY(ReadAll(BasesIni()).startsWith("; lista de bases\r\n"));
+        FBases->Actualizar();
+        QCOMPARE(Descripciones(*FTable), (QStringList{S("Oeste"), S("Central"), S("NORTE"), S("Sur")}));
+
+        // Saved again from the list just written: nothing more goes.
+        FTable->First();
+        FTable->Delete();
+        FBases->GuardarINI();
+        QCOMPARE(TIniFile(BasesIni()).ReadSections(), (QStringList{S("Central"), S("NORTE"), S("Sur")}));
+    }
+
+    // A list file changed by someone else since the load is never
+    // overwritten: the save says so and writes nothing; a new load saves.
+    void guardarRefusesAfterAChangeOnDisk()
+    {
+        UseList(true);
+        WriteBases({S("[Matriz]"), S("Servidor=m"), S("[Norte]"), S("Servidor=n")});
+        FBases->SetDataSet(FTable.get());
+        TIniFile(BasesIni()).WriteString(S("Otra"), S("Servidor"), S("de otro administrador"));
+        const QByteArray changed = ReadAll(BasesIni());
+        FTable->Last();
+        FTable->Delete();
+        try {
+            FBases->GuardarINI();
+            QFAIL("saved");
+        } catch (const EBasesCambiadas &e) {
+            QVERIFY2(e.Message().startsWith(S("%1 cambió desde que se cargó la lista").arg(BasesIni())),
+                     qPrintable(e.Message()));
+        }
+        QCOMPARE(ReadAll(BasesIni()), changed);
+
+        FBases->Actualizar();
+        QCOMPARE(Descripciones(*FTable), (QStringList{S("Matriz"), S("Norte"), S("Otra")}));
+        FTable->First();
+        FTable->Delete();
+        FBases->GuardarINI();
+        QCOMPARE(TIniFile(BasesIni()).ReadSections(), (QStringList{S("Norte"), S("Otra")}));
     }
 
     void cargarDatos()

@@ -1,4 +1,6 @@
 #include "erp/Xelta.VersionInfo.h"
+#include "platform/BinaryReader.h"
+#include "platform/ElfFile.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
 
@@ -7,8 +9,13 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -331,36 +338,52 @@ private slots:
 
     void fechaEXE_data()
     {
-        QTest::addColumn<qint64>("stamp"); // -1: the test's own executable, not a PE file
+        QTest::addColumn<bool>("elf");    // a file of ours; else a PE file
+        QTest::addColumn<qint64>("stamp"); // -1: an ELF note without the build time
         QTest::addColumn<bool>("spanish");
         QTest::addColumn<QByteArray>("tz");
         QTest::addColumn<QString>("expected");
         const QByteArray east = "XST-14"; // UTC+14, POSIX form: needs no zone database
         const QByteArray west = "YST12";  // UTC-12
-        QTest::newRow("1970-01-02, Spanish") << qint64(86400) << true << QByteArray("UTC")
+        QTest::newRow("1970-01-02, Spanish") << false << qint64(86400) << true << QByteArray("UTC")
                                              << QStringLiteral("02-Enero-1970");
-        QTest::newRow("1970-01-02, English") << qint64(86400) << false << QByteArray("UTC")
+        QTest::newRow("1970-01-02, English") << false << qint64(86400) << false << QByteArray("UTC")
                                              << QStringLiteral("02-January-1970");
-        QTest::newRow("1970-01-02, far east") << qint64(86400) << true << east << QStringLiteral("02-Enero-1970");
-        QTest::newRow("1970-01-02, far west") << qint64(86400) << true << west << QStringLiteral("02-Enero-1970");
+        QTest::newRow("1970-01-02, far east") << false << qint64(86400) << true << east
+                                              << QStringLiteral("02-Enero-1970");
+        QTest::newRow("1970-01-02, far west") << false << qint64(86400) << true << west
+                                              << QStringLiteral("02-Enero-1970");
         QTest::newRow("last second of the day, far east")
-            << qint64(2 * 86400 - 1) << true << east << QStringLiteral("02-Enero-1970");
-        QTest::newRow("stamp zero") << qint64(0) << true << west << QStringLiteral("01-Enero-1970");
-        QTest::newRow("November 2023") << qint64(1700000000) << true << east << QStringLiteral("14-Noviembre-2023");
-        QTest::newRow("largest stamp") << qint64(0xFFFFFFFF) << true << west << QStringLiteral("07-Febrero-2106");
-        QTest::newRow("ELF file, Spanish") << qint64(-1) << true << QByteArray("UTC")
-                                           << QStringLiteral("29-Diciembre-1899");
-        QTest::newRow("ELF file, English") << qint64(-1) << false << east << QStringLiteral("29-December-1899");
+            << false << qint64(2 * 86400 - 1) << true << east << QStringLiteral("02-Enero-1970");
+        QTest::newRow("stamp zero") << false << qint64(0) << true << west << QStringLiteral("01-Enero-1970");
+        QTest::newRow("November 2023") << false << qint64(1700000000) << true << east
+                                       << QStringLiteral("14-Noviembre-2023");
+        QTest::newRow("largest stamp") << false << qint64(0xFFFFFFFF) << true << west
+                                       << QStringLiteral("07-Febrero-2106");
+        QTest::newRow("ELF note with the build time") << true << qint64(1700000000) << true << east
+                                                      << QStringLiteral("14-Noviembre-2023");
+        QTest::newRow("ELF note, largest build time") << true << qint64(0xFFFFFFFF) << false << west
+                                                      << QStringLiteral("07-February-2106");
+        QTest::newRow("ELF note of an older build, Spanish") << true << qint64(-1) << true << QByteArray("UTC")
+                                                             << QStringLiteral("29-Diciembre-1899");
+        QTest::newRow("ELF note of an older build, English") << true << qint64(-1) << false << east
+                                                             << QStringLiteral("29-December-1899");
     }
 
     void fechaEXE()
     {
+        QFETCH(bool, elf);
         QFETCH(qint64, stamp);
         QFETCH(bool, spanish);
         QFETCH(QByteArray, tz);
         QFETCH(QString, expected);
-        QString path = QCoreApplication::applicationFilePath();
-        if (stamp >= 0) {
+        QString path;
+        if (elf) {
+            TElfOptions opts;
+            if (stamp >= 0)
+                opts.BuildTime = quint32(stamp);
+            path = Write(BuildElf(opts));
+        } else {
             TPeOptions opts;
             opts.TimeDateStamp = quint32(stamp);
             opts.Resources = TPeOptions::NoResources; // the date needs no version
@@ -370,12 +393,82 @@ private slots:
         qputenv("TZ", tz);
         tzset();
         TXeltaFileVersion v;
-        QCOMPARE(ErrorOf([&] { v.SetFileName(path); }), stamp >= 0 ? ENODATA : 0);
+        QCOMPARE(ErrorOf([&] { v.SetFileName(path); }), elf ? 0 : ENODATA);
         const TFormatSettingsScope names(spanish ? Spanish() : TFormatSettings::Invariant());
         const QString got = v.FechaEXE();
         qputenv("TZ", oldTz);
         tzset();
         QCOMPARE(got, expected);
+    }
+
+    // Our programs and the crypt library carry the day they were built (or
+    // SOURCE_DATE_EPOCH, when the build had it).
+    void ownFilesCarryTheBuildDate_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("this test") << QCoreApplication::applicationFilePath();
+        QTest::newRow("the program") << QDir(TestSupport::BinDir()).filePath(QStringLiteral("corvana-dbconfig"));
+        QTest::newRow("the crypt library") << QDir(TestSupport::BinDir()).filePath(QStringLiteral("libXeltaCrypt.so"));
+    }
+
+    void ownFilesCarryTheBuildDate()
+    {
+        QFETCH(QString, file);
+        const TXeltaFileVersion v(file);
+        QCOMPARE(v.Version(), ProjectVersion() + QLatin1Char(' '));
+        ElfFile::TVersionNote note;
+        QCOMPARE(ElfFile::ReadVersionNote(TBinaryReader(file), note), ElfFile::TNoteStatus::Found);
+        QVERIFY(note.BuildTime);
+        // The start of the build's day (UTC), at most a day before the file
+        // was written (a build that ran past midnight).
+        const qint64 written = QFileInfo(file).lastModified().toSecsSinceEpoch();
+        const qint64 built = qint64(*note.BuildTime);
+        QVERIFY2(built <= written && written - built < 2 * 86400,
+                 qPrintable(QStringLiteral("built %1, written %2").arg(built).arg(written)));
+        const TFormatSettingsScope english(TFormatSettings::Invariant());
+        QCOMPARE(v.FechaEXE(), QDateTime::fromSecsSinceEpoch(built, Qt::UTC).toString(QStringLiteral("dd-MMMM-yyyy")));
+    }
+
+    // The build time of a reproducible build is SOURCE_DATE_EPOCH's.
+    void buildTimeHonoursSourceDateEpoch_data()
+    {
+        QTest::addColumn<QString>("epoch"); // empty: not set
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("set") << QStringLiteral("1700000123") << QStringLiteral("1700000123");
+        QTest::newRow("not set: the day") << QString() << QString();
+    }
+
+    void buildTimeHonoursSourceDateEpoch()
+    {
+        QFETCH(QString, epoch);
+        QFETCH(QString, expected);
+        const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
+        QVERIFY2(!cmake.isEmpty(), "cmake builds this project, so it is installed");
+        const QString out = FDir.filePath(QStringLiteral("VersionNoteTime.h"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("SOURCE_DATE_EPOCH"));
+        if (!epoch.isEmpty())
+            env.insert(QStringLiteral("SOURCE_DATE_EPOCH"), epoch);
+        p.setProcessEnvironment(env);
+        p.start(cmake, {QStringLiteral("-DOUT=") + out, QStringLiteral("-P"),
+                        TestSupport::SourceDir() + QStringLiteral("/cmake/VersionNote.cmake")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QFile header(out);
+        QVERIFY(header.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(header.readAll());
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("#define CORVANA_NOTE_BUILD_TIME (\\d+)u")).match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        if (!expected.isEmpty()) {
+            QCOMPARE(m.captured(1), expected);
+        } else {
+            const qint64 today = QDateTime::currentSecsSinceEpoch() / 86400 * 86400;
+            const qint64 stamp = m.captured(1).toLongLong();
+            QVERIFY2(stamp == today || stamp == today - 86400, qPrintable(text)); // around midnight
+        }
+        header.remove();
     }
 
     void fechaEXEOfMissingFile()

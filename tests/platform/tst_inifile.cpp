@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +75,35 @@ private:
     bool FWasRoot;
 };
 
+bool IsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// Runs a command as the user nobody, standing for another local user; the
+// test runs as root (as in CI), which may switch.
+int RunAsNobody(const QStringList &AArguments)
+{
+    return QProcess::execute(QStringLiteral("setpriv"), QStringList{u"--reuid=nobody"_s, u"--regid=nogroup"_s,
+                                                                   u"--clear-groups"_s} + AArguments);
+}
+
+int ModeOf(const QString &APath)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(APath).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+int GroupOf(const QString &APath)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(APath).constData(), &st) != 0)
+        return -1;
+    return int(st.st_gid);
+}
+
 enum class TOp { Read, Write, Delete, Erase };
 
 } // namespace
@@ -86,6 +117,22 @@ class TestIniFile : public QObject
 private:
     std::optional<QTemporaryDir> FDir;
     QString Path(const QString &AName = QStringLiteral("config.ini")) const { return FDir->filePath(AName); }
+
+    // Checked through one object, inside a read batch or not.
+    void ListsOf(const TIniFile &AIni) const
+    {
+        QCOMPARE(AIni.ReadSections(), (QStringList{u"A"_s, u"B"_s, u""_s, u"Empty"_s, u"a"_s}));
+        QCOMPARE(AIni.ReadSection(QStringLiteral("a")), (QStringList{u"x"_s, u"X"_s, u"z"_s}));
+        QCOMPARE(AIni.ReadSection(QStringLiteral("")), QStringList{u"e"_s});
+        QVERIFY(AIni.ReadSection(QStringLiteral("Missing")).isEmpty());
+        QVERIFY(AIni.SectionExists(QStringLiteral("A")));
+        QVERIFY(!AIni.SectionExists(QStringLiteral("B")));      // a header without keys
+        QVERIFY(!AIni.SectionExists(QStringLiteral("Missing")));
+
+        TIniFile missing(Path(QStringLiteral("none.ini")));
+        QVERIFY(missing.ReadSections().isEmpty());
+        QVERIFY(missing.ReadSection(QStringLiteral("A")).isEmpty());
+    }
 
 private slots:
     void init() { FDir.emplace(); }
@@ -166,6 +213,11 @@ private slots:
         TIniFile ini(Path());
         QCOMPARE(ini.ReadString(section, key, KDefault), expected);
         QCOMPARE(ini.ValueExists(section, key), expected != KDefault);
+        // The same answers from one parse with its index of sections.
+        TIniFile::TReadBatch batch;
+        QCOMPARE(ini.ReadString(section, key, KDefault), expected);
+        QCOMPARE(ini.ValueExists(section, key), expected != KDefault);
+        QCOMPARE(ini.ReadString(section, key, KDefault), expected);
     }
 
     void Lists()
@@ -183,18 +235,80 @@ private slots:
                            "[Empty]\r\n"
                            "[a]\r\n"
                            "w=4");
-        TIniFile ini(Path());
-        QCOMPARE(ini.ReadSections(), (QStringList{u"A"_s, u"B"_s, u""_s, u"Empty"_s, u"a"_s}));
-        QCOMPARE(ini.ReadSection(QStringLiteral("a")), (QStringList{u"x"_s, u"X"_s, u"z"_s}));
-        QCOMPARE(ini.ReadSection(QStringLiteral("")), QStringList{u"e"_s});
-        QVERIFY(ini.ReadSection(QStringLiteral("Missing")).isEmpty());
-        QVERIFY(ini.SectionExists(QStringLiteral("A")));
-        QVERIFY(!ini.SectionExists(QStringLiteral("B")));      // a header without keys
-        QVERIFY(!ini.SectionExists(QStringLiteral("Missing")));
+        for (const bool batched : {false, true}) {
+            std::optional<TIniFile::TReadBatch> batch;
+            if (batched)
+                batch.emplace();
+            ListsOf(TIniFile(Path()));
+        }
+    }
 
-        TIniFile missing(Path(QStringLiteral("none.ini")));
-        QVERIFY(missing.ReadSections().isEmpty());
-        QVERIFY(missing.ReadSection(QStringLiteral("A")).isEmpty());
+    // A batch reads a file once: later reads answer from that read, see this
+    // thread's writes, and a locked step reads the file afresh.
+    void ReadBatch()
+    {
+        WriteBytes(Path(), "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+        TIniFile ini(Path());
+        {
+            TIniFile::TReadBatch batch;
+            QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("1"));
+            // Another program rewrites the file: the batch keeps its view.
+            WriteBytes(Path(), "[A]\r\nx=5\r\n[C]\r\nz=3\r\n");
+            QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("1"));
+            QCOMPARE(TIniFile(Path()).ReadSections(), (QStringList{u"A"_s, u"B"_s}));
+            {
+                TIniFile::TReadBatch nested;
+                QCOMPARE(ini.ReadString(QStringLiteral("B"), QStringLiteral("y"), KDefault), QStringLiteral("2"));
+            }
+            QCOMPARE(ini.ReadSection(QStringLiteral("b")), QStringList{u"y"_s});
+            // A write reads the file as it is and leaves that, with itself, as the view.
+            ini.WriteString(QStringLiteral("C"), QStringLiteral("w"), QStringLiteral("4"));
+            QCOMPARE(ini.ReadSections(), (QStringList{u"A"_s, u"C"_s}));
+            QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("5"));
+            QCOMPARE(ini.ReadSection(QStringLiteral("C")), (QStringList{u"z"_s, u"w"_s}));
+            WriteBytes(Path(), "[A]\r\nx=6\r\n");
+            QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("5"));
+            ini.Locked([&] {
+                QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("6"));
+                ini.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("7"));
+                QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("7"));
+            });
+        }
+        // Without a batch every read reads the file as it is now.
+        WriteBytes(Path(), "[A]\r\nx=8\r\n");
+        QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault), QStringLiteral("8"));
+    }
+
+    // Settings files are small: a larger one is refused with a clear error
+    // instead of being read into memory.
+    void LargeFileRefused()
+    {
+        WriteBytes(Path(), "[A]\r\nx=1\r\n");
+        QVERIFY(::truncate(QFile::encodeName(Path()).constData(), 8 * 1024 * 1024 + 1) == 0); // sparse
+        TIniFile ini(Path());
+        const QString reason = QStringLiteral("the file is larger than 8 MB, the limit for a settings file");
+        try {
+            ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault);
+            QFAIL("the read succeeded");
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Unable to read ") + Path() + u": "_s + reason);
+        }
+        try {
+            ini.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2"));
+            QFAIL("the write succeeded");
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + Path());
+            QCOMPARE(e.Reason(), reason);
+        }
+        // Nor does a write make a file that large.
+        TIniFile small(Path(QStringLiteral("small.ini")));
+        try {
+            small.WriteString(QStringLiteral("A"), QStringLiteral("x"), QString(8 * 1024 * 1024, u'a'));
+            QFAIL("the write succeeded");
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Reason(), reason);
+        }
+        QVERIFY(!QFile::exists(Path(QStringLiteral("small.ini"))));
     }
 
     void Integers_data()
@@ -513,6 +627,116 @@ private slots:
         QCOMPARE(ini.ReadString(QStringLiteral("S"), QStringLiteral("B"), KDefault), value);
     }
 
+    // A file reads back as exactly the text written: Windows-1252 bytes that
+    // would read as UTF-8, or that would start like a BOM, go out as UTF-16LE.
+    void ReadsBackAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no file
+        QTest::addColumn<TOp>("op");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QStringList>("sections"); // as read back afterwards
+
+        const TOp w = TOp::Write;
+        QTest::newRow("new file: section whose Windows-1252 bytes are valid UTF-8")
+            << QByteArray() << w << "CAFÉ–BAR" << "Servidor" << "x"
+            << Utf16(QStringLiteral("[CAFÉ–BAR]\r\nServidor=x\r\n")) << QStringList{u"CAFÉ–BAR"_s};
+        QTest::newRow("plain ASCII file: value whose Windows-1252 bytes are valid UTF-8")
+            << QByteArray("[S]\r\nA=1\r\n") << w << "S" << "B" << "CAFÉ–BAR"
+            << Utf16(QStringLiteral("[S]\r\nA=1\r\nB=CAFÉ–BAR\r\n")) << QStringList{u"S"_s};
+        QTest::newRow("Windows-1252 kept while another byte keeps it from reading as UTF-8")
+            << QByteArray("[Sucursal A\xF1o]\r\nA=1\r\n") << w << "CAFÉ–BAR" << "A" << "2"
+            << QByteArray("[Sucursal A\xF1o]\r\nA=1\r\n[CAF\xC9\x96" "BAR]\r\nA=2\r\n")
+            << QStringList{u"Sucursal Año"_s, u"CAFÉ–BAR"_s};
+        QTest::newRow("erasing the section that kept the file Windows-1252")
+            << QByteArray("[Sucursal A\xF1o]\r\nA=1\r\n[CAF\xC9\x96" "BAR]\r\nA=2\r\n") << TOp::Erase
+            << "Sucursal Año" << "" << "" << Utf16(QStringLiteral("[CAFÉ–BAR]\r\nA=2\r\n"))
+            << QStringList{u"CAFÉ–BAR"_s};
+        QTest::newRow("deleting the key that kept the file Windows-1252")
+            << QByteArray("[S]\r\nA=a\xF1o\r\nB=\xC9\x96\r\n") << TOp::Delete << "S" << "A" << ""
+            << Utf16(QStringLiteral("[S]\r\nB=É–\r\n")) << QStringList{u"S"_s};
+        QTest::newRow("text that would start like the UTF-16LE BOM")
+            << QByteArray("[A]\r\nx=1\r\n\xFF\xFE\r\n[B]\r\ny=\xF1\r\n") << TOp::Erase << "A" << "" << ""
+            << Utf16(QStringLiteral("ÿþ\r\n[B]\r\ny=ñ\r\n")) << QStringList{u"B"_s};
+        QTest::newRow("text that would start like the UTF-8 BOM")
+            << QByteArray("[A]\r\nx=\xF1\r\n\xEF\xBB\xBF[B]\r\n[C]\r\ny=2\r\n") << TOp::Erase << "A" << "" << ""
+            << Utf16(QStringLiteral("ï»¿[B]\r\n[C]\r\ny=2\r\n")) << QStringList{u"C"_s};
+        QTest::newRow("UTF-8 file stays UTF-8")
+            << QStringLiteral("[S]\r\nA=año\r\n").toUtf8() << w << "S" << "B" << "CAFÉ–BAR"
+            << QStringLiteral("[S]\r\nA=año\r\nB=CAFÉ–BAR\r\n").toUtf8() << QStringList{u"S"_s};
+    }
+
+    void ReadsBackAsWritten()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(TOp, op);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        QFETCH(QStringList, sections);
+        if (!before.isNull())
+            WriteBytes(Path(), before);
+        TIniFile ini(Path());
+        if (op == TOp::Write)
+            ini.WriteString(section, key, value);
+        else if (op == TOp::Erase)
+            ini.EraseSection(section);
+        else
+            ini.DeleteKey(section, key);
+        QCOMPARE(ReadBytes(Path()), after);
+        TIniFile again(Path());
+        QCOMPARE(again.ReadSections(), sections);
+        if (op == TOp::Write)
+            QCOMPARE(again.ReadString(section, key, KDefault), value);
+        // A second write finds the same section instead of adding another.
+        again.WriteString(sections.last(), QStringLiteral("Z"), QStringLiteral("1"));
+        QCOMPARE(TIniFile(Path()).ReadSections(), sections);
+    }
+
+    // Anything but a regular file in the settings file's place is refused at
+    // once, by readers too: a FIFO would block the program forever.
+    void NotARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to a FIFO") << "link";
+    }
+
+    void NotARegularFile()
+    {
+        QFETCH(QString, kind);
+        if (kind == u"folder"_s) {
+            QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("config.ini")));
+        } else {
+            const QString fifo = kind == u"fifo"_s ? Path() : Path(QStringLiteral("fifo"));
+            QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+            if (fifo != Path())
+                QVERIFY(QFile::link(fifo, Path()));
+        }
+        TIniFile ini(Path());
+        for (const auto &read : std::initializer_list<std::function<void()>>{
+                 [&] { ini.ReadString(QStringLiteral("DB"), QStringLiteral("Servidor"), KDefault); },
+                 [&] { ini.ReadSections(); }}) {
+            try {
+                read();
+                QFAIL("the read succeeded");
+            } catch (const EIniFileException &e) {
+                QCOMPARE(e.Message(), QStringLiteral("Unable to read ") + Path() + u": not a regular file"_s);
+            }
+        }
+        try {
+            ini.WriteString(QStringLiteral("DB"), QStringLiteral("Servidor"), QStringLiteral("x"));
+            QFAIL("the write succeeded");
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + Path());
+            QCOMPARE(e.Reason(), QStringLiteral("not a regular file"));
+        }
+    }
+
     void UnwritableFileOrFolder_data()
     {
         QTest::addColumn<int>("fileMode");
@@ -577,9 +801,10 @@ private slots:
         QVERIFY(!QFile::exists(Path(QStringLiteral("folder.tmp"))));
     }
 
-    // A line break in a name or value would add lines of its own: such a
-    // write is refused and the file stays as it was.
-    void LineBreaksRefused_data()
+    // A line break in a name or value would add lines of its own, an unpaired
+    // surrogate would turn into '?': such a write is refused and the file
+    // stays as it was.
+    void TextsRefused_data()
     {
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
@@ -588,9 +813,12 @@ private slots:
         QTest::newRow("LF in value") << "DB" << "Base" << "x\nClave=y";
         QTest::newRow("CR in key") << "DB" << "Base\rClave" << "y";
         QTest::newRow("LF in section") << "DB]\n[Otra" << "Base" << "y";
+        QTest::newRow("unpaired high surrogate in value") << "DB" << "Base" << QString(u"a\xD83D" "b"_s);
+        QTest::newRow("unpaired low surrogate in key") << "DB" << QString(u"\xDE00" "k"_s) << "y";
+        QTest::newRow("reversed pair in section") << QString(u"S\xDE00\xD83D"_s) << "Base" << "y";
     }
 
-    void LineBreaksRefused()
+    void TextsRefused()
     {
         QFETCH(QString, section);
         QFETCH(QString, key);
@@ -624,14 +852,52 @@ private slots:
             QCOMPARE(int(st.st_uid), 65534);
             QCOMPARE(int(st.st_gid), 65534);
         }
+    }
 
-        // A new file gets the usual mode of new files.
-        const mode_t mask = ::umask(022);
-        ::umask(mask);
-        TIniFile fresh(Path(QStringLiteral("new.ini")));
-        fresh.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("1"));
-        QVERIFY(::stat(QFile::encodeName(Path(QStringLiteral("new.ini"))).constData(), &st) == 0);
-        QCOMPARE(int(st.st_mode & 07777), int(0666 & ~mask));
+    // New settings files hold the enciphered password: they are the owner's
+    // alone whatever the umask; a setgid folder's group may read them and
+    // take their lock.
+    void NewFileModes_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<bool>("setgid");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("lockMode");
+        QTest::newRow("umask 022") << 022 << false << 0600 << 0600;
+        QTest::newRow("umask 000") << 000 << false << 0600 << 0600;
+        QTest::newRow("umask 077") << 077 << false << 0600 << 0600;
+        QTest::newRow("setgid folder, umask 000") << 000 << true << 0640 << 0660;
+        QTest::newRow("setgid folder, umask 077") << 077 << true << 0640 << 0660;
+    }
+
+    void NewFileModes()
+    {
+        QFETCH(int, mask);
+        QFETCH(bool, setgid);
+        QFETCH(int, fileMode);
+        QFETCH(int, lockMode);
+        const QString folder = Path(QStringLiteral("folder"));
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("folder")));
+        // As root the folder gets another group, so that inheriting it shows.
+        const int group = IsRoot() ? 65534 : int(::getegid());
+        if (IsRoot())
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), uid_t(-1), gid_t(group)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), setgid ? 02770 : 0700) == 0);
+        const mode_t old = ::umask(mode_t(mask));
+        const QString file = folder + QStringLiteral("/config.ini");
+        TIniFile ini(file);
+        ini.WriteString(QStringLiteral("DB"), QStringLiteral("Clave"), QStringLiteral("x"));
+        ::umask(old);
+        QCOMPARE(ModeOf(file), fileMode);
+        QCOMPARE(ModeOf(file + u".lock"_s), lockMode);
+        if (setgid) {
+            QCOMPARE(GroupOf(file), group);
+            QCOMPARE(GroupOf(file + u".lock"_s), group);
+        }
+        // A later write keeps what the owner set.
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0604) == 0);
+        ini.WriteString(QStringLiteral("DB"), QStringLiteral("Clave"), QStringLiteral("y"));
+        QCOMPARE(ModeOf(file), 0604);
     }
 
     void SymbolicLinkStays()
@@ -645,12 +911,179 @@ private slots:
         QVERIFY(QFileInfo(Path()).isSymLink());
         QCOMPARE(ReadBytes(target), QByteArray("[S]\r\nA=2\r\n"));
 
-        // A link to a file not yet there: the write creates the target.
+        // A link to a file not yet there: its target is never created.
         QVERIFY(QFile::link(Path(QStringLiteral("real/new.ini")), Path(QStringLiteral("new.ini"))));
         TIniFile dangling(Path(QStringLiteral("new.ini")));
-        dangling.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("3"));
-        QVERIFY(QFileInfo(Path(QStringLiteral("new.ini"))).isSymLink());
-        QCOMPARE(ReadBytes(Path(QStringLiteral("real/new.ini"))), QByteArray("[S]\r\nA=3\r\n"));
+        try {
+            dangling.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("3"));
+            QFAIL("the write succeeded");
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + Path(QStringLiteral("new.ini")));
+            QVERIFY(!e.Reason().isEmpty());
+        }
+        QVERIFY(!QFile::exists(Path(QStringLiteral("real/new.ini"))));
+    }
+
+    // A user plants links in a shared folder; an administrator's write follows
+    // one only where the kernel's protected_symlinks rule would.
+    void LinksInSharedFolders_data()
+    {
+        QTest::addColumn<bool>("folderOfNobody");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("linkOfNobody");
+        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("another user's link, sticky folder others can write") << false << 01777 << true << true << false;
+        QTest::newRow("another user's link, folder others can write") << false << 0777 << true << true << false;
+        QTest::newRow("another user's dangling link") << false << 01777 << true << false << false;
+        QTest::newRow("own link, folder others can write") << false << 01777 << false << true << true;
+        QTest::newRow("own dangling link: target never created") << false << 01777 << false << false << false;
+        QTest::newRow("link of the folder's owner") << true << 01777 << true << true << true;
+        QTest::newRow("another user's link, folder others cannot write") << false << 0755 << true << true << true;
+    }
+
+    void LinksInSharedFolders()
+    {
+        QFETCH(bool, folderOfNobody);
+        QFETCH(int, folderMode);
+        QFETCH(bool, linkOfNobody);
+        QFETCH(bool, targetExists);
+        QFETCH(bool, followed);
+        if (!IsRoot())
+            QSKIP("needs root to act as another user");
+        QVERIFY(::chmod(QFile::encodeName(FDir->path()).constData(), 0755) == 0);
+        const QString shared = Path(QStringLiteral("shared"));
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("shared")));
+        const QByteArray sharedName = QFile::encodeName(shared);
+        QVERIFY(::chmod(sharedName.constData(), 01777) == 0);
+        const QString victim = Path(QStringLiteral("victim.ini")); // root's, 0644
+        const QByteArray content("[X]\r\nA=1\r\n");
+        if (targetExists)
+            WriteBytes(victim, content);
+        const QString link = shared + QStringLiteral("/bases.ini");
+        if (linkOfNobody)
+            QCOMPARE(RunAsNobody({u"ln"_s, u"-s"_s, victim, link}), 0);
+        else
+            QVERIFY(QFile::link(victim, link));
+        if (folderOfNobody)
+            QVERIFY(::chown(sharedName.constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(sharedName.constData(), mode_t(folderMode)) == 0);
+
+        TIniFile ini(link);
+        if (followed) {
+            ini.WriteString(QStringLiteral("X"), QStringLiteral("A"), QStringLiteral("2"));
+            QCOMPARE(ReadBytes(victim), QByteArray("[X]\r\nA=2\r\n"));
+            QVERIFY(QFileInfo(link).isSymLink());
+            return;
+        }
+        for (const auto &write : std::initializer_list<std::function<void()>>{
+                 [&] { ini.WriteString(QStringLiteral("X"), QStringLiteral("A"), QStringLiteral("2")); },
+                 [&] { ini.EraseSection(QStringLiteral("X")); },
+                 [&] { ini.Locked([] {}); }}) {
+            try {
+                write();
+                QFAIL("the write succeeded");
+            } catch (const EIniFileException &e) {
+                QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + link);
+                QVERIFY(!e.Reason().isEmpty());
+            }
+        }
+        QCOMPARE(ReadBytes(victim), targetExists ? content : QByteArray());
+        QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"bases.ini"_s});
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden),
+                 targetExists ? QStringList{u"victim.ini"_s} : QStringList());
+    }
+
+    // What another user may leave as the lock file: writers refuse it at
+    // once, never create a link's target and never block on a FIFO.
+    void PlantedLockFile_data()
+    {
+        QTest::addColumn<QStringList>("plant"); // run as nobody in the shared folder; %1 = the lock file
+        QTest::addColumn<bool>("victimExists");
+        QTest::newRow("link to a missing file") << QStringList{u"ln"_s, u"-s"_s, u"@victim"_s, u"@lock"_s} << false;
+        QTest::newRow("link to an existing file") << QStringList{u"ln"_s, u"-s"_s, u"@victim"_s, u"@lock"_s} << true;
+        QTest::newRow("FIFO") << QStringList{u"mkfifo"_s, u"@lock"_s} << false;
+    }
+
+    void PlantedLockFile()
+    {
+        QFETCH(QStringList, plant);
+        QFETCH(bool, victimExists);
+        if (!IsRoot())
+            QSKIP("needs root to act as another user");
+        QVERIFY(::chmod(QFile::encodeName(FDir->path()).constData(), 0755) == 0);
+        const QString shared = Path(QStringLiteral("shared"));
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("shared")));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        const QString victim = Path(QStringLiteral("victim"));
+        if (victimExists)
+            WriteBytes(victim, "root's");
+        const QString file = shared + QStringLiteral("/config.ini");
+        for (QString &argument : plant)
+            argument.replace(u"@victim"_s, victim).replace(u"@lock"_s, file + u".lock"_s);
+        QCOMPARE(RunAsNobody(plant), 0);
+
+        TIniFile ini(file);
+        try {
+            ini.WriteString(QStringLiteral("DB"), QStringLiteral("Servidor"), QStringLiteral("x"));
+            QFAIL("the write succeeded");
+        } catch (const EIniFileException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + file);
+            QVERIFY(!e.Reason().isEmpty());
+        }
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(ReadBytes(victim), victimExists ? QByteArray("root's") : QByteArray());
+    }
+
+    // Anyone who can open the lock file can hold it; a writer gives up after
+    // a few seconds instead of waiting forever.
+    void LockHeldByAnotherProgram()
+    {
+        const QByteArray content("[DB]\r\nServidor=srv\r\n");
+        WriteBytes(Path(), content);
+        const QString lock = Path() + u".lock"_s;
+        WriteBytes(lock, ""); // as an older version left it: readable by all
+        QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0644) == 0);
+        QVERIFY(::chmod(QFile::encodeName(FDir->path()).constData(), 0755) == 0);
+        // cat holds the lock until its input closes.
+        const QStringList hold{u"flock"_s, u"--shared"_s, lock, u"cat"_s};
+        QProcess holder;
+        if (IsRoot())
+            holder.start(QStringLiteral("setpriv"),
+                         QStringList{u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s} + hold);
+        else
+            holder.start(hold.first(), hold.mid(1));
+        QVERIFY(holder.waitForStarted());
+        // Wait until the holder has the lock.
+        const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto heldByOther = [fd] {
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                return true;
+            ::flock(fd, LOCK_UN);
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heldByOther(), 60000);
+        ::close(fd);
+
+        TIniFile ini(Path());
+        for (const auto &write : std::initializer_list<std::function<void()>>{
+                 [&] { ini.WriteString(QStringLiteral("DB"), QStringLiteral("Servidor"), QStringLiteral("x")); },
+                 [&] { ini.Locked([] {}); }}) {
+            try {
+                write();
+                QFAIL("the write succeeded");
+            } catch (const EIniFileException &e) {
+                QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + Path());
+                QCOMPARE(e.Reason(), QStringLiteral("the file is locked by another program"));
+            }
+        }
+        QCOMPARE(ReadBytes(Path()), content);
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished());
+        ini.WriteString(QStringLiteral("DB"), QStringLiteral("Servidor"), QStringLiteral("x"));
+        QCOMPARE(ini.ReadString(QStringLiteral("DB"), QStringLiteral("Servidor"), KDefault), QStringLiteral("x"));
     }
 
     void LockedNests()

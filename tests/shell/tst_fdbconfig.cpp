@@ -14,6 +14,7 @@
 #include "shell/AppStart.h"
 #include "shell/ButtonEdit.h"
 #include "shell/CardView.h"
+#include "shell/DBNavigator.h"
 #include "shell/PruebaConexion.h"
 #include "shell/ToggleSwitch.h"
 #include "shell/dDBConfig.h"
@@ -121,7 +122,8 @@ struct TStartRun
     int ExitCode = -1;
 };
 
-TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, int ACloseDuringProbarMs = 0)
+TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, const QString &AKeyFile = QString(),
+                   int ACloseDuringProbarMs = 0)
 {
     QTemporaryDir dir;
     const QString exe = dir.filePath(S("helper_dbconfigstart"));
@@ -132,6 +134,8 @@ TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, int AClos
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(S("CORVANA_CONFIG_DIR"), ASettings.Path());
     env.insert(S("QT_QPA_PLATFORM"), S("offscreen"));
+    if (!AKeyFile.isEmpty())
+        env.insert(S("CORVANA_CRYPT_KEY_FILE"), AKeyFile);
     if (ACloseDuringProbarMs > 0)
         env.insert(S("CORVANA_HELPER_CLOSE_DURING_PROBAR"), QString::number(ACloseDuringProbarMs));
     child.setProcessEnvironment(env);
@@ -143,6 +147,45 @@ TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, int AClos
     run.Output = QString::fromUtf8(child.readAllStandardOutput());
     run.ExitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
     return run;
+}
+
+// A key file of other bytes than the settings folder's: what a lost
+// crypt.key or a config.ini copied from another machine amounts to.
+QString OtherKeyFile(const TShellSettings &ASettings)
+{
+    const QString path = ASettings.FilePath(S("otra.key"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(QByteArray(32, 'k'));
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+// Types ATexto into the focused cell of the current card, replacing it.
+void TypeInCell(TCardView *ACards, int ARow, const QString &ATexto)
+{
+    ACards->SetFocusedRow(ARow);
+    QVERIFY(ACards->ShowEditor());
+    ACards->Editor()->selectAll();
+    QTest::keyClick(ACards->Editor(), Qt::Key_Delete);
+    QTest::keyClicks(ACards->Editor(), ATexto);
+}
+
+// The cards as bases.ini gives them at a new start: description, server,
+// database, user and password.
+QList<QStringList> CardsOfANewStart()
+{
+    TProgram program;
+    QList<QStringList> cards;
+    TFDMemTable *mem = program.Dm->memBases;
+    for (mem->First(); !mem->Eof(); mem->Next()) {
+        QStringList card;
+        for (int i = 0; i < 5; ++i)
+            card << mem->Fields(i)->AsString();
+        cards << card;
+    }
+    return cards;
 }
 
 } // namespace
@@ -463,7 +506,7 @@ private slots:
 
         // The program as it runs: the window closed during "Probar" ends the
         // run normally, without a box.
-        const TStartRun run = RunStart(*FSettings, true, 300);
+        const TStartRun run = RunStart(*FSettings, true, QString(), 300);
         QCOMPARE(run.Output, S("window\nclosed\nexit=0\n"));
     }
 
@@ -609,6 +652,204 @@ private slots:
         QCOMPARE(frm->bedBasesINI->text(), FSettings->BasesDir());
         QCOMPARE(program.Cards().size(), 4);
         QVERIFY(boxes.Boxes().isEmpty());
+    }
+
+    // Through the window: a card deleted, one renamed, one edited; after
+    // "Guardar" a new start shows exactly those cards, each once.
+    void guardarKeepsTheCardsAsEdited()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        TIniFile(FSettings->BasesIni()).WriteString(S("Sucursal Norte"), S("Logo"), S("/img/norte.png"));
+        {
+            RecordingPresenter boxes;
+            TProgram program;
+            TfrmDBConfig *frm = program.Frm.get();
+            frm->show();
+            frm->pclConfiguracion->setCurrentWidget(frm->tabBases);
+            TFDMemTable *mem = program.Dm->memBases;
+            TCardView *cards = frm->grdBases;
+
+            QVERIFY(mem->Locate(S("Descripcion"), S("Pruebas")));
+            cards->Navigator()->BtnClick(TNavigateBtn::nbDelete);
+            QCOMPARE(boxes.Boxes().size(), 1); // the confirmation, answered OK
+            QVERIFY(mem->Locate(S("Descripcion"), S("Sucursal Norte")));
+            TypeInCell(cards, 0, S("Sucursal Sur"));
+            cards->Navigator()->BtnClick(TNavigateBtn::nbPost);
+            QVERIFY(mem->Locate(S("Descripcion"), S("Matriz")));
+            TypeInCell(cards, 1, S("srv9"));
+            cards->Navigator()->BtnClick(TNavigateBtn::nbPost);
+            QCOMPARE(program.Cards(), (QStringList{S("Matriz"), S("Sucursal Sur")}));
+
+            frm->btnGuardar->click();
+            QCOMPARE(boxes.Boxes().size(), 1);
+            QVERIFY(ApplicationTerminated());
+        }
+        QCOMPARE(TIniFile(FSettings->BasesIni()).ReadSections(), (QStringList{S("Matriz"), S("Sucursal Sur")}));
+        RecordingPresenter boxes;
+        const QList<QStringList> expected{{S("Matriz"), S("srv9"), S("Corvana"), S("sa"), S("m-1")},
+                                          {S("Sucursal Sur"), S("10.0.0.5,1433"), S("Norte"), S("norte"), S("n-2")}};
+        QCOMPARE(CardsOfANewStart(), expected);
+        QVERIFY(boxes.Boxes().isEmpty());
+    }
+
+    // With the list off at start nothing was loaded, so nothing is removed:
+    // a card added after turning the list on joins the sections there.
+    void guardarNeverRemovesSectionsItDidNotLoad()
+    {
+        FSettings->SetBases(false, CThreeBases);
+        {
+            RecordingPresenter boxes;
+            TProgram program;
+            TfrmDBConfig *frm = program.Frm.get();
+            frm->show();
+            frm->swiMultibase->click();
+            frm->pclConfiguracion->setCurrentWidget(frm->tabBases);
+            QCOMPARE(program.Cards(), QStringList());
+            TCardView *cards = frm->grdBases;
+            cards->Navigator()->BtnClick(TNavigateBtn::nbAppend);
+            QTest::keyClicks(cards->Editor(), S("Oeste"));
+            TypeInCell(cards, 1, S("srv-oeste"));
+            cards->Navigator()->BtnClick(TNavigateBtn::nbPost);
+            frm->btnGuardar->click();
+            QVERIFY(ApplicationTerminated());
+            QVERIFY(boxes.Boxes().isEmpty());
+        }
+        RecordingPresenter boxes;
+        const QList<QStringList> cards = CardsOfANewStart();
+        QCOMPARE(cards.size(), 4);
+        QCOMPARE(cards.at(1), CThreeBases.at(1));
+        QCOMPARE(cards.at(3), (QStringList{S("Oeste"), S("srv-oeste"), QString(), QString(), QString()}));
+    }
+
+    // A description that cannot name its own section is refused as the card
+    // is posted, naming the card and the fault, and again by "Guardar",
+    // which then writes nothing at all.
+    void cardEditorRefusesDescriptions_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("trailing blank") << S("Sur ")
+                                        << S("La base 4 (\"Sur \"): la descripción no puede empezar ni terminar con espacios");
+        QTest::newRow("closing bracket") << S("Sur]") << S("La base 4 (\"Sur]\"): la descripción no puede tener ']'");
+        QTest::newRow("another card's, other letter case")
+            << S("MATRIZ") << S("La base 4 (\"MATRIZ\"): la base 1 (\"Matriz\") ya tiene esa descripción");
+        QTest::newRow("empty") << S("") << S("La base 4 (\"\"): la descripción está vacía");
+    }
+    void cardEditorRefusesDescriptions()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, message);
+        FSettings->SetBases(true, CThreeBases);
+        const QByteArray config = ReadAll(FSettings->ConfigIni());
+        const QByteArray bases = ReadAll(FSettings->BasesIni());
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        frm->show();
+        frm->pclConfiguracion->setCurrentWidget(frm->tabBases);
+        TCardView *cards = frm->grdBases;
+        cards->Navigator()->BtnClick(TNavigateBtn::nbAppend);
+        QTest::keyClicks(cards->Editor(), description);
+        TypeInCell(cards, 1, S("srv-sur"));
+        cards->Navigator()->BtnClick(TNavigateBtn::nbPost);
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
+        QVERIFY2(boxes.Last().Text.startsWith(message), qPrintable(boxes.Last().Text));
+        QCOMPARE(program.Dm->memBases->State(), TDataSetState::dsInsert);
+
+        frm->txtServidor->setText(S("no-se-guarda"));
+        frm->btnGuardar->click();
+        QCOMPARE(boxes.Boxes().size(), 2);
+        QVERIFY2(boxes.Last().Text.startsWith(message), qPrintable(boxes.Last().Text));
+        QVERIFY(!ApplicationTerminated());
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), config);
+        QCOMPARE(ReadAll(FSettings->BasesIni()), bases);
+    }
+
+    // Another administrator's save between this start and "Guardar" is not
+    // undone: the window says so and writes nothing.
+    void guardarRefusesWhenTheListChangedOnDisk()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TIniFile(FSettings->BasesIni()).EraseSection(S("Pruebas"));
+        const QByteArray config = ReadAll(FSettings->ConfigIni());
+        const QByteArray bases = ReadAll(FSettings->BasesIni());
+        program.Frm->txtServidor->setText(S("no-se-guarda"));
+        program.Frm->btnGuardar->click();
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
+        QVERIFY2(boxes.Last().Text.startsWith(S("%1 cambió desde que se cargó la lista de bases").arg(FSettings->BasesIni())),
+                 qPrintable(boxes.Last().Text));
+        QVERIFY(!ApplicationTerminated());
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), config);
+        QCOMPARE(ReadAll(FSettings->BasesIni()), bases);
+    }
+
+    // Passwords enciphered under another key: one box names each file,
+    // section and key (never a value), the window opens with those empty and
+    // everything else loaded, and a password typed again is saved.
+    void passwordsOfAnotherKeyOpenTheWindow()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        TIniFile(FSettings->ConfigIni())
+            .WriteString(S("Conexion"), S("ClavePredeterminada"), TXeltaCrypt::Encrypt(S("Pred-1")));
+        const QString storedDb = TIniFile(FSettings->ConfigIni()).ReadString(S("DB"), S("Clave"), QString());
+        const QString storedMatriz = TIniFile(FSettings->BasesIni()).ReadString(S("Matriz"), S("Clave"), QString());
+        // Matriz's password alone is readable with the other key.
+        qputenv("CORVANA_CRYPT_KEY_FILE", OtherKeyFile(*FSettings).toUtf8());
+        TIniFile(FSettings->BasesIni()).WriteString(S("Sucursal Norte"), S("Clave"), TXeltaCrypt::Encrypt(S("n-2")));
+
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        QCOMPARE(boxes.Boxes().size(), 1);
+        const QString text = boxes.Last().Text;
+        QCOMPARE(boxes.Last().Flags, MB_ICONWARNING);
+        for (const QString &where : {S("%1, sección [Conexion], entrada ClavePredeterminada: no se pudo descifrar"),
+                                     S("%1, sección [DB], entrada Clave: no se pudo descifrar")})
+            QVERIFY2(text.contains(where.arg(FSettings->ConfigIni())), qPrintable(text));
+        for (const QString &section : {S("Matriz"), S("Pruebas")})
+            QVERIFY2(text.contains(S("%1, sección [%2], entrada Clave: no se pudo descifrar")
+                                       .arg(FSettings->BasesIni(), section)),
+                     qPrintable(text));
+        QVERIFY(!text.contains(S("Sucursal Norte")));
+        QVERIFY(!text.contains(storedDb.mid(4, 12)) && !text.contains(storedMatriz.mid(4, 12)));
+        QCOMPARE(frm->txtClave->text(), QString());
+        QCOMPARE(frm->txtServidor->text(), S("SRV-01\\SQL2019"));
+        QCOMPARE(frm->txtUsuario->text(), S("admin"));
+        QCOMPARE(program.Cards(), (QStringList{S("Matriz"), S("Sucursal Norte"), S("Pruebas")}));
+        QVERIFY(program.Dm->memBases->Locate(S("Descripcion"), S("Sucursal Norte")));
+        QCOMPARE(program.Dm->memBases->FieldByName(S("Clave"))->AsString(), S("n-2"));
+
+        frm->txtClave->setText(S("clave-nueva"));
+        frm->btnGuardar->click();
+        QVERIFY(ApplicationTerminated());
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(TXeltaCrypt::Decrypt(TIniFile(FSettings->ConfigIni()).ReadString(S("DB"), S("Clave"), QString())),
+                 S("clave-nueva"));
+        // Left empty, the other passwords keep what was stored.
+        const TIniFile bases(FSettings->BasesIni());
+        QCOMPARE(bases.ReadString(S("Matriz"), S("Clave"), QString()), storedMatriz);
+        QCOMPARE(TXeltaCrypt::Decrypt(bases.ReadString(S("Sucursal Norte"), S("Clave"), QString())), S("n-2"));
+    }
+
+    // The program itself, started on a config.ini and bases.ini enciphered
+    // under another key file: the box, then the window.
+    void startWithPasswordsOfAnotherKey()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        const TStartRun run = RunStart(*FSettings, true, OtherKeyFile(*FSettings));
+        QCOMPARE(run.ExitCode, 0);
+        QVERIFY2(run.Output.startsWith(S("box 48 %1\nNo se pudieron descifrar").arg(CTitle)), qPrintable(run.Output));
+        QVERIFY2(run.Output.contains(S("%1, sección [DB], entrada Clave: no se pudo descifrar la clave guardada "
+                                       "(The enciphered text is damaged or was enciphered with another key)")
+                                         .arg(FSettings->ConfigIni())),
+                 qPrintable(run.Output));
+        QVERIFY(run.Output.contains(S("%1, sección [Pruebas], entrada Clave").arg(FSettings->BasesIni())));
+        QCOMPARE(run.Output.count(S("box ")), 1);
+        QVERIFY2(run.Output.endsWith(S("--\nwindow\nexit=0\n")), qPrintable(run.Output));
     }
 
     void startWithAndWithoutTheCryptLibrary()

@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -281,6 +282,98 @@ private slots:
         const QJsonObject root = QJsonDocument::fromJson(json.Out.toUtf8()).object();
         QCOMPARE(root.value(S("motor")).toString(), motor);
         QCOMPARE(root.value(S("cifrado")).toString(), cifrado);
+    }
+
+    // Passwords enciphered under another key file (a lost crypt.key, a
+    // config.ini from another machine): --mostrar deciphers nothing and
+    // works; --guardar without a new password keeps the stored form; only
+    // --probar needs the password, and names where it failed.
+    void passwordsOfAnotherKey()
+    {
+        TShellSettings settings;
+        settings.SetDB(S("SRV"), S("Corvana"), S("admin"), CSecreto);
+        settings.SetBases(true, {{S("Matriz"), S("srv1"), S("Corvana"), S("sa"), S("clave-matriz")}});
+        const QString stored = TIniFile(settings.ConfigIni()).ReadString(S("DB"), S("Clave"), QString());
+        WriteFile(settings.FilePath(S("crypt.key")), QByteArray(32, 'k'));
+
+        const TRun text = Run({S("--mostrar")});
+        QVERIFY2(text.Code == 0, qPrintable(Describe(text)));
+        QVERIFY(text.Out.contains(S("\nClave: guardada\n")));
+        QVERIFY(text.Out.endsWith(S("Bases:\n  Matriz: servidor srv1, base Corvana, usuario sa\n")));
+        const TRun json = Run({S("--mostrar"), S("--json")});
+        QVERIFY2(json.Code == 0, qPrintable(Describe(json)));
+        QCOMPARE(QJsonDocument::fromJson(json.Out.toUtf8()).object().value(S("claveGuardada")).toBool(), true);
+
+        const TRun guardar = Run({S("--guardar"), S("--servidor"), S("SRV2")});
+        QVERIFY2(guardar.Code == 0, qPrintable(Describe(guardar)));
+        const TIniFile config(settings.ConfigIni());
+        QCOMPARE(config.ReadString(S("DB"), S("Servidor"), QString()), S("SRV2"));
+        QCOMPARE(config.ReadString(S("DB"), S("Clave"), QString()), stored);
+
+        const TRun probar = Run({S("--probar")});
+        QVERIFY2(probar.Code == 3, qPrintable(Describe(probar)));
+        QVERIFY2(probar.Err.contains(S("%1, sección [DB], entrada Clave: no se pudo descifrar la clave guardada")
+                                         .arg(settings.ConfigIni())),
+                 qPrintable(probar.Err));
+        QVERIFY(!probar.Err.contains(stored.mid(4, 12)));
+    }
+
+    // Four writers at once, as processes: --guardar, --agregar-base,
+    // --quitar-base and --multibase loops. Every acknowledged change is
+    // there at the end, no removed base comes back, and every section of
+    // bases.ini is whole.
+    void concurrentWritersLoseNothing()
+    {
+        constexpr int N = 12;
+        TShellSettings settings;
+        settings.SetDB(S("g0"), S("Corvana"), S("admin"), S("x"));
+        QList<QStringList> seeded;
+        for (int i = 1; i <= N; ++i)
+            seeded << QStringList{S("Q%1").arg(i), S("q%1").arg(i), S("qb"), S("qu"), S("qc")};
+        settings.SetBases(true, seeded);
+
+        const QString exe = BinDir() + S("/corvana-dbconfig");
+        const QStringList loops{
+            S(R"(for i in $(seq 1 %1); do "$0" --guardar --servidor "g$i" && echo "$i"; done)"),
+            S(R"(for i in $(seq 1 %1); do "$0" --agregar-base "A$i" --servidor "s$i" --base "b$i" --usuario "u$i" && echo "$i"; done)"),
+            S(R"(for i in $(seq 1 %1); do "$0" --quitar-base "Q$i" && echo "$i"; done)"),
+            S(R"(for i in $(seq 1 %1); do m=no; [ $((i % 2)) = 1 ] && m=si; "$0" --multibase $m && echo "$i"; done)"),
+        };
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const QString &loop : loops) {
+            auto p = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(S("DISPLAY"));
+            p->setProcessEnvironment(env);
+            p->start(S("bash"), {S("-c"), loop.arg(N), exe});
+            QVERIFY(p->waitForStarted());
+            runs.push_back(std::move(p));
+        }
+        QList<QStringList> acknowledged;
+        for (auto &p : runs) {
+            QVERIFY(p->waitForFinished(600000)); // bounds a hang, not a speed
+            acknowledged << QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QVERIFY2(acknowledged.last().size() == N, qPrintable(QString::fromUtf8(p->readAllStandardError())));
+        }
+
+        const TIniFile config(settings.ConfigIni());
+        QCOMPARE(config.ReadString(S("DB"), S("Servidor"), QString()), S("g%1").arg(N));
+        QCOMPARE(config.ReadString(S("DB"), S("Base"), QString()), S("Corvana"));
+        QCOMPARE(TXeltaCrypt::Decrypt(config.ReadString(S("DB"), S("Clave"), QString())), S("x"));
+        QCOMPARE(config.ReadString(S("Bases"), S("Multibase"), QString()), N % 2 ? S("1") : S("0"));
+
+        const TIniFile bases(settings.BasesIni());
+        QStringList expected;
+        for (int i = 1; i <= N; ++i)
+            expected << S("A%1").arg(i);
+        QCOMPARE(bases.ReadSections(), expected);
+        for (int i = 1; i <= N; ++i) {
+            const QString section = S("A%1").arg(i);
+            QCOMPARE(bases.ReadSection(section), (QStringList{S("Servidor"), S("Base"), S("Usuario"), S("Clave")}));
+            QCOMPARE(bases.ReadString(section, S("Servidor"), QString()), S("s%1").arg(i));
+            QCOMPARE(bases.ReadString(section, S("Base"), QString()), S("b%1").arg(i));
+            QCOMPARE(bases.ReadString(section, S("Usuario"), QString()), S("u%1").arg(i));
+        }
     }
 
     // "Probar" on the stored connection or on the one of the options: the
@@ -579,6 +672,9 @@ private slots:
             << S("--agregar-base no se combina con --probar ni con --guardar");
         QTest::newRow("line break in a value") << QStringList{S("--guardar"), S("--servidor"), S("a\nBase=b")} << none
                                                << S("el valor de --servidor no puede tener saltos de línea");
+        QTest::newRow("description with a trailing blank")
+            << QStringList{S("--agregar-base"), S("Sur "), S("--servidor"), S("x")} << none
+            << S("--agregar-base: La base 2 (\"Sur \"): la descripción no puede empezar ni terminar con espacios");
         QTest::newRow("description with a bracket")
             << QStringList{S("--agregar-base"), S("Sur]x"), S("--servidor"), S("x")} << none << S("no puede tener ']'");
         QTest::newRow("description too long")

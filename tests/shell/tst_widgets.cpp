@@ -268,6 +268,30 @@ private slots:
         QVERIFY(cards.View.Navigator()->isVisible());
     }
 
+    // The navigator deletes the current card, also the last one, whose
+    // removal makes the view move to the card before it.
+    void deleteRemovesTheCurrentCard_data()
+    {
+        QTest::addColumn<int>("card");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("first") << 1 << QStringList{S("Norte"), S("Sur")};
+        QTest::newRow("middle") << 2 << QStringList{S("Matriz"), S("Sur")};
+        QTest::newRow("last") << 3 << QStringList{S("Matriz"), S("Norte")};
+    }
+    void deleteRemovesTheCurrentCard()
+    {
+        QFETCH(int, card);
+        QFETCH(QStringList, left);
+        RecordingPresenter boxes;
+        TCards cards;
+        cards.Table.SetRecNo(card);
+        cards.View.Navigator()->BtnClick(TNavigateBtn::nbDelete);
+        QStringList descriptions;
+        for (cards.Table.First(); !cards.Table.Eof(); cards.Table.Next())
+            descriptions << cards.Field("Descripcion");
+        QCOMPARE(descriptions, left);
+    }
+
     void draggingMovesFromCardToCard()
     {
         TCards cards;

@@ -59,6 +59,7 @@ private slots:
     void wrongCurrentPasswordKeepsTheUserLoggedIn();
     void currentPasswordOfAnotherRowWithTheSameName();
     void confirmationDiffersInLetterCase();
+    void passwordAfterRenamingOneself();
     void changeStoresTheDigest();
     void cancelPassword();
 
@@ -68,6 +69,8 @@ private slots:
     void profileRequiredFields_data();
     void profileRequiredFields();
     void profileSaveCommitsARunningTransaction();
+    void profileWithoutTheUsersRow_data();
+    void profileWithoutTheUsersRow();
 
 private:
     std::unique_ptr<TestSupport::DemoDatabase> FDb;
@@ -263,6 +266,35 @@ void TstPerfilUsuario::confirmationDiffersInLetterCase()
     QVERIFY(FUser->Acceso());
 }
 
+void TstPerfilUsuario::passwordAfterRenamingOneself()
+{
+    ModalScript script;
+    script.Then([](QDialog *ADialog) {
+        TfrmEditarPerfil *w = Perfil(ADialog);
+        w->dbtUsuario->setText(S("vendedora"));
+        w->btnGuardar->click();
+    });
+    QVERIFY(FUser->EditarPerfil());
+    QCOMPARE(FDb->Rows(S("select Usuario from Usuarios where id_usuario = 2")), QStringList{S("vendedora")});
+    QCOMPARE(FUser->Usuario(), S("vendedor")); // as logged in
+
+    // The right current password is taken before the next login.
+    script.Then([this](QDialog *ADialog) {
+        TfrmCambiarPassword *w = Clave(ADialog);
+        Llenar(w, S("ventas124"), S("nueva"), S("nueva"));
+        w->btnIniciar->click();
+        QCOMPARE(FBoxes->Boxes().size(), 1);
+        QCOMPARE(FBoxes->Last().Text, S("Contraseña actual incorrecta"));
+        w->txtClave->setText(S("ventas123"));
+        w->btnIniciar->click();
+        QCOMPARE(w->result(), mrOk);
+    });
+    QVERIFY(FUser->CambiarClave());
+    QCOMPARE(FBoxes->Boxes().size(), 1);
+    QCOMPARE(FDb->Rows(S("select Clave from Usuarios where id_usuario = 2")), QStringList{Md5(S("nueva"))});
+    QCOMPARE(script.Unexpected(), 0);
+}
+
 void TstPerfilUsuario::changeStoresTheDigest()
 {
     const QString nueva = S("Ñandú 2024");
@@ -412,6 +444,57 @@ void TstPerfilUsuario::profileSaveCommitsARunningTransaction()
     query.Close();
     FDb->Connection()->Rollback();
     QCOMPARE(FDb->Rows(S("select Iniciales from Usuarios where id_usuario = 2")), QStringList{S("XYZ")});
+}
+
+void TstPerfilUsuario::profileWithoutTheUsersRow_data()
+{
+    QTest::addColumn<bool>("loggedOut"); // else: the row deleted after the login
+    QTest::newRow("logged out, id 0") << true;
+    QTest::newRow("row deleted") << false;
+}
+
+void TstPerfilUsuario::profileWithoutTheUsersRow()
+{
+    QFETCH(bool, loggedOut);
+    TERPUsuario *user = FUser;
+    if (loggedOut) {
+        user = new TERPUsuario(FDb->Connection());
+        QCOMPARE(user->IDUsuario(), 0);
+    } else {
+        FDb->Exec(S("delete from Usuarios_Permisos where id_usuario = 2"));
+        FDb->Exec(S("delete from Usuarios where id_usuario = 2"));
+    }
+    const QString todos = S("select * from Usuarios order by id_usuario");
+    const QStringList before = FDb->Rows(todos);
+
+    // Typing into an empty profile must never add a user.
+    ModalScript script;
+    script.Then([](QDialog *ADialog) {
+        TfrmEditarPerfil *w = Perfil(ADialog);
+        w->dbtNombre->setText(S("Intruso"));
+        w->dbtUsuario->setText(S("intruso"));
+        w->btnGuardar->click();
+    });
+    QVERIFY(!user->EditarPerfil());
+    QCOMPARE(script.Shown(), QStringList());
+    QCOMPARE(FBoxes->Boxes().size(), 1);
+    QCOMPARE(FBoxes->Last().Text, S("no user to edit"));
+    QCOMPARE(FBoxes->Last().Flags & 0xF0, MB_ICONERROR);
+    QCOMPARE(FDb->Rows(todos), before);
+
+    // The window itself, opened without the row, only shows.
+    TfrmEditarPerfil window(user);
+    window.SetFDConnection(FDb->Connection());
+    QVERIFY(!window.TienePerfil());
+    QVERIFY(!window.btnGuardar->isEnabled());
+    QVERIFY(window.dbtNombre->isReadOnly());
+    window.show();
+    window.dbtNombre->setFocus();
+    QTest::keyClicks(window.dbtNombre, S("Intruso"));
+    window.btnGuardar->click();
+    window.btnGuardarClick();
+    window.reject();
+    QCOMPARE(FDb->Rows(todos), before);
 }
 
 QTEST_MAIN(TstPerfilUsuario)

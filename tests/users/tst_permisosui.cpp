@@ -484,13 +484,51 @@ void TstPermisosUI::postFailureIsShownAndTheWindowStays()
             Elegir(e->dlcOpcionPermiso, S("Exportar"));
             e->btnGuardar->click();
         });
-        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbInsert)->click();
+        TCardNavigator *navigator = w->grdPermisosDBCV->Navigator();
+        navigator->Button(TCardNavigator::nbInsert)->click();
         QCOMPARE(FBoxes->Boxes().size(), 1);
         QVERIFY2(FBoxes->Last().Text.contains(S("sin escritura")), qPrintable(FBoxes->Last().Text));
         QCOMPARE(FBoxes->Last().Flags & 0xF0, MB_ICONERROR);
         QVERIFY(w->isVisible());
+        // The failed row is gone: nothing is posted again, and both buttons work.
+        QCOMPARE(Dm()->fdqPermisos->State(), TDataSetState::dsBrowse);
+        QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Autorizar=0"), S("Consultar=1"), S("Imprimir=1")}));
+        QVERIFY(navigator->Button(TCardNavigator::nbEdit)->isEnabled());
+
+        // A failed edit likewise.
+        FDb->Exec(S("create trigger NoUpdate before update on Usuarios_Permisos begin select raise(abort, 'sin "
+                    "cambios'); end"));
+        QVERIFY(Dm()->fdqPermisos->Locate(S("Opcion"), S("Autorizar")));
+        script.Then([](QDialog *ADialog) {
+            auto *e = Ventana<TfrmEditarPermiso>(ADialog);
+            e->dtsPermiso->click();
+            e->btnGuardar->click();
+        });
+        navigator->Button(TCardNavigator::nbEdit)->click();
+        QCOMPARE(FBoxes->Boxes().size(), 2);
+        QVERIFY2(FBoxes->Last().Text.contains(S("sin cambios")), qPrintable(FBoxes->Last().Text));
+        QCOMPARE(Dm()->fdqPermisos->State(), TDataSetState::dsBrowse);
+        QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Autorizar=0"), S("Consultar=1"), S("Imprimir=1")}));
+        QVERIFY(navigator->Button(TCardNavigator::nbEdit)->isEnabled());
+
+        // Once the database takes writes again, the next Insert opens the window and saves.
+        FDb->Exec(S("drop trigger NoInsert"));
+        FDb->Exec(S("drop trigger NoUpdate"));
+        script.Then([](QDialog *ADialog) {
+            auto *e = Ventana<TfrmEditarPermiso>(ADialog);
+            Elegir(e->dlcOpcionPermiso, S("Exportar"));
+            e->btnGuardar->click();
+        });
+        navigator->Button(TCardNavigator::nbInsert)->click();
+        QCOMPARE(FBoxes->Boxes().size(), 2);
+        QCOMPARE(Cards(w->grdPermisosDBCV),
+                 (QStringList{S("Autorizar=0"), S("Consultar=1"), S("Exportar=0"), S("Imprimir=1")}));
     });
-    QCOMPARE(FDb->Rows(S("select count(*) from Usuarios_Permisos where Opcion = 'Exportar'")), QStringList{S("0")});
+    QCOMPARE(script.Shown(), (QStringList{S("Permisos de usuarios"), S("Editar permiso"), S("Editar permiso"),
+                                          S("Editar permiso")}));
+    QCOMPARE(FDb->Rows(S("select count(*) from Usuarios_Permisos where Opcion = 'Exportar'")), QStringList{S("1")});
+    QCOMPARE(FDb->Rows(S("select Permiso from Usuarios_Permisos where id_usuario = 2 and Opcion = 'Autorizar'")),
+             QStringList{S("False")});
 }
 
 void TstPermisosUI::copyDialog()
