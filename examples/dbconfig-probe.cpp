@@ -7,7 +7,11 @@
 //       opens the window, puts <server> in "Servidor" and clicks "Probar";
 //       prints "probar_ms=<ms>". silent-listener replaces "PORT" in <server>
 //       by a loopback TCP port that accepts and never answers;
-//       silent-browser holds UDP 127.0.0.1:1434 and never answers.
+//       silent-browser holds UDP 127.0.0.1:1434 and never answers;
+//   dbconfig-probe cancelar <server> silent-listener
+//       as probar, then clicks "Cancelar" in the wait window after 500 ms;
+//       prints "cancelar_ms=<ms>": from that click until the window's event
+//       loop runs the next event (a zero timer posted by the click).
 // Boxes are printed, not shown, and answered with their default button.
 
 #include "messages/Xelta.Mensajes.h"
@@ -18,6 +22,7 @@
 #include "tools/Xelta.Tools.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,7 +101,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fputs("usage: dbconfig-probe firstpaint | probar <server> [silent-listener|silent-browser]\n", stderr);
+        std::fputs("usage: dbconfig-probe firstpaint | probar|cancelar <server> [silent-listener|silent-browser]\n",
+                   stderr);
         return 2;
     }
     CreateXeltaMsg();
@@ -110,7 +116,8 @@ int main(int argc, char *argv[])
     PaintWatch watch;
     if (std::strcmp(argv[1], "firstpaint") == 0) {
         result = EjecutarDBConfig(app, [&watch](TfrmDBConfig *AWindow) { AWindow->installEventFilter(&watch); });
-    } else if (std::strcmp(argv[1], "probar") == 0 && argc >= 3) {
+    } else if ((std::strcmp(argv[1], "probar") == 0 || std::strcmp(argv[1], "cancelar") == 0) && argc >= 3) {
+        const bool cancelar = std::strcmp(argv[1], "cancelar") == 0;
         QString server = QString::fromLocal8Bit(argv[2]);
         const QByteArray standIn = argc >= 4 ? QByteArray(argv[3]) : QByteArray();
         quint16 port = 0;
@@ -122,15 +129,30 @@ int main(int argc, char *argv[])
             if (Bind(SOCK_DGRAM, 1434, &port) < 0)
                 return 3;
         }
-        result = EjecutarDBConfig(app, [server](TfrmDBConfig *AWindow) {
-            QTimer::singleShot(0, AWindow, [AWindow, server] {
+        result = EjecutarDBConfig(app, [server, cancelar](TfrmDBConfig *AWindow) {
+            QTimer::singleShot(0, AWindow, [AWindow, server, cancelar] {
                 AWindow->txtServidor->setText(server);
+                static QElapsedTimer cancelClick; // read after this handler returns
+                if (cancelar)
+                    QTimer::singleShot(500, AWindow, [AWindow] {
+                        auto *button = AWindow->findChild<QPushButton *>(QStringLiteral("btnCancelar"));
+                        if (!button)
+                            return;
+                        cancelClick.start();
+                        QTimer::singleShot(0, [] {
+                            std::printf("cancelar_ms=%.3f\n", double(cancelClick.nsecsElapsed()) / 1e6);
+                            std::fflush(stdout);
+                        });
+                        button->click();
+                    });
                 QElapsedTimer timer;
                 timer.start();
                 AWindow->btnProbar->click();
-                std::printf("probar_ms=%lld\n", timer.elapsed());
+                if (!cancelar)
+                    std::printf("probar_ms=%lld\n", timer.elapsed());
                 std::fflush(stdout);
-                AWindow->close();
+                // Let the zero timer of the cancel run before the window closes.
+                QTimer::singleShot(0, AWindow, [AWindow] { AWindow->close(); });
             });
         });
     } else {

@@ -1,7 +1,9 @@
 // Prepares a demo settings folder for the configurator: config.ini with the
-// embedded SQLite engine on the demo database, a filled section DB (the
-// password enciphered by the crypt library), multi-database mode on, and a
-// bases.ini with three databases; cxsp.ini beside them. The crypt key is the
+// embedded SQLite engine, section DB naming the demo database file (relative
+// to the folder when it lies inside it; server, user and password are not
+// used by that engine and stay empty), multi-database mode on, and a
+// bases.ini with three databases (passwords enciphered by the crypt
+// library); cxsp.ini beside them. The crypt key is the
 // one CORVANA_CRYPT_KEY_FILE names (scripts/demo points it into the folder).
 // usage: demo-settings <folder> <demo database file>
 
@@ -32,12 +34,13 @@ int main(int argc, char *argv[])
         QFile::remove(configIni);
         TIniFile config(configIni);
         config.WriteString(QStringLiteral("Conexion"), QStringLiteral("Motor"), QStringLiteral("SQLite"));
-        config.WriteString(QStringLiteral("Conexion"), QStringLiteral("Base"), database);
         config.WriteString(QStringLiteral("Conexion"), QStringLiteral("TiempoEspera"), QStringLiteral("5"));
-        config.WriteString(QStringLiteral("DB"), QStringLiteral("Clave"), TXeltaCrypt::Encrypt(QStringLiteral("Demo-2024")));
-        config.WriteString(QStringLiteral("DB"), QStringLiteral("Servidor"), QStringLiteral("localhost\\SQLEXPRESS"));
-        config.WriteString(QStringLiteral("DB"), QStringLiteral("Base"), QStringLiteral("Corvana"));
-        config.WriteString(QStringLiteral("DB"), QStringLiteral("Usuario"), QStringLiteral("corvana"));
+        const QString relativa = QDir(folder).relativeFilePath(database);
+        config.WriteString(QStringLiteral("DB"), QStringLiteral("Clave"), QString());
+        config.WriteString(QStringLiteral("DB"), QStringLiteral("Servidor"), QString());
+        config.WriteString(QStringLiteral("DB"), QStringLiteral("Base"),
+                           relativa.startsWith(QStringLiteral("..")) ? database : relativa);
+        config.WriteString(QStringLiteral("DB"), QStringLiteral("Usuario"), QString());
         config.WriteString(QStringLiteral("Bases"), QStringLiteral("Multibase"), QStringLiteral("1"));
         config.WriteString(QStringLiteral("Bases"), QStringLiteral("BaseINI"), folder + QStringLiteral("/bases"));
 

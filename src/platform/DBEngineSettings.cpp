@@ -31,10 +31,51 @@ TDBEngineSettings TDBEngineSettings::Load(const QString &AIniFile)
     const QString tds = ini.ReadString(section, QStringLiteral("VersionTDS"), QString());
     if (!tds.isEmpty())
         result.VersionTDS = tds;
+    const QDir carpeta = QFileInfo(AIniFile).absoluteDir();
+    result.Carpeta = carpeta.absolutePath() + QLatin1Char('/');
     const QString base = ini.ReadString(section, QStringLiteral("Base"), QString());
     if (!base.isEmpty())
-        result.Base = QDir::cleanPath(QFileInfo(AIniFile).absoluteDir().absoluteFilePath(base));
+        result.Base = QDir::cleanPath(carpeta.absoluteFilePath(base));
+
+    const QString cifrado = ini.ReadString(section, QStringLiteral("Cifrado"), QString()).trimmed();
+    if (cifrado.isEmpty() || cifrado.compare(QStringLiteral("request"), Qt::CaseInsensitive) == 0)
+        result.Cifrado = TCifrado::Request;
+    else if (cifrado.compare(QStringLiteral("require"), Qt::CaseInsensitive) == 0)
+        result.Cifrado = TCifrado::Require;
+    else if (cifrado.compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0)
+        result.Cifrado = TCifrado::Off;
+    else
+        throw EDatabaseError(QStringLiteral("Unknown encryption setting '%1' in %2, section Conexion, key Cifrado "
+                                            "(request, require or off)").arg(cifrado, AIniFile));
+    const QString ca = ini.ReadString(section, QStringLiteral("CertificadoCA"), QString());
+    if (!ca.isEmpty())
+        result.CertificadoCA = QDir::cleanPath(carpeta.absoluteFilePath(ca));
     return result;
+}
+
+QString TDBEngineSettings::ArchivoSQLite(const QString &ADatabase) const
+{
+    if (ADatabase.trimmed().isEmpty())
+        return Base;
+    return QDir::cleanPath(QDir(Carpeta).absoluteFilePath(ADatabase.trimmed()));
+}
+
+QString TDBEngineSettings::NombreMotor() const
+{
+    return Motor == TDBEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("SQLServer");
+}
+
+QString TDBEngineSettings::NombreCifrado() const
+{
+    switch (Cifrado) {
+    case TCifrado::Require:
+        return QStringLiteral("require");
+    case TCifrado::Off:
+        return QStringLiteral("off");
+    case TCifrado::Request:
+        break;
+    }
+    return QStringLiteral("request");
 }
 
 TDBEngineSettings TDBEngineSettings::Load()

@@ -4,6 +4,11 @@
 
 enum class TDBEngine { SqlServer, SQLite };
 
+// Encryption of a SQL Server connection: Request encrypts when the server
+// can, Require refuses a server that cannot and checks its certificate, Off
+// never encrypts.
+enum class TCifrado { Request, Require, Off };
+
 // Which engine the connections use and how: an installation setting, read
 // from section Conexion of config.ini (never written by this system).
 //   Motor        SQLServer (default) or SQLite
@@ -11,7 +16,11 @@ enum class TDBEngine { SqlServer, SQLite };
 //   TiempoEspera login time limit in seconds (default 15; 0 or less, which
 //                ODBC would take as "no limit", also gives 15)
 //   VersionTDS   TDS protocol version, pinned (default 7.4)
-//   Base         SQLite database file, relative to the folder of config.ini
+//   Base         SQLite database file for connections given no database,
+//                relative to the folder of config.ini
+//   Cifrado      request (default), require or off
+//   CertificadoCA with require: a file of trusted certificate authorities
+//                instead of the system's store (relative like Base)
 struct TDBEngineSettings
 {
     TDBEngine Motor = TDBEngine::SqlServer;
@@ -19,9 +28,21 @@ struct TDBEngineSettings
     int TiempoEspera = 15;
     QString VersionTDS = QStringLiteral("7.4");
     QString Base; // absolute path once loaded
+    TCifrado Cifrado = TCifrado::Request;
+    QString CertificadoCA; // absolute path once loaded; empty: the system's store
+    QString Carpeta;       // the folder of config.ini, with its final "/"
+
+    // The SQLite database file of a connection whose database is ADatabase:
+    // that name, relative to the settings folder; without one, Base.
+    QString ArchivoSQLite(const QString &ADatabase) const;
+
+    // "SQLServer"/"SQLite" and "request"/"require"/"off", as written in
+    // config.ini.
+    QString NombreMotor() const;
+    QString NombreCifrado() const;
 
     // Reads the file as it is now; a missing file or key gives the defaults.
-    // An unknown Motor raises EDatabaseError.
+    // An unknown Motor or Cifrado raises EDatabaseError.
     static TDBEngineSettings Load(const QString &AIniFile);
     // config.ini of the settings folder (Application::SettingsDir()).
     static TDBEngineSettings Load();

@@ -146,20 +146,34 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
     if (!opened) {
         const QSqlError error = FDatabase.lastError();
         FDatabase.close();
+        // FreeTDS only says the connection failed; ask the server whether it
+        // can encrypt at all, so that the refusal can be told apart.
+        if (ASettings.Cifrado == TCifrado::Require
+            && SqlServerOdbc::PreLoginEncryption(address.Host, port, qMin(2000, ASettings.TiempoEspera * 1000)) == 2) {
+            const QString texto = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+            RaiseError(QStringLiteral("The server does not support encryption, which section Conexion of config.ini "
+                                      "requires (Cifrado=require). ")
+                       + texto);
+        }
         RaiseError(error);
     }
 }
 
 void TFDConnection::OpenSQLite(const TDBEngineSettings &ASettings)
 {
-    if (ASettings.Base.isEmpty())
+    const QString archivo = ASettings.ArchivoSQLite(FParams.Database());
+    if (archivo.isEmpty())
         RaiseError(QStringLiteral("No SQLite database file: set Base in section Conexion of config.ini"));
-    if (!QFileInfo(ASettings.Base).isFile())
-        RaiseError(QStringLiteral("SQLite database file not found: %1").arg(ASettings.Base));
+    // Never created: a missing file is an error.
+    if (!QFileInfo(archivo).isFile())
+        RaiseError(QStringLiteral("SQLite database file not found: %1").arg(archivo));
     PrepareDatabase(QStringLiteral("QSQLITE"));
-    FDatabase.setDatabaseName(ASettings.Base);
+    FDatabase.setDatabaseName(archivo);
     // A writer waits for another one up to the login time limit.
-    FDatabase.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ASettings.TiempoEspera * 1000));
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ASettings.TiempoEspera * 1000);
+    if (FReadOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    FDatabase.setConnectOptions(options);
     if (!FDatabase.open()) {
         const QSqlError error = FDatabase.lastError();
         FDatabase.close();

@@ -47,8 +47,10 @@ private:
 //    the login time limit always set (SQL_ATTR_LOGIN_TIMEOUT), the TDS
 //    version pinned, and a "host\instance" resolved by our own bounded
 //    lookup (SqlServerOdbc::InstancePort) before connecting by port;
-//  - SQLite (QSQLITE) on the file Base; Server, Database, User_Name and
-//    Password are not used there. A missing file is an error (never created).
+//  - SQLite (QSQLITE) on the file named by Database, relative to the
+//    settings folder (without one, Base of section Conexion); Server,
+//    User_Name and Password are not used there. A missing file is an error
+//    (never created).
 // Every failure raises EFDDBEngineException with the driver's text, from
 // which the password is removed should a driver ever echo it.
 //
@@ -65,6 +67,8 @@ public:
     const TFDConnectionParams &Params() const { return FParams; }
 
     void SetEngineSettings(const TDBEngineSettings &ASettings) { FFixedSettings = ASettings; }
+    // From the next Open: a SQLite file is opened read-only.
+    void SetReadOnly(bool AValue) { FReadOnly = AValue; }
     void ClearEngineSettings() { FFixedSettings.reset(); }
     // The engine of the open connection; when closed, the one Open would use.
     TDBEngine Engine() const;
@@ -122,6 +126,7 @@ private:
     int FTiempoEspera = 15;
     QString FConnectionName;
     QSqlDatabase FDatabase;
+    bool FReadOnly = false;
     bool FInTransaction = false;
     bool FWriteTransaction = false;
     QHash<QString, QSqlRecord> FColumns;

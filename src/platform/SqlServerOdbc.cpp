@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -108,7 +109,8 @@ QString ConnectionString(const TDBEngineSettings &ASettings, const QString &AHos
     return pair(QStringLiteral("DRIVER"), ASettings.DriverODBC) + pair(QStringLiteral("Server"), AHost)
         + pair(QStringLiteral("Port"), QString::number(APort)) + pair(QStringLiteral("Database"), ADatabase)
         + pair(QStringLiteral("UID"), AUser) + pair(QStringLiteral("PWD"), APassword)
-        + pair(QStringLiteral("TDS_Version"), ASettings.VersionTDS) + QStringLiteral("ClientCharset=UTF-8;");
+        + pair(QStringLiteral("TDS_Version"), ASettings.VersionTDS)
+        + pair(QStringLiteral("Encryption"), ASettings.NombreCifrado()) + QStringLiteral("ClientCharset=UTF-8;");
 }
 
 QByteArray InstanceRequest(const QString &AInstance)
@@ -193,6 +195,64 @@ quint16 InstancePort(const QString &AHost, const QString &AInstance, int ATimeou
     Fail(QStringLiteral("Cannot find instance '%1' on server '%2': no answer on UDP port %3 within %4 ms "
                         "(unknown instance, or SQL Server Browser not running or not reachable)")
              .arg(AInstance, AHost).arg(ABrowserPort).arg(ATimeoutMs));
+}
+
+int PreLoginEncryption(const QString &AHost, quint16 APort, int ATimeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(qMax(1, ATimeoutMs));
+    const auto left = [&] {
+        return int(qMax<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+    };
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(AHost.toUtf8().constData(), QByteArray::number(APort).constData(), &hints, &found) != 0)
+        return -1;
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(found, &freeaddrinfo);
+    // PRELOGIN: VERSION and ENCRYPTION (off) options, then the terminator.
+    const QByteArray payload = QByteArray::fromHex("00000b0006" "0100110001" "ff" "000000000000" "00");
+    QByteArray packet = QByteArray::fromHex("1201") + char(0) + char(8 + payload.size()) + QByteArray::fromHex("00000000");
+    packet += payload;
+    for (addrinfo *ai = found; ai && left() > 0; ai = ai->ai_next) {
+        const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
+        if (fd < 0)
+            continue;
+        const std::unique_ptr<int, void (*)(int *)> closer(new int(fd), [](int *p) { ::close(*p); delete p; });
+        if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS)
+            continue;
+        pollfd w{fd, POLLOUT, 0};
+        if (::poll(&w, 1, left()) <= 0 || (w.revents & (POLLERR | POLLHUP)))
+            continue;
+        if (::send(fd, packet.constData(), size_t(packet.size()), MSG_NOSIGNAL) != packet.size())
+            continue;
+        QByteArray reply;
+        while (left() > 0) {
+            pollfd r{fd, POLLIN, 0};
+            if (::poll(&r, 1, left()) <= 0)
+                break;
+            char buffer[512];
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            reply.append(buffer, int(got));
+            if (reply.size() >= 8 && reply.size() >= ((quint8(reply.at(2)) << 8) | quint8(reply.at(3))))
+                break;
+        }
+        if (reply.size() < 8 || quint8(reply.at(0)) != 0x04)
+            continue;
+        const QByteArray body = reply.mid(8);
+        // Option tokens: type, 16-bit big-endian offset and length; 0xFF ends them.
+        for (int i = 0; i + 5 <= body.size() && quint8(body.at(i)) != 0xff; i += 5) {
+            if (quint8(body.at(i)) != 0x01)
+                continue;
+            const int offset = (quint8(body.at(i + 1)) << 8) | quint8(body.at(i + 2));
+            if (offset < body.size())
+                return quint8(body.at(offset));
+        }
+    }
+    return -1;
 }
 
 } // namespace SqlServerOdbc

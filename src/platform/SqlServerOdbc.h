@@ -28,7 +28,9 @@ TServerAddress ParseServer(const QString &AServer);
 QString QuoteValue(const QString &AKey, const QString &AValue);
 
 // "DRIVER={..};Server={..};Port={..};Database={..};UID={..};PWD={..};
-// TDS_Version={..};ClientCharset=UTF-8;" - every value from outside braced.
+// TDS_Version={..};Encryption={..};ClientCharset=UTF-8;" - every value from
+// outside braced. Encryption is the one name FreeTDS 1.3 honours (off,
+// request, require; "Encrypt" is ignored).
 QString ConnectionString(const TDBEngineSettings &ASettings, const QString &AHost, quint16 APort,
                          const QString &ADatabase, const QString &AUser, const QString &APassword);
 
@@ -46,5 +48,10 @@ quint16 ParseResponse(const QByteArray &ADatagram, const QString &AInstance);
 // there, no answer comes in time or the instance has no TCP port.
 quint16 InstancePort(const QString &AHost, const QString &AInstance, int ATimeoutMs,
                      quint16 ABrowserPort = 1434);
+
+// What a server answers about encryption in its pre-login reply (TDS): 0
+// off, 1 on, 2 not supported, 3 required; -1 when it could not be asked
+// within ATimeoutMs (nothing listens, no answer, not TDS).
+int PreLoginEncryption(const QString &AHost, quint16 APort, int ATimeoutMs);
 
 } // namespace SqlServerOdbc

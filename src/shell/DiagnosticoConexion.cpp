@@ -24,14 +24,20 @@ QString DiagnosticoConexion(const QString &ATextoDriver, const TDBEngineSettings
 {
     const QString &t = ATextoDriver;
     if (AMotor.Motor == TDBEngine::SQLite) {
+        const QString archivo = Q(AMotor.ArchivoSQLite(ABase));
         if (Has(t, "No SQLite database file"))
-            return QStringLiteral("No se indicó el archivo de la base de datos SQLite (clave Base de la sección "
-                                  "Conexion de config.ini).");
+            return QStringLiteral("No se indicó el archivo de la base de datos SQLite (Base).");
         if (Has(t, "SQLite database file not found"))
-            return QStringLiteral("No existe el archivo de la base de datos SQLite %1.").arg(Q(AMotor.Base));
+            return QStringLiteral("No existe el archivo de la base de datos SQLite %1.").arg(archivo);
         if (Has(t, "Qt SQL driver"))
             return QStringLiteral("Falta el controlador de Qt para SQLite (paquete libqt6sql6-sqlite).");
-        return QStringLiteral("No se pudo abrir la base de datos SQLite %1.").arg(Q(AMotor.Base));
+        if (Has(t, "file is not a database"))
+            return QStringLiteral("El archivo %1 no es una base de datos SQLite.").arg(archivo);
+        if (Has(t, "has no table config"))
+            return QStringLiteral("El archivo %1 es una base de datos SQLite sin la tabla config: no es una base de "
+                                  "datos de Corvana.")
+                .arg(archivo);
+        return QStringLiteral("No se pudo abrir la base de datos SQLite %1.").arg(archivo);
     }
 
     SqlServerOdbc::TServerAddress address;
@@ -49,6 +55,10 @@ QString DiagnosticoConexion(const QString &ATextoDriver, const TDBEngineSettings
         return QStringLiteral("No está instalado el controlador ODBC %1 (paquete tdsodbc; clave DriverODBC de "
                               "la sección Conexion de config.ini).")
             .arg(Q(AMotor.DriverODBC));
+    if (Has(t, "does not support encryption"))
+        return QStringLiteral("El servidor %1 no admite conexiones cifradas, y la configuración las exige (clave "
+                              "Cifrado=require de la sección Conexion de config.ini).")
+            .arg(host);
     if (Has(t, "cannot be passed to the ODBC driver"))
         return QStringLiteral("Un dato de la conexión tiene caracteres que el controlador ODBC no admite.");
     if (address.Host.isEmpty() || Has(t, "Could not find Servername"))
@@ -97,16 +107,24 @@ QString TextoProblemaConexion()
     return QStringLiteral("Ocurrio un problema al conectarse a la base de datos (%s)");
 }
 
+QString DetalleFalloConexion(const Exception &AError, const TDBEngineSettings &AMotor, const QString &AServidor,
+                             const QString &ABase, const QString &AUsuario)
+{
+    QString diagnostico;
+    if (dynamic_cast<const EFDDBEngineException *>(&AError))
+        diagnostico = DiagnosticoConexion(AError.Message(), AMotor, AServidor, ABase, AUsuario);
+    return diagnostico.isEmpty() ? AError.Message() : diagnostico + QStringLiteral("\r\n") + AError.Message();
+}
+
 QString DetalleFalloConexion(const Exception &AError, const QString &AServidor, const QString &ABase,
                              const QString &AUsuario)
 {
-    QString diagnostico;
-    if (dynamic_cast<const EFDDBEngineException *>(&AError)) {
-        try {
-            diagnostico = DiagnosticoConexion(AError.Message(), TDBEngineSettings::Load(), AServidor, ABase, AUsuario);
-        } catch (const Exception &) {
-            // Without the engine settings the driver's text stands alone.
-        }
+    TDBEngineSettings motor;
+    try {
+        motor = TDBEngineSettings::Load();
+    } catch (const Exception &) {
+        // Without the engine settings the driver's text stands alone.
+        return AError.Message();
     }
-    return diagnostico.isEmpty() ? AError.Message() : diagnostico + QStringLiteral("\r\n") + AError.Message();
+    return DetalleFalloConexion(AError, motor, AServidor, ABase, AUsuario);
 }

@@ -24,3 +24,6 @@ QString TextoProblemaConexion();
 // AError's own message.
 QString DetalleFalloConexion(const Exception &AError, const QString &AServidor, const QString &ABase,
                              const QString &AUsuario);
+// The same with the engine settings given (off the user-interface thread).
+QString DetalleFalloConexion(const Exception &AError, const TDBEngineSettings &AMotor, const QString &AServidor,
+                             const QString &ABase, const QString &AUsuario);

@@ -1,12 +1,15 @@
 #include "LineaComandos.h"
 
 #include "DiagnosticoConexion.h"
+#include "PruebaConexion.h"
+#include "dBase.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "config/Xelta.Crypt.h"
 #include "erp/Xelta.VersionInfo.h"
 #include "erp/uGral.h"
 #include "platform/Application.h"
+#include "platform/DBEngineSettings.h"
 #include "platform/DataSet.h"
 #include "platform/Exceptions.h"
 #include "platform/FDConnection.h"
@@ -417,9 +420,9 @@ void LlenarFila(TDataSet &ATabla, const QString &ADescripcion, const TConexion &
     }
 }
 
-// "Probar": a temporary record on the settings object with the values,
-// the data layer's connection opened with its deciphered password, closed
-// again in every case. On failure AError holds what the window shows.
+// "Probar": a temporary record on the settings object with the values, then
+// the window's test with its deciphered password. On failure AError holds
+// what the window shows.
 bool ProbarConexion(TConfig &AConfig, const TConexion &AConexion, QString &AError)
 {
     TXeltaDatosBase datos(&AConfig);
@@ -427,22 +430,15 @@ bool ProbarConexion(TConfig &AConfig, const TConexion &AConexion, QString &AErro
     datos.SetBase(AConexion.Base);
     datos.SetUsuario(AConexion.Usuario);
     datos.SetClave(AConexion.Clave);
-    TFDConnection conexion;
-    bool conectada = false;
+    TResultadoPrueba resultado;
     try {
-        TFDConnectionParams &params = conexion.Params();
-        params.SetServer(datos.Servidor());
-        params.SetDatabase(datos.Base());
-        params.SetUser_Name(datos.Usuario());
-        params.SetPassword(datos.Clave());
-        conexion.Open();
-        conectada = conexion.Connected();
+        resultado = ::ProbarConexion(TdmBase::DatosPrueba(&datos));
     } catch (const Exception &e) {
-        AError = Format(TextoProblemaConexion(), {datos.Servidor()}) + QStringLiteral(": ")
-                 + DetalleFalloConexion(e, datos.Servidor(), datos.Base(), datos.Usuario());
+        resultado.Mensaje = DetalleFalloConexion(e, datos.Servidor(), datos.Base(), datos.Usuario());
     }
-    conexion.Close();
-    return conectada;
+    if (!resultado.Conectada)
+        AError = Format(TextoProblemaConexion(), {datos.Servidor()}) + QStringLiteral(": ") + resultado.Mensaje;
+    return resultado.Conectada;
 }
 
 // A value of the settings files as text on a terminal: control characters
@@ -484,6 +480,8 @@ void Mostrar(TConfig &AConfig, bool AJson)
     TConfigBases *bases = AConfig.Bases();
     const bool multiBase = bases->MultiBase();
     const QString ruta = bases->RutaBases();
+    const TDBEngineSettings motor = TDBEngineSettings::Load(AConfig.Archivo());
+    const bool sqlite = motor.Motor == TDBEngine::SQLite;
     // The list as the window shows it: loaded only in multi-database mode.
     TFDMemTable tabla;
     TConfigBases::DefinirCampos(&tabla);
@@ -501,6 +499,9 @@ void Mostrar(TConfig &AConfig, bool AJson)
             });
         const QJsonObject raiz{
             {QStringLiteral("archivo"), AConfig.Archivo()},
+            {QStringLiteral("motor"), motor.NombreMotor()},
+            {QStringLiteral("cifrado"), motor.NombreCifrado()},
+            {QStringLiteral("certificadoCA"), motor.CertificadoCA},
             {QStringLiteral("servidor"), datos->Servidor()},
             {QStringLiteral("base"), datos->Base()},
             {QStringLiteral("usuario"), datos->Usuario()},
@@ -514,10 +515,17 @@ void Mostrar(TConfig &AConfig, bool AJson)
     }
     QString texto;
     texto += QStringLiteral("Conexión guardada en %1\n").arg(Visible(AConfig.Archivo()));
+    texto += sqlite ? QStringLiteral("Motor: SQLite (base de datos local; servidor, usuario y clave no se usan)\n")
+                    : QStringLiteral("Motor: SQLServer\n");
     texto += QStringLiteral("Servidor: %1\n").arg(Visible(datos->Servidor()));
-    texto += QStringLiteral("Base: %1\n").arg(Visible(datos->Base()));
+    texto += sqlite ? QStringLiteral("Base: %1 (archivo %2)\n").arg(Visible(datos->Base()), Visible(motor.ArchivoSQLite(datos->Base())))
+                    : QStringLiteral("Base: %1\n").arg(Visible(datos->Base()));
     texto += QStringLiteral("Usuario: %1\n").arg(Visible(datos->Usuario()));
     texto += QStringLiteral("Clave: %1\n").arg(conClave ? QStringLiteral("guardada") : QStringLiteral("no guardada"));
+    if (!sqlite)
+        texto += motor.CertificadoCA.isEmpty()
+            ? QStringLiteral("Cifrado: %1\n").arg(motor.NombreCifrado())
+            : QStringLiteral("Cifrado: %1 (autoridades de %2)\n").arg(motor.NombreCifrado(), Visible(motor.CertificadoCA));
     texto += QStringLiteral("Multibase: %1\n").arg(multiBase ? QString::fromUtf8("sí") : QStringLiteral("no"));
     texto += QStringLiteral("Carpeta de bases.ini: %1\n").arg(Visible(ruta));
     if (!multiBase)

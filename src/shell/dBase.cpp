@@ -1,6 +1,7 @@
 #include "dBase.h"
 
 #include "DiagnosticoConexion.h"
+#include "PruebaConexion.h"
 #include "Styles.h"
 #include "WaitCursor.h"
 #include "config/Xelta.Config.Bases.h"
@@ -174,13 +175,31 @@ bool TdmBase::AbrirDB(TXeltaDatosBase *ADatosBase)
         fdcMain->Open();
         return fdcMain->Connected();
     } catch (const Exception &e) {
-        XeltaMsg->MostrarExcepcion(EConexionDiagnosticada(DetalleFalloConexion(e, ADatosBase->Servidor(),
-                                                                               ADatosBase->Base(),
-                                                                               ADatosBase->Usuario()),
-                                                          e.ClassName()),
-                                   TextoProblemaConexion(), {ADatosBase->Servidor()});
+        MostrarFalloConexion(DetalleFalloConexion(e, ADatosBase->Servidor(), ADatosBase->Base(), ADatosBase->Usuario()),
+                             e.ClassName(), ADatosBase->Servidor());
         return false;
     }
+}
+
+TDatosPrueba TdmBase::DatosPrueba(TXeltaDatosBase *ADatosBase)
+{
+    TDatosPrueba datos;
+    datos.Servidor = ADatosBase->Servidor();
+    datos.Base = ADatosBase->Base();
+    datos.Usuario = ADatosBase->Usuario();
+    datos.Clave = ADatosBase->Clave();
+    datos.Motor = TDBEngineSettings::Load();
+    return datos;
+}
+
+TPruebaConexion *TdmBase::IniciarPrueba(const TDatosPrueba &ADatos)
+{
+    return new TPruebaConexion(ADatos, this);
+}
+
+void TdmBase::MostrarFalloConexion(const QString &AMensaje, const QString &AClase, const QString &AServidor)
+{
+    XeltaMsg->MostrarExcepcion(EConexionDiagnosticada(AMensaje, AClase), TextoProblemaConexion(), {AServidor});
 }
 
 void TdmBase::CerrarDB()

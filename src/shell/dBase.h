@@ -15,6 +15,8 @@ class TERPUsuario;
 class TFDConnection;
 class TFDQuery;
 class TFDTable;
+class TPruebaConexion;
+struct TDatosPrueba;
 class TWaitCursor;
 class TXeltaDatosBase;
 class TcxLocalizer;
@@ -70,6 +72,18 @@ public:
     virtual bool AbrirDB(TXeltaDatosBase *ADatosBase);
     // Rolls back an open transaction, then closes the connection.
     virtual void CerrarDB();
+
+    // "Probar" without the module's connection. The values of a test with
+    // ADatosBase: its password deciphered, the engine settings as they are
+    // now; errors (the crypt library's) propagate.
+    static TDatosPrueba DatosPrueba(TXeltaDatosBase *ADatosBase);
+    // Starts the test on a thread of its own; the module owns it, so that an
+    // abandoned attempt ends with the module at the latest.
+    TPruebaConexion *IniciarPrueba(const TDatosPrueba &ADatos);
+    // Shows a failed attempt as AbrirDB does: AMensaje (what failed, then the
+    // driver's text) under "Ocurrio un problema al conectarse a la base de
+    // datos (AServidor)", with the error's class AClase.
+    void MostrarFalloConexion(const QString &AMensaje, const QString &AClase, const QString &AServidor);
 
     void SetConnection(QObject *ADataModule) override;
 

@@ -4,16 +4,26 @@
 #include "ButtonEdit.h"
 #include "CardView.h"
 #include "DBNavigator.h"
+#include "DiagnosticoConexion.h"
 #include "Pictures.h"
+#include "PruebaConexion.h"
 #include "ToggleSwitch.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "dDBConfig.h"
 #include "erp/uGral.h"
 #include "messages/Xelta.Mensajes.h"
+#include "messages/fWait.h"
 #include "platform/Application.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
 
+#include <QCloseEvent>
+#include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -23,6 +33,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -91,6 +102,25 @@ TfrmDBConfig::TfrmDBConfig(QWidget *AOwner)
     }
     AvisarClavesIlegibles(dmDBConfig->ClavesIlegibles());
     dmDBConfig->ClavesIlegibles().clear();
+    MostrarMotor();
+}
+
+void TfrmDBConfig::MostrarMotor()
+{
+    try {
+        FSQLite = TDBEngineSettings::Load().Motor == TDBEngine::SQLite;
+    } catch (const Exception &) {
+        // An unknown engine: "Probar" names the fault.
+        FSQLite = false;
+    }
+    for (QLineEdit *sinUso : {static_cast<QLineEdit *>(txtServidor), static_cast<QLineEdit *>(txtUsuario),
+                              static_cast<QLineEdit *>(txtClave)})
+        sinUso->setEnabled(!FSQLite);
+    lblNotaMotor->setVisible(FSQLite);
+    txtBase->Button()->setVisible(FSQLite);
+    txtBase->setToolTip(FSQLite ? QStringLiteral("Archivo de la base de datos SQLite, relativo a la carpeta de "
+                                                 "config.ini")
+                                : QString());
 }
 
 TfrmDBConfig::~TfrmDBConfig()
@@ -145,8 +175,11 @@ void TfrmDBConfig::CrearComponentes()
     txtServidor = new QLineEdit(tabBaseDefault);
     txtServidor->setObjectName(QStringLiteral("txtServidor"));
     txtServidor->setGeometry(68, 16, 333, EditHeight);
-    txtBase = new QLineEdit(tabBaseDefault);
+    txtBase = new TButtonEdit(tabBaseDefault);
     txtBase->setObjectName(QStringLiteral("txtBase"));
+    txtBase->SetButtonIcon(Pictures::Folder());
+    txtBase->SetButtonHint(QStringLiteral("Elegir el archivo de la base de datos"));
+    txtBase->Button()->setVisible(false);
     txtBase->setGeometry(68, 56, 333, EditHeight);
     txtUsuario = new QLineEdit(tabBaseDefault);
     txtUsuario->setObjectName(QStringLiteral("txtUsuario"));
@@ -161,6 +194,12 @@ void TfrmDBConfig::CrearComponentes()
     btnProbar->setObjectName(QStringLiteral("btnProbar"));
     btnProbar->setGeometry(431, 16, 137, 63);
     btnProbar->setIconSize(QSize(32, 32));
+    lblNotaMotor = new QLabel(QStringLiteral("Servidor, usuario y clave no se usan con la base de datos local "
+                                             "(SQLite)."),
+                              tabBaseDefault);
+    lblNotaMotor->setObjectName(QStringLiteral("lblNotaMotor"));
+    lblNotaMotor->setGeometry(16, 184, ClientWidth - 32, EditHeight);
+    lblNotaMotor->setVisible(false);
     pclConfiguracion->addTab(tabBaseDefault, QStringLiteral("Base por defecto"));
 
     tabBases = new QWidget;
@@ -203,6 +242,7 @@ void TfrmDBConfig::CrearComponentes()
     connect(bedBasesINI, &TButtonEdit::ButtonClick, this,
             [this] { Manejar(&TfrmDBConfig::bedBasesINIPropertiesButtonClick); });
     connect(txtClave, &TButtonEdit::ButtonClick, this, [this] { Manejar(&TfrmDBConfig::txtClavePropertiesButtonClick); });
+    connect(txtBase, &TButtonEdit::ButtonClick, this, [this] { Manejar(&TfrmDBConfig::txtBasePropertiesButtonClick); });
 
     // Centred on the screen.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -289,29 +329,132 @@ void TfrmDBConfig::txtClavePropertiesButtonClick()
     txtClave->SetButtonIcon(Pictures::Eye(!masked));
 }
 
+void TfrmDBConfig::txtBasePropertiesButtonClick()
+{
+    const QDir carpeta(Application::SettingsDir());
+    QFileDialog dialogo(this, QStringLiteral("Archivo de la base de datos SQLite"));
+    dialogo.setObjectName(QStringLiteral("fopArchivoBase"));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setFileMode(QFileDialog::ExistingFile);
+    dialogo.setNameFilters({QStringLiteral("Bases de datos SQLite (*.sqlite *.sqlite3 *.db)"),
+                            QStringLiteral("Todos los archivos (*)")});
+    const QFileInfo actual(carpeta, txtBase->text().trimmed());
+    dialogo.setDirectory(!txtBase->text().trimmed().isEmpty() && actual.absoluteDir().exists()
+                             ? actual.absolutePath()
+                             : carpeta.absolutePath());
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return;
+    // Inside the settings folder the name stays relative, so the folder can move.
+    const QString elegido = QDir::cleanPath(dialogo.selectedFiles().constFirst());
+    const QString relativo = carpeta.relativeFilePath(elegido);
+    txtBase->setText(relativo.startsWith(QStringLiteral("..")) ? elegido : relativo);
+}
+
 void TfrmDBConfig::btnProbarClick()
 {
     auto datos = std::make_unique<TXeltaDatosBase>(dmDBConfig->Config());
-    // Released and closed in every case, errors included.
-    struct TFinally
-    {
-        std::unique_ptr<TXeltaDatosBase> &Datos;
-        ~TFinally()
-        {
-            Datos.reset();
-            dmDBConfig->CerrarDB();
-        }
-    } finally{datos};
     datos->SetServidor(txtServidor->text());
     datos->SetBase(txtBase->text());
     datos->SetUsuario(txtUsuario->text());
     datos->SetClave(txtClave->text());
-    if (dmDBConfig->AbrirDB(datos.get()))
-        dmDBConfig->MostrarNotificacion(QStringLiteral("Base correcta"), Application::Title(),
-                                        QStringLiteral("Conexión existora"));
-    else
-        dmDBConfig->MostrarNotificacion(QStringLiteral("Base correcta"), Application::Title(),
-                                        QStringLiteral("Error al conectarse"));
+    const QString servidor = datos->Servidor();
+    std::optional<TDatosPrueba> prueba;
+    try {
+        prueba = TdmBase::DatosPrueba(datos.get());
+    } catch (const Exception &e) {
+        // As a failure to connect: shown, and the test failed.
+        dmDBConfig->MostrarFalloConexion(DetalleFalloConexion(e, servidor, datos->Base(), datos->Usuario()),
+                                         e.ClassName(), servidor);
+    }
+    datos.reset();
+
+    bool conectada = false;
+    if (prueba) {
+        const QString objetivo = prueba->Motor.Motor == TDBEngine::SQLite
+            ? prueba->Motor.ArchivoSQLite(prueba->Base)
+            : servidor;
+        const QPointer<TfrmDBConfig> self(this);
+        const std::optional<TResultadoPrueba> resultado = Probar(self, *prueba, objetivo);
+        if (!self)
+            return;
+        if (!resultado) {
+            dmDBConfig->CerrarDB();
+            return;
+        }
+        conectada = resultado->Conectada;
+        if (!conectada)
+            dmDBConfig->MostrarFalloConexion(resultado->Mensaje, resultado->Clase, servidor);
+    }
+    dmDBConfig->MostrarNotificacion(QStringLiteral("Base correcta"), Application::Title(),
+                                    conectada ? QStringLiteral("Conexión existora") : QStringLiteral("Error al conectarse"));
+    dmDBConfig->CerrarDB();
+}
+
+std::optional<TResultadoPrueba> TfrmDBConfig::Probar(const QPointer<TfrmDBConfig> &ASelf, const TDatosPrueba &ADatos,
+                                                     const QString &AObjetivo)
+{
+    const QPointer<TPruebaConexion> prueba = dmDBConfig->IniciarPrueba(ADatos);
+    const QString texto = Format(QStringLiteral("Probando la conexión con %s…"), {AObjetivo});
+    QPointer<TfrmWait> wait = XeltaMsg->ShowWait(texto + QStringLiteral("\n0 s"), QString(), pbstMarquee, pbsNormal,
+                                                 ASelf.data());
+    auto *btnCancelar = new QPushButton(QStringLiteral("Cancelar"), wait);
+    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    if (auto *filas = qobject_cast<QBoxLayout *>(wait->layout())) {
+        auto *fila = new QHBoxLayout;
+        fila->setContentsMargins(0, 12, 0, 0);
+        fila->addStretch();
+        fila->addWidget(btnCancelar);
+        fila->addStretch();
+        filas->addLayout(fila);
+    }
+    wait->SetMsg(wait->Msg()); // fits the window to the button too
+    btnCancelar->show();
+
+    QEventLoop espera;
+    QElapsedTimer reloj;
+    reloj.start();
+    QTimer segundos;
+    segundos.setInterval(1000);
+    QObject::connect(&segundos, &QTimer::timeout, &espera, [&] {
+        if (wait)
+            wait->SetMsg(texto + QStringLiteral("\n%1 s").arg(reloj.elapsed() / 1000));
+    });
+    QObject::connect(prueba, &TPruebaConexion::Terminada, &espera, &QEventLoop::quit);
+    QObject::connect(btnCancelar, &QPushButton::clicked, &espera, &QEventLoop::quit);
+    // Another test or "Guardar" meanwhile would act on a window that waits.
+    if (ASelf) {
+        ASelf->btnProbar->setEnabled(false);
+        ASelf->btnGuardar->setEnabled(false);
+        ASelf->FEsperaPrueba = &espera;
+    }
+    segundos.start();
+    if (!prueba->Lista())
+        espera.exec();
+    segundos.stop();
+    XeltaMsg->HideWait(wait.data());
+
+    const bool lista = prueba && prueba->Lista() && ASelf;
+    std::optional<TResultadoPrueba> resultado;
+    if (lista) {
+        resultado = prueba->Resultado();
+        delete prueba.data();
+    } else if (prueba) {
+        // Cancelled: the attempt ends by itself within the login limit.
+        prueba->Abandonar();
+    }
+    if (ASelf) {
+        ASelf->FEsperaPrueba = nullptr;
+        ASelf->btnProbar->setEnabled(true);
+        ASelf->btnGuardar->setEnabled(true);
+    }
+    return resultado;
+}
+
+void TfrmDBConfig::closeEvent(QCloseEvent *AEvent)
+{
+    if (FEsperaPrueba)
+        FEsperaPrueba->quit();
+    QWidget::closeEvent(AEvent);
 }
 
 void TfrmDBConfig::btnGuardarClick()

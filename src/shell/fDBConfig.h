@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -10,6 +14,8 @@ class QTabWidget;
 class TButtonEdit;
 class TCardView;
 class TToggleSwitch;
+struct TDatosPrueba;
+struct TResultadoPrueba;
 
 // The configurator's window: the stored default connection and the
 // multi-database settings; "Probar" tests the connection on screen, "Guardar"
@@ -35,6 +41,8 @@ public:
     void swiMultibaseClick();
     void bedBasesINIPropertiesButtonClick();
     void txtClavePropertiesButtonClick();
+    // With the embedded engine: picks the database file.
+    void txtBasePropertiesButtonClick();
 
     // Components.
     QWidget *pnlTop;
@@ -48,22 +56,38 @@ public:
     QLabel *lblUsuario;
     QLabel *lblClave;
     QLineEdit *txtServidor;
-    QLineEdit *txtBase;
+    TButtonEdit *txtBase;
     QLineEdit *txtUsuario;
     TButtonEdit *txtClave;
     QPushButton *btnProbar;
+    // With the embedded engine: says that server, user and password are not used.
+    QLabel *lblNotaMotor;
     QWidget *tabBases;
     TCardView *grdBases;
     QPushButton *btnGuardar;
 
+protected:
+    // Closing during a test drops the test, as "Cancelar" does.
+    void closeEvent(QCloseEvent *AEvent) override;
+
 private:
+    // Runs the test on a thread of its own while the wait window shows what
+    // is tried and the seconds gone, with "Cancelar". No result when the
+    // user cancelled or the window was closed or destroyed meanwhile (then
+    // nothing of the window may be touched: ASelf tells).
+    static std::optional<TResultadoPrueba> Probar(const QPointer<TfrmDBConfig> &ASelf, const TDatosPrueba &ADatos,
+                                                  const QString &AObjetivo);
     void ActualizarBases();
     void AvisarClavesIlegibles(const QStringList &AMensajes);
     void CrearComponentes();
+    // The text boxes as the engine of config.ini uses them.
+    void MostrarMotor();
     // Runs an event handler: an error reaches the application's error box.
     void Manejar(void (TfrmDBConfig::*AHandler)());
 
     bool FCreando = false;
+    bool FSQLite = false;
+    QPointer<QEventLoop> FEsperaPrueba;
     // Section DB's password could not be deciphered at start.
     bool FClaveIlegible = false;
 };

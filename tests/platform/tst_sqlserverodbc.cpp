@@ -2,6 +2,7 @@
 // driver, against stand-ins on loopback (no SQL Server runs here): a closed
 // port, a listener that never answers, a listener that speaks just enough
 // TDS to receive the login record, and a SQL Server Browser stand-in on UDP.
+#include "TdsStandIns.h"
 #include "TestSupport.h"
 
 #include "platform/DataSet.h"
@@ -303,6 +304,10 @@ private slots:
     void parseServer();
     void connectionString_data();
     void connectionString();
+    void encryptionSetting_data();
+    void encryptionSetting();
+    void preLoginEncryption_data();
+    void preLoginEncryption();
     void valueThatCannotBeSentIsRefusedWithoutShowingIt();
     void passwordReachesTheDriverAsOneValue_data();
     void passwordReachesTheDriverAsOneValue();
@@ -353,7 +358,7 @@ void TestSqlServerOdbc::connectionString_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("expected");
     const QString head = QStringLiteral("DRIVER={FreeTDS};Server={db1};Port={1433};Database={Corvana};UID={sa};PWD=");
-    const QString tail = QStringLiteral(";TDS_Version={7.4};ClientCharset=UTF-8;");
+    const QString tail = QStringLiteral(";TDS_Version={7.4};Encryption={request};ClientCharset=UTF-8;");
     QTest::newRow("plain") << QStringLiteral("secreto") << head + QStringLiteral("{secreto}") + tail;
     // FreeTDS reads a braced value literally up to the first "};".
     QTest::newRow("keys and braces inside") << CPassword << head + QStringLiteral("{Pw;Database=master}{x}") + tail;
@@ -368,6 +373,63 @@ void TestSqlServerOdbc::connectionString()
     const QString built = SqlServerOdbc::ConnectionString(TDBEngineSettings(), QStringLiteral("db1"), 1433,
                                                           QStringLiteral("Corvana"), QStringLiteral("sa"), password);
     QCOMPARE(built, expected);
+}
+
+// Conexion/Cifrado reaches FreeTDS as its Encryption attribute, the one name
+// it honours (seen on the wire: the pre-login ENCRYPTION byte is 0 for
+// request, 1 for require, 2 for off).
+void TestSqlServerOdbc::encryptionSetting_data()
+{
+    QTest::addColumn<QString>("cifrado");
+    QTest::addColumn<QString>("attribute");
+    QTest::newRow("nothing set") << QString() << QStringLiteral("Encryption={request};");
+    QTest::newRow("require") << QStringLiteral("require") << QStringLiteral("Encryption={require};");
+    QTest::newRow("off, any letter case") << QStringLiteral("OFF") << QStringLiteral("Encryption={off};");
+    QTest::newRow("unknown value") << QStringLiteral("strict") << QString();
+}
+
+void TestSqlServerOdbc::encryptionSetting()
+{
+    QFETCH(QString, cifrado);
+    QFETCH(QString, attribute);
+    TestSupport::TempSettingsDir dir;
+    QFile ini(dir.FilePath(QStringLiteral("config.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Conexion]\r\nCifrado=" + cifrado.toUtf8() + "\r\n");
+    ini.close();
+    if (attribute.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, TDBEngineSettings::Load(ini.fileName()));
+        return;
+    }
+    const QString built = SqlServerOdbc::ConnectionString(TDBEngineSettings::Load(ini.fileName()), QStringLiteral("db1"),
+                                                          1433, QStringLiteral("Corvana"), QStringLiteral("sa"),
+                                                          QStringLiteral("x"));
+    QVERIFY2(built.contains(attribute), qPrintable(built));
+    QCOMPARE(built.count(QStringLiteral("Encryption=")), 1);
+}
+
+// The server's own answer about encryption, asked when FreeTDS only says
+// that a required encryption failed.
+void TestSqlServerOdbc::preLoginEncryption_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("server that cannot encrypt") << QStringLiteral("refusing") << 2;
+    QTest::newRow("nothing listens") << QStringLiteral("closed") << -1;
+    QTest::newRow("listener that never answers") << QStringLiteral("silent") << -1;
+}
+
+void TestSqlServerOdbc::preLoginEncryption()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, expected);
+    std::unique_ptr<TestSupport::TLoopbackStandIn> standIn;
+    if (kind == QStringLiteral("refusing"))
+        standIn = std::make_unique<TestSupport::TRefusingServer>(18456, QStringLiteral("Login failed for user 'sa'."));
+    else if (kind == QStringLiteral("silent"))
+        standIn = std::make_unique<TestSupport::TSilentListener>();
+    const quint16 port = standIn ? standIn->Port() : TestSupport::ClosedPort();
+    QCOMPARE(SqlServerOdbc::PreLoginEncryption(QStringLiteral("127.0.0.1"), port, 1000), expected);
 }
 
 void TestSqlServerOdbc::valueThatCannotBeSentIsRefusedWithoutShowingIt()

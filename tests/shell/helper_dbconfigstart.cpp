@@ -3,6 +3,8 @@
 // line "--") and answered with its default button; the window, once shown,
 // closes at once. Prints "window" when the window was shown and "exit=<code>"
 // at the end. Tests copy it to folders with or without the crypt library.
+// With CORVANA_HELPER_CLOSE_DURING_PROBAR=<ms> the window starts "Probar"
+// instead and is closed that many milliseconds later ("closed").
 
 #include "messages/Xelta.Mensajes.h"
 #include "shell/AppStart.h"
@@ -12,6 +14,7 @@
 #include "tools/Xelta.Tools.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -37,10 +40,21 @@ int main(int argc, char *argv[])
     PrintingPresenter presenter;
     SetMsgPresenter(&presenter);
     InitApplication(app, QStringLiteral("Configurar Conexión a Base de datos"));
-    const int result = EjecutarDBConfig(app, [](TfrmDBConfig *AWindow) {
-        QTimer::singleShot(0, AWindow, [AWindow] {
+    const int closeAfter = qEnvironmentVariableIntValue("CORVANA_HELPER_CLOSE_DURING_PROBAR");
+    const int result = EjecutarDBConfig(app, [closeAfter](TfrmDBConfig *AWindow) {
+        QTimer::singleShot(0, AWindow, [AWindow, closeAfter] {
             std::printf("window\n");
-            AWindow->close();
+            std::fflush(stdout);
+            if (closeAfter <= 0) {
+                AWindow->close();
+                return;
+            }
+            QTimer::singleShot(closeAfter, AWindow, [AWindow] {
+                std::printf("closed\n");
+                std::fflush(stdout);
+                AWindow->close();
+            });
+            AWindow->btnProbar->click();
         });
     });
     SetMsgPresenter(nullptr);

@@ -150,7 +150,8 @@ private slots:
         settings.UseSQLite();
         RecordingPresenter boxes;
         TdmBase dm;
-        auto datos = Record(dm, S("cualquiera"));
+        // The server is not used by the embedded engine; the database is the file.
+        auto datos = Record(dm, S("cualquiera"), S("demo.sqlite"));
         QVERIFY(dm.AbrirDB(datos.get()));
         QVERIFY(dm.fdcMain->Connected());
         QCOMPARE(dm.fdcMain->Params().Server(), S("cualquiera"));
@@ -170,7 +171,7 @@ private slots:
         QCOMPARE(CountRows(dm.fdcMain, S("select count(*) from Oficinas where id_oficina = 99")), 0);
 
         // The module's own record, loaded by the caller.
-        settings.SetDB(S("srv"), S("Corvana"), S("sa"), S("x"));
+        settings.SetDB(S("srv"), S("demo.sqlite"), S("sa"), S("x"));
         dm.DatosBase()->CargarConfig();
         QVERIFY(dm.AbrirDB());
         QCOMPARE(dm.fdcMain->Params().Server(), S("srv"));
@@ -185,7 +186,7 @@ private slots:
         settings.UseSQLite();
         RecordingPresenter boxes;
         TdmBase dm;
-        QVERIFY(dm.AbrirDB(Record(dm, S("primero")).get()));
+        QVERIFY(dm.AbrirDB(Record(dm, S("primero"), S("demo.sqlite")).get()));
         settings.UseSqlServer(2);
         const QString closed = S("127.0.0.1,%1").arg(ClosedPort());
         QVERIFY(!dm.AbrirDB(Record(dm, closed).get()));
@@ -224,6 +225,16 @@ private slots:
         QTest::newRow("instance not found") << S("sqlserver") << S("127.0.0.1\\NOEXISTE")
                                             << S("No se encontró la instancia \"NOEXISTE\" del servidor \"127.0.0.1\"")
                                             << S("[SQL Server Browser]");
+        // The stand-in's pre-login answer refuses encryption: with "request"
+        // (above) and "off" the login goes on in plain, "require" stops.
+        QTest::newRow("login refused, encryption off") << S("login-off") << QString()
+                                                       << S("El servidor \"127.0.0.1\" rechazó el inicio de sesión de \"sa\"")
+                                                       << S("Login failed for user 'sa'.");
+        QTest::newRow("encryption required, server cannot")
+            << S("noencryption") << QString()
+            << S("El servidor \"127.0.0.1\" no admite conexiones cifradas, y la configuración las exige (clave "
+                 "Cifrado=require de la sección Conexion de config.ini).")
+            << S("Adaptive Server connection failed");
         QTest::newRow("SQLite file missing") << S("sqlite") << S("local")
                                              << S("No existe el archivo de la base de datos SQLite") << S("not found");
     }
@@ -238,7 +249,7 @@ private slots:
         std::unique_ptr<TLoopbackStandIn> standIn;
         if (kind == S("silent"))
             standIn = std::make_unique<TSilentListener>();
-        else if (kind == S("login"))
+        else if (kind.startsWith(S("login")) || kind == S("noencryption"))
             standIn = std::make_unique<TRefusingServer>(18456, S("Login failed for user 'sa'."));
         else if (kind == S("database"))
             standIn = std::make_unique<TRefusingServer>(
@@ -252,6 +263,10 @@ private slots:
         } else {
             settings.UseSqlServer(2);
         }
+        if (kind == S("noencryption"))
+            TIniFile(settings.ConfigIni()).WriteString(S("Conexion"), S("Cifrado"), S("require"));
+        else if (kind == S("login-off"))
+            TIniFile(settings.ConfigIni()).WriteString(S("Conexion"), S("Cifrado"), S("off"));
 
         RecordingPresenter boxes;
         TdmBase dm;

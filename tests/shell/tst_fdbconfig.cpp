@@ -16,9 +16,11 @@
 #include "shell/ButtonEdit.h"
 #include "shell/CardView.h"
 #include "shell/DBNavigator.h"
+#include "shell/PruebaConexion.h"
 #include "shell/ToggleSwitch.h"
 #include "shell/dDBConfig.h"
 #include "shell/fDBConfig.h"
+#include "messages/fWait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -124,7 +128,7 @@ struct TStartRun
 };
 
 TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, const QString &AKeyFile = QString(),
-                   bool AWithCxsp = false)
+                   bool AWithCxsp = false, int ACloseDuringProbarMs = 0)
 {
     QTemporaryDir dir;
     const QString exe = dir.filePath(S("helper_dbconfigstart"));
@@ -139,6 +143,8 @@ TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, const QSt
     env.insert(S("QT_QPA_PLATFORM"), S("offscreen"));
     if (!AKeyFile.isEmpty())
         env.insert(S("CORVANA_CRYPT_KEY_FILE"), AKeyFile);
+    if (ACloseDuringProbarMs > 0)
+        env.insert(S("CORVANA_HELPER_CLOSE_DURING_PROBAR"), QString::number(ACloseDuringProbarMs));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(exe, {});
@@ -283,6 +289,7 @@ private slots:
     void probarOnTheDemoDatabase()
     {
         FSettings->UseSQLite();
+        FSettings->SetDB(S("SRV-01\\SQL2019"), S("demo.sqlite"), S("admin"), S("Clave-Ñ-01"));
         const QByteArray before = ReadAll(FSettings->ConfigIni());
         auto service = StartNotificationService();
         QVERIFY(service);
@@ -323,6 +330,191 @@ private slots:
         QCOMPARE(boxes.Boxes().at(1).Flags, MB_OK);
         QVERIFY(!program.Dm->fdcMain->Connected());
         QCOMPARE(ReadAll(FSettings->ConfigIni()), before);
+    }
+
+    // With the embedded engine the window shows what it uses: Base is the
+    // database file, with a file button; server, user and password are
+    // disabled, with a note. With SQL Server all boxes are in use.
+    void engineShownAsItIs()
+    {
+        FSettings->UseSqlServer(2);
+        {
+            TProgram program;
+            TfrmDBConfig *frm = program.Frm.get();
+            for (QLineEdit *box : std::initializer_list<QLineEdit *>{frm->txtServidor, frm->txtBase, frm->txtUsuario,
+                                                                     frm->txtClave})
+                QVERIFY(box->isEnabled());
+            QVERIFY(!frm->lblNotaMotor->isVisibleTo(frm));
+            QVERIFY(!frm->txtBase->Button()->isVisible());
+        }
+
+        FSettings->UseSQLite();
+        QVERIFY(QDir(FSettings->Path()).mkpath(S("datos")));
+        const QString other = FSettings->FilePath(S("datos/otra.sqlite"));
+        QVERIFY(QFile::copy(FSettings->DemoDatabase(), other));
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        for (QLineEdit *box : std::initializer_list<QLineEdit *>{frm->txtServidor, frm->txtUsuario, frm->txtClave})
+            QVERIFY(!box->isEnabled());
+        QVERIFY(frm->txtBase->isEnabled());
+        QVERIFY(frm->lblNotaMotor->isVisibleTo(frm));
+        QCOMPARE(frm->lblNotaMotor->text(), S("Servidor, usuario y clave no se usan con la base de datos local (SQLite)."));
+        QVERIFY(frm->txtBase->Button()->isVisible());
+
+        // A file in the settings folder is kept relative to it.
+        OnNextDialog([&](QFileDialog *ADialog) {
+            QCOMPARE(ADialog->fileMode(), QFileDialog::ExistingFile);
+            ADialog->selectFile(other);
+            static_cast<QDialog *>(ADialog)->done(QDialog::Accepted);
+        });
+        frm->txtBase->Button()->trigger();
+        QCOMPARE(frm->txtBase->text(), S("datos/otra.sqlite"));
+        frm->btnProbar->click();
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Text, S("Conexión existora"));
+    }
+
+    // "Probar" with the embedded engine opens the file read-only and wants
+    // the table config; what is wrong is said in words, and a missing file
+    // is never created.
+    void probarSqliteFailures_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QByteArray>("content"); // "schema:" a database with that table only
+        QTest::addColumn<QString>("diagnosis");
+        QTest::newRow("missing file") << S("no-existe.sqlite") << QByteArray()
+                                      << S("No existe el archivo de la base de datos SQLite \"%1/no-existe.sqlite\".");
+        QTest::newRow("not a database") << S("texto.sqlite") << QByteArray("Servidor=sql01\r\n").repeated(200)
+                                        << S("El archivo \"%1/texto.sqlite\" no es una base de datos SQLite.");
+        QTest::newRow("database without config") << S("otra.sqlite") << QByteArray("schema:otra")
+                                                 << S("El archivo \"%1/otra.sqlite\" es una base de datos SQLite sin "
+                                                      "la tabla config: no es una base de datos de Corvana.");
+        QTest::newRow("no file given") << QString() << QByteArray()
+                                       << S("No se indicó el archivo de la base de datos SQLite (Base).");
+    }
+    void probarSqliteFailures()
+    {
+        QFETCH(QString, base);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, diagnosis);
+        FSettings->UseSQLite();
+        const QString file = FSettings->FilePath(base);
+        if (content.startsWith("schema:")) {
+            const QString name = S("crear-") + S(QTest::currentDataTag());
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(S("QSQLITE"), name);
+                db.setDatabaseName(file);
+                QVERIFY(db.open());
+                QSqlQuery query(db);
+                QVERIFY(query.exec(S("create table %1 (id integer)").arg(QString::fromUtf8(content.mid(7)))));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        } else if (!content.isEmpty()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QByteArray before = ReadAll(file);
+        RecordingPresenter boxes;
+        TProgram program;
+        program.Frm->txtBase->setText(base);
+        program.Frm->btnProbar->click();
+        QCOMPARE(boxes.Boxes().size(), 2);
+        const QString expected = S("Ocurrio un problema al conectarse a la base de datos (SRV-01\\SQL2019)\r\n\r\n"
+                                   "Mensaje de error (sistema): \"")
+                                 + QString(diagnosis).replace(S("%1"), FSettings->Path());
+        QVERIFY2(boxes.Boxes().at(0).Text.startsWith(expected), qPrintable(boxes.Boxes().at(0).Text));
+        QCOMPARE(boxes.Boxes().at(1).Text, S("Error al conectarse"));
+        if (!base.isEmpty()) {
+            QCOMPARE(QFileInfo::exists(file), !content.isEmpty());
+            QCOMPARE(ReadAll(file), before);
+        }
+    }
+
+    // "Probar" against a server that never answers: the wait window says
+    // what is tried, the window keeps serving events, and "Cancelar" returns
+    // at once, while the attempt goes on by itself; its result is dropped,
+    // no box ever shows.
+    void probarCancelledWhileTheServerIsSilent()
+    {
+        FSettings->UseSqlServer(4);
+        const QByteArray before = ReadAll(FSettings->ConfigIni());
+        TSilentListener silent;
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        const QString server = S("127.0.0.1,%1").arg(silent.Port());
+        frm->txtServidor->setText(server);
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(50);
+        QString shown;
+        bool buttonsOff = false;
+        int ticksAtCancel = -1;
+        QTimer::singleShot(500, frm, [&] {
+            TfrmWait *wait = frm->findChild<TfrmWait *>();
+            QVERIFY(wait);
+            QVERIFY(wait->isVisible());
+            shown = wait->Msg();
+            buttonsOff = !frm->btnProbar->isEnabled() && !frm->btnGuardar->isEnabled();
+            ticksAtCancel = ticks;
+            auto *cancel = wait->findChild<QPushButton *>(S("btnCancelar"));
+            QVERIFY(cancel);
+            QCOMPARE(cancel->text(), S("Cancelar"));
+            cancel->click();
+        });
+        frm->btnProbar->click();
+        ticker.stop();
+
+        QVERIFY2(shown.startsWith(S("Probando la conexión con %1…\n").arg(server)), qPrintable(shown));
+        QVERIFY(buttonsOff);
+        QVERIFY2(ticksAtCancel > 0, "no timer fired while the test waited");
+        QVERIFY(boxes.Boxes().isEmpty());
+        QVERIFY(!frm->findChild<TfrmWait *>());
+        QVERIFY(frm->btnProbar->isEnabled());
+        QVERIFY(frm->btnGuardar->isEnabled());
+        // Returned before the attempt ended: it is still running, abandoned.
+        const QList<TPruebaConexion *> running = program.Dm->findChildren<TPruebaConexion *>();
+        QCOMPARE(running.size(), 1);
+        QVERIFY(!running.first()->Lista());
+
+        // It ends by itself within the login limit, and nothing shows.
+        QTRY_VERIFY_WITH_TIMEOUT(program.Dm->findChildren<TPruebaConexion *>().isEmpty(), 30000);
+        QTest::qWait(50);
+        QVERIFY(boxes.Boxes().isEmpty());
+        QVERIFY(!program.Dm->fdcMain->Connected());
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), before);
+    }
+
+    // Closing the window while a test runs ends the wait as "Cancelar" does;
+    // releasing the program then waits for the attempt (bounded by the login
+    // limit) instead of leaving it running against freed objects.
+    void closingTheWindowDuringATest()
+    {
+        FSettings->UseSqlServer(3);
+        TSilentListener silent;
+        FSettings->SetDB(S("127.0.0.1,%1").arg(silent.Port()), S("Corvana"), S("sa"), S("x"));
+        RecordingPresenter boxes;
+        {
+            TProgram program;
+            TfrmDBConfig *frm = program.Frm.get();
+            frm->show();
+            QTimer::singleShot(300, frm, [frm] { frm->close(); });
+            frm->btnProbar->click();
+            QVERIFY(!frm->isVisible());
+            QVERIFY(!frm->findChild<TfrmWait *>());
+            QCOMPARE(program.Dm->findChildren<TPruebaConexion *>().size(), 1);
+        }
+        QVERIFY(boxes.Boxes().isEmpty());
+
+        // The program as it runs: the window closed during "Probar" ends the
+        // run normally, without a box.
+        const TStartRun run = RunStart(*FSettings, true, QString(), false, 300);
+        QCOMPARE(run.Output, S("window\nclosed\nexit=0\n"));
     }
 
     void guardarWritesEverythingAndEnds()

@@ -287,8 +287,9 @@ private slots:
         const TRun text = Run({S("--mostrar")});
         QVERIFY2(text.Code == 0, qPrintable(Describe(text)));
         QCOMPARE(text.Out.split(QLatin1Char('\n')),
-                 (QStringList{S("Conexión guardada en %1").arg(settings.ConfigIni()), S("Servidor: SRV\\SQL2019"),
-                              S("Base: Corvaña"), S("Usuario: admin"), S("Clave: guardada"), S("Multibase: sí"),
+                 (QStringList{S("Conexión guardada en %1").arg(settings.ConfigIni()), S("Motor: SQLServer"),
+                              S("Servidor: SRV\\SQL2019"), S("Base: Corvaña"), S("Usuario: admin"),
+                              S("Clave: guardada"), S("Cifrado: request"), S("Multibase: sí"),
                               S("Carpeta de bases.ini: %1").arg(settings.BasesDir()), S("Bases:"),
                               S("  Matriz: servidor srv1, base Corvana, usuario sa"),
                               S("  Sucursal Norte: servidor 10.0.0.5,1433, base Norte, usuario norte"), QString()}));
@@ -299,6 +300,8 @@ private slots:
         const QJsonObject root = QJsonDocument::fromJson(json.Out.toUtf8(), &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(root.value(S("archivo")).toString(), settings.ConfigIni());
+        QCOMPARE(root.value(S("motor")).toString(), S("SQLServer"));
+        QCOMPARE(root.value(S("cifrado")).toString(), S("request"));
         QCOMPARE(root.value(S("servidor")).toString(), S("SRV\\SQL2019"));
         QCOMPARE(root.value(S("base")).toString(), S("Corvaña"));
         QCOMPARE(root.value(S("usuario")).toString(), S("admin"));
@@ -323,7 +326,7 @@ private slots:
         TIniFile(settings.ConfigIni()).WriteString(S("DB"), S("Clave"), QString());
         const TRun off = Run({S("--mostrar")});
         QCOMPARE(off.Code, 0);
-        QVERIFY(off.Out.contains(S("\nClave: no guardada\nMultibase: no\n")));
+        QVERIFY(off.Out.contains(S("\nClave: no guardada\nCifrado: request\nMultibase: no\n")));
         QVERIFY(off.Out.endsWith(S("\nBases: (no se usan: el modo multibase está apagado)\n")));
         const TRun offJson = Run({S("--mostrar"), S("--json")});
         const QJsonObject offRoot = QJsonDocument::fromJson(offJson.Out.toUtf8()).object();
@@ -362,6 +365,58 @@ private slots:
         const QJsonObject root = QJsonDocument::fromJson(json.Out.toUtf8()).object();
         QCOMPARE(root.value(S("servidor")).toString(), S("s\x1b[31m"));
         QCOMPARE(root.value(S("bases")).toArray().at(0).toObject().value(S("descripcion")).toString(), S("Su\x1b[7mr"));
+    }
+
+    // Which engine the stored connection uses, and how SQL Server's is
+    // encrypted: installation settings of section Conexion, shown as text
+    // and as JSON (keys motor, cifrado).
+    void mostrarEngine_data()
+    {
+        QTest::addColumn<QString>("conexion"); // lines of section Conexion
+        QTest::addColumn<QString>("motor");
+        QTest::addColumn<QString>("cifrado");
+        QTest::addColumn<QStringList>("lines"); // in the text, in this order
+        QTest::newRow("nothing set: SQL Server, encrypted when the server can")
+            << QString() << S("SQLServer") << S("request")
+            << QStringList{S("Motor: SQLServer"), S("Clave: guardada"), S("Cifrado: request")};
+        QTest::newRow("encryption required, own authorities")
+            << S("Cifrado=require\r\nCertificadoCA=ca/empresa.pem") << S("SQLServer") << S("require")
+            << QStringList{S("Motor: SQLServer"), S("Cifrado: require (autoridades de %1/ca/empresa.pem)")};
+        QTest::newRow("encryption off") << S("Cifrado=off") << S("SQLServer") << S("off")
+                                        << QStringList{S("Cifrado: off")};
+        QTest::newRow("embedded engine: the file")
+            << S("Motor=SQLite") << S("SQLite") << S("request")
+            << QStringList{S("Motor: SQLite (base de datos local; servidor, usuario y clave no se usan)"),
+                           S("Base: datos/demo.sqlite (archivo %1/datos/demo.sqlite)")};
+    }
+    void mostrarEngine()
+    {
+        QFETCH(QString, conexion);
+        QFETCH(QString, motor);
+        QFETCH(QString, cifrado);
+        QFETCH(QStringList, lines);
+        TShellSettings settings;
+        settings.SetDB(S("srv"), S("datos/demo.sqlite"), S("sa"), CSecreto);
+        if (!conexion.isEmpty()) {
+            QFile ini(settings.ConfigIni());
+            QVERIFY(ini.open(QIODevice::Append));
+            ini.write("[Conexion]\r\n" + conexion.toUtf8() + "\r\n");
+        }
+        const TRun text = Run({S("--mostrar")});
+        QVERIFY2(text.Code == 0, qPrintable(Describe(text)));
+        qsizetype at = 0;
+        for (const QString &line : lines) {
+            const qsizetype found = text.Out.indexOf(S("\n") + QString(line).replace(S("%1"), settings.Path()) + S("\n"));
+            QVERIFY2(found >= at, qPrintable(line + S(" in:\n") + text.Out));
+            at = found;
+        }
+        QCOMPARE(text.Out.contains(S("\nCifrado: ")), motor == S("SQLServer"));
+
+        const TRun json = Run({S("--mostrar"), S("--json")});
+        QVERIFY2(json.Code == 0, qPrintable(Describe(json)));
+        const QJsonObject root = QJsonDocument::fromJson(json.Out.toUtf8()).object();
+        QCOMPARE(root.value(S("motor")).toString(), motor);
+        QCOMPARE(root.value(S("cifrado")).toString(), cifrado);
     }
 
     // Passwords enciphered under another key file (a lost crypt.key, a
@@ -498,7 +553,8 @@ private slots:
         else
             settings.UseSqlServer(2);
         const QString storedServer = givenServer ? S("no-usado.invalid,1433") : server;
-        settings.SetDB(storedServer, S("Corvana"), S("sa"), S("guardada-1"));
+        // With SQLite the database is the file, relative to the settings folder.
+        settings.SetDB(storedServer, kind == S("sqlite") ? S("demo.sqlite") : S("Corvana"), S("sa"), S("guardada-1"));
         QStringList args{S("--probar")};
         if (givenServer)
             args << S("--servidor") << server;
@@ -568,7 +624,8 @@ private slots:
         settings.UseSqlServer(2);
         settings.SetDB(S("viejo"), S("Corvana"), S("sa"), S("x"));
         const auto before = Snapshot(settings.Path());
-        const QStringList args{S("--probar"), S("--guardar"), S("--servidor"), S("127.0.0.1,%1").arg(ClosedPort())};
+        const QStringList args{S("--probar"), S("--guardar"), S("--servidor"), S("127.0.0.1,%1").arg(ClosedPort()),
+                               S("--base"), S("demo.sqlite")};
         const TRun failed = Run(args);
         QCOMPARE(failed.Code, 1);
         QCOMPARE(Snapshot(settings.Path()), before);

@@ -1,0 +1,91 @@
+#include "PruebaConexion.h"
+
+#include "DiagnosticoConexion.h"
+#include "platform/DataSet.h"
+#include "platform/Exceptions.h"
+#include "platform/FDConnection.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// Any SQLite file would open; the suite's databases are told by their
+// table config. Reading the schema also tells a file that is no database.
+void RevisarTablaConfig(TFDConnection &AConexion)
+{
+    QSqlQuery query(AConexion.Database());
+    if (!query.exec(QStringLiteral("select name from sqlite_master where type = 'table'")))
+        AConexion.RaiseError(query.lastError());
+    while (query.next())
+        if (query.value(0).toString().compare(QStringLiteral("config"), Qt::CaseInsensitive) == 0)
+            return;
+    if (query.lastError().isValid())
+        AConexion.RaiseError(query.lastError());
+    AConexion.RaiseError(QStringLiteral("The SQLite database has no table config"));
+}
+
+} // namespace
+
+TResultadoPrueba ProbarConexion(const TDatosPrueba &ADatos)
+{
+    TResultadoPrueba resultado;
+    TFDConnection conexion;
+    conexion.SetEngineSettings(ADatos.Motor);
+    conexion.SetReadOnly(true);
+    try {
+        TFDConnectionParams &params = conexion.Params();
+        params.SetServer(ADatos.Servidor);
+        params.SetDatabase(ADatos.Base);
+        params.SetUser_Name(ADatos.Usuario);
+        params.SetPassword(ADatos.Clave);
+        // The file is what is tested: Base of section Conexion does not stand in.
+        if (ADatos.Motor.Motor == TDBEngine::SQLite && ADatos.Base.trimmed().isEmpty())
+            conexion.RaiseError(QStringLiteral("No SQLite database file given"));
+        conexion.Open();
+        if (conexion.IsSQLite())
+            RevisarTablaConfig(conexion);
+        resultado.Conectada = conexion.Connected();
+    } catch (const Exception &e) {
+        resultado.Mensaje = DetalleFalloConexion(e, ADatos.Motor, ADatos.Servidor, ADatos.Base, ADatos.Usuario);
+        resultado.Clase = e.ClassName();
+    } catch (const std::exception &e) {
+        resultado.Mensaje = QString::fromUtf8(e.what());
+        resultado.Clase = QStringLiteral("Exception");
+    }
+    conexion.Close();
+    return resultado;
+}
+
+TPruebaConexion::TPruebaConexion(const TDatosPrueba &ADatos, QObject *AOwner)
+    : QObject(AOwner)
+{
+    FHilo = std::thread([this, ADatos] {
+        FResultado = ProbarConexion(ADatos);
+        FLista.store(true);
+        // Delivered on the owner's thread; dropped if the object is gone
+        // (its destructor waits for this thread first).
+        QMetaObject::invokeMethod(this, &TPruebaConexion::Fin, Qt::QueuedConnection);
+    });
+}
+
+TPruebaConexion::~TPruebaConexion()
+{
+    if (FHilo.joinable())
+        FHilo.join();
+}
+
+void TPruebaConexion::Abandonar()
+{
+    FAbandonada = true;
+    if (Lista())
+        deleteLater();
+}
+
+void TPruebaConexion::Fin()
+{
+    if (FAbandonada)
+        deleteLater();
+    else
+        emit Terminada();
+}
