@@ -4,7 +4,6 @@
 #include "Format.h"
 #include "Windows1252.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,11 +14,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -728,27 +730,62 @@ int OpenLockFile(const QByteArray &APath, const struct stat &AFolder, QString &A
     return fd;
 }
 
-// Takes the lock, waiting for other programs up to KLockWaitMs.
+// Takes the lock, waiting for other programs up to KLockWaitMs. The wait is
+// the kernel's own (a blocking flock on a duplicate of the descriptor, in a
+// short-lived thread), so a waiter is woken as soon as the lock is let go;
+// polling with pauses would lose every turn to writers that never pause. A
+// waiter that gives up leaves the thread to drop the lock the moment it gets
+// it (the duplicate is then the last descriptor of that open file).
+struct TLockWait
+{
+    std::mutex Mutex;
+    std::condition_variable Done;
+    bool Finished = false;
+    int Error = 0;
+};
+
 bool LockFile(int AFd, QString &AReason)
 {
-    const QDeadlineTimer deadline(KLockWaitMs);
-    int pauseMs = 1;
     for (;;) {
         if (::flock(AFd, LOCK_EX | LOCK_NB) == 0)
             return true;
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK) {
-            AReason = SystemReason(errno);
-            return false;
-        }
-        if (deadline.hasExpired()) {
-            AReason = QStringLiteral("the file is locked by another program");
-            return false;
-        }
-        ::usleep(useconds_t(qMin<qint64>(pauseMs, qMax<qint64>(1, deadline.remainingTime())) * 1000));
-        pauseMs = qMin(pauseMs * 2, 10);
+        if (errno != EINTR)
+            break;
     }
+    if (errno != EWOULDBLOCK) {
+        AReason = SystemReason(errno);
+        return false;
+    }
+    const int waitFd = ::fcntl(AFd, F_DUPFD_CLOEXEC, 0);
+    if (waitFd < 0) {
+        AReason = SystemReason(errno);
+        return false;
+    }
+    auto wait = std::make_shared<TLockWait>();
+    std::thread([wait, waitFd] {
+        int error = 0;
+        while (::flock(waitFd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error = errno;
+                break;
+            }
+        }
+        ::close(waitFd); // the lock stays with the caller's descriptor, or goes with it
+        const std::lock_guard guard(wait->Mutex);
+        wait->Finished = true;
+        wait->Error = error;
+        wait->Done.notify_one();
+    }).detach();
+    std::unique_lock lock(wait->Mutex);
+    if (!wait->Done.wait_for(lock, std::chrono::milliseconds(KLockWaitMs), [&] { return wait->Finished; })) {
+        AReason = QStringLiteral("the file is locked by another program");
+        return false;
+    }
+    if (wait->Error != 0) {
+        AReason = SystemReason(wait->Error);
+        return false;
+    }
+    return true;
 }
 
 class TWriterLock
