@@ -1,5 +1,6 @@
 #include "IniFiles.h"
 
+#include "BoundedWait.h"
 #include "Exceptions.h"
 #include "Format.h"
 #include "Windows1252.h"
@@ -14,14 +15,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -731,19 +729,11 @@ int OpenLockFile(const QByteArray &APath, const struct stat &AFolder, QString &A
 }
 
 // Takes the lock, waiting for other programs up to KLockWaitMs. The wait is
-// the kernel's own (a blocking flock on a duplicate of the descriptor, in a
-// short-lived thread), so a waiter is woken as soon as the lock is let go;
-// polling with pauses would lose every turn to writers that never pause. A
-// waiter that gives up leaves the thread to drop the lock the moment it gets
-// it (the duplicate is then the last descriptor of that open file).
-struct TLockWait
-{
-    std::mutex Mutex;
-    std::condition_variable Done;
-    bool Finished = false;
-    int Error = 0;
-};
-
+// the kernel's own (a blocking flock on a duplicate of the descriptor), so a
+// waiter is woken as soon as the lock is let go; polling with pauses would
+// lose every turn to writers that never pause. The duplicate is closed once
+// the wait ends: the lock stays with the caller's descriptor, or, when the
+// caller gave up and closed it, goes with the duplicate.
 bool LockFile(int AFd, QString &AReason)
 {
     for (;;) {
@@ -761,31 +751,23 @@ bool LockFile(int AFd, QString &AReason)
         AReason = SystemReason(errno);
         return false;
     }
-    auto wait = std::make_shared<TLockWait>();
-    std::thread([wait, waitFd] {
-        int error = 0;
-        while (::flock(waitFd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                error = errno;
-                break;
-            }
-        }
-        ::close(waitFd); // the lock stays with the caller's descriptor, or goes with it
-        const std::lock_guard guard(wait->Mutex);
-        wait->Finished = true;
-        wait->Error = error;
-        wait->Done.notify_one();
-    }).detach();
-    std::unique_lock lock(wait->Mutex);
-    if (!wait->Done.wait_for(lock, std::chrono::milliseconds(KLockWaitMs), [&] { return wait->Finished; })) {
+    const int error = WaitBounded(
+        [waitFd] {
+            int e = 0;
+            while (::flock(waitFd, LOCK_EX) != 0)
+                if (errno != EINTR) {
+                    e = errno;
+                    break;
+                }
+            ::close(waitFd);
+            return e;
+        },
+        nullptr, KLockWaitMs);
+    if (error == ETIMEDOUT)
         AReason = QStringLiteral("the file is locked by another program");
-        return false;
-    }
-    if (wait->Error != 0) {
-        AReason = SystemReason(wait->Error);
-        return false;
-    }
-    return true;
+    else if (error != 0)
+        AReason = SystemReason(error);
+    return error == 0;
 }
 
 class TWriterLock

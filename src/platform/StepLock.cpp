@@ -1,5 +1,6 @@
 #include "StepLock.h"
 
+#include "BoundedWait.h"
 #include "DataSet.h"
 
 #include <QFile>
@@ -9,12 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -80,19 +76,6 @@ int TakeTurn(int AFd, bool AHaveGate)
     return LockByte(AFd, kGate, F_UNLCK, false);
 }
 
-// The locks have no time limit: a helper thread waits in them on the same
-// descriptor. When the caller gives up first, the helper closes the
-// descriptor as soon as it gets its turn, which lets the turn go at once.
-struct TWait
-{
-    std::mutex Mutex;
-    std::condition_variable Done;
-    bool Finished = false;
-    bool Abandoned = false;
-    int Error = 0;
-    int Fd = -1;
-};
-
 } // namespace
 
 TStepLock::TStepLock(const QString &ALockFile, const QString &AModeOf, int ATimeoutMs)
@@ -116,28 +99,17 @@ TStepLock::TStepLock(const QString &ALockFile, const QString &AModeOf, int ATime
         ::close(fd);
         Raise(ALockFile, e);
     }
-    auto wait = std::make_shared<TWait>();
-    wait->Fd = fd;
-    std::thread([wait, haveGate] {
-        const int error = TakeTurn(wait->Fd, haveGate);
-        const std::lock_guard guard(wait->Mutex);
-        wait->Finished = true;
-        wait->Error = error;
-        if (wait->Abandoned)
-            ::close(wait->Fd);
-        else
-            wait->Done.notify_one();
-    }).detach();
-    std::unique_lock lock(wait->Mutex);
-    if (!wait->Done.wait_for(lock, std::chrono::milliseconds(ATimeoutMs), [&] { return wait->Finished; })) {
-        wait->Abandoned = true;
+    // The locks have no time limit: WaitBounded waits in them on a thread of
+    // its own. When this step gives up first, that thread closes the
+    // descriptor as soon as it gets its turn, which lets the turn go at once.
+    e = WaitBounded([fd, haveGate] { return TakeTurn(fd, haveGate); }, [fd](int) { ::close(fd); }, ATimeoutMs);
+    if (e == ETIMEDOUT)
         throw EDatabaseError(QStringLiteral("Another program kept %1 locked for more than %2 s; the step was not made")
                                  .arg(AModeOf)
                                  .arg(ATimeoutMs / 1000.0));
-    }
-    if (wait->Error != 0) {
+    if (e != 0) {
         ::close(fd);
-        Raise(ALockFile, wait->Error);
+        Raise(ALockFile, e);
     }
     FFd = fd;
 }
