@@ -106,6 +106,24 @@ int GroupOf(const QString &APath)
 
 enum class TOp { Read, Write, Delete, Erase };
 
+// The write of a table row: value is written, key deleted or section erased.
+void Apply(TIniFile &AIni, TOp AOp, const QString &ASection, const QString &AKey, const QString &AValue)
+{
+    switch (AOp) {
+    case TOp::Read:
+        break;
+    case TOp::Write:
+        AIni.WriteString(ASection, AKey, AValue);
+        break;
+    case TOp::Delete:
+        AIni.DeleteKey(ASection, AKey);
+        break;
+    case TOp::Erase:
+        AIni.EraseSection(ASection);
+        break;
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TOp)
@@ -462,20 +480,9 @@ private slots:
         QFETCH(QByteArray, after);
         if (!before.isNull())
             WriteBytes(Path(), before);
+        QVERIFY(op != TOp::Read);
         TIniFile ini(Path());
-        switch (op) {
-        case TOp::Read:
-            QFAIL("not a write");
-        case TOp::Write:
-            ini.WriteString(section, key, value);
-            break;
-        case TOp::Delete:
-            ini.DeleteKey(section, key);
-            break;
-        case TOp::Erase:
-            ini.EraseSection(section);
-            break;
-        }
+        Apply(ini, op, section, key, value);
         QCOMPARE(ReadBytes(Path()), after);
         if (op == TOp::Write && !value.startsWith(u'"'))
             QCOMPARE(ini.ReadString(section, key, KDefault), value);
@@ -680,12 +687,7 @@ private slots:
         if (!before.isNull())
             WriteBytes(Path(), before);
         TIniFile ini(Path());
-        if (op == TOp::Write)
-            ini.WriteString(section, key, value);
-        else if (op == TOp::Erase)
-            ini.EraseSection(section);
-        else
-            ini.DeleteKey(section, key);
+        Apply(ini, op, section, key, value);
         QCOMPARE(ReadBytes(Path()), after);
         TIniFile again(Path());
         QCOMPARE(again.ReadSections(), sections);
