@@ -291,20 +291,19 @@ BENCHMARK(BM_Leer)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_Escribir)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LeerReabriendoTabla)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EscribirReabriendoTabla)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PasoContador)
-    ->ArgNames({"otros", "pausa_ms"})
-    ->Args({0, 0})
-    ->Args({3, 0})
-    ->Args({3, 10})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-BENCHMARK(BM_PasoContadorINI)
-    ->ArgNames({"otros", "pausa_ms"})
-    ->Args({0, 0})
-    ->Args({3, 0})
-    ->Args({3, 10})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+// The same runs for both stores: alone, with three others non-stop, and with
+// three others pausing 10 ms between steps.
+static void ContadorArgs(benchmark::internal::Benchmark *ABenchmark)
+{
+    ABenchmark->ArgNames({"otros", "pausa_ms"})
+        ->Args({0, 0})
+        ->Args({3, 0})
+        ->Args({3, 10})
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+}
+BENCHMARK(BM_PasoContador)->Apply(ContadorArgs);
+BENCHMARK(BM_PasoContadorINI)->Apply(ContadorArgs);
 
 int main(int argc, char **argv)
 {
