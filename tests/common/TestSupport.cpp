@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QtGlobal>
+
+#include <sys/stat.h>
 
 namespace TestSupport {
 
@@ -25,6 +28,14 @@ TempSettingsDir::~TempSettingsDir()
         qunsetenv("CORVANA_CRYPT_KEY_FILE");
     else
         qputenv("CORVANA_CRYPT_KEY_FILE", FOldKeyFile);
+}
+
+int FileMode(const QString &APath)
+{
+    struct stat st{};
+    if (::lstat(QFile::encodeName(APath).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
 }
 
 } // namespace TestSupport

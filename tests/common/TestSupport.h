@@ -10,6 +10,9 @@ namespace TestSupport {
 QString BinDir();
 // The source tree (schemas, demo data, fixtures).
 QString SourceDir();
+// The permission bits (with setuid, setgid, sticky) of APath itself, a link
+// not followed; -1 when there is no such entry.
+int FileMode(const QString &APath);
 
 // A temporary settings folder set as CORVANA_CONFIG_DIR for its lifetime,
 // with its own crypt key file.

@@ -23,6 +23,7 @@
 #include <vector>
 
 using TestSupport::BinDir;
+using TestSupport::FileMode;
 
 namespace {
 
@@ -175,14 +176,6 @@ bool LibraryMapped()
     if (!maps.open(QIODevice::ReadOnly))
         qFatal("cannot read /proc/self/maps");
     return maps.readAll().contains("/libXeltaCrypt.so");
-}
-
-int FileMode(const QString &APath)
-{
-    struct stat st{};
-    if (::stat(QFile::encodeName(APath).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
 }
 
 // Runs AWork and returns the ECryptError message it raises; fails the test

@@ -1,6 +1,8 @@
 #include "platform/Exceptions.h"
 #include "platform/IniFiles.h"
 
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,8 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+using TestSupport::FileMode;
 
 namespace {
 
@@ -86,14 +90,6 @@ int RunAsNobody(const QStringList &AArguments)
 {
     return QProcess::execute(QStringLiteral("setpriv"), QStringList{u"--reuid=nobody"_s, u"--regid=nogroup"_s,
                                                                    u"--clear-groups"_s} + AArguments);
-}
-
-int ModeOf(const QString &APath)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(APath).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
 }
 
 int GroupOf(const QString &APath)
@@ -890,8 +886,8 @@ private slots:
         TIniFile ini(file);
         ini.WriteString(QStringLiteral("DB"), QStringLiteral("Clave"), QStringLiteral("x"));
         ::umask(old);
-        QCOMPARE(ModeOf(file), fileMode);
-        QCOMPARE(ModeOf(file + u".lock"_s), lockMode);
+        QCOMPARE(FileMode(file), fileMode);
+        QCOMPARE(FileMode(file + u".lock"_s), lockMode);
         if (setgid) {
             QCOMPARE(GroupOf(file), group);
             QCOMPARE(GroupOf(file + u".lock"_s), group);
@@ -899,7 +895,7 @@ private slots:
         // A later write keeps what the owner set.
         QVERIFY(::chmod(QFile::encodeName(file).constData(), 0604) == 0);
         ini.WriteString(QStringLiteral("DB"), QStringLiteral("Clave"), QStringLiteral("y"));
-        QCOMPARE(ModeOf(file), 0604);
+        QCOMPARE(FileMode(file), 0604);
     }
 
     void SymbolicLinkStays()

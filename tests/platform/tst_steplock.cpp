@@ -5,6 +5,8 @@
 #include "platform/DataSet.h"
 #include "platform/StepLock.h"
 
+#include "TestSupport.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -16,15 +18,9 @@
 #include <optional>
 #include <thread>
 
-namespace {
+using TestSupport::FileMode;
 
-int FileMode(const QString &APath)
-{
-    struct stat st{};
-    if (::lstat(QFile::encodeName(APath).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
-}
+namespace {
 
 template <typename Work>
 QString DatabaseErrorOf(Work AWork)
