@@ -20,6 +20,12 @@ struct TDatosPrueba
     TDBEngineSettings Motor;
 };
 
+class TXeltaDatosBase;
+
+// The values of a test with ADatosBase: its password deciphered, the engine
+// settings as they are now; errors (the crypt library's) propagate.
+TDatosPrueba DatosPrueba(TXeltaDatosBase *ADatosBase);
+
 // What a test found. When it failed: what failed, in an administrator's
 // words, then the driver's own text (never the password), and the class of
 // the error.

@@ -1,6 +1,7 @@
 #include "PruebaConexion.h"
 
-#include "DiagnosticoConexion.h"
+#include "shell/cli/DiagnosticoConexion.h"
+#include "config/Xelta.Config.DatosBase.h"
 #include "platform/DataSet.h"
 #include "platform/Exceptions.h"
 #include "platform/FDConnection.h"
@@ -26,6 +27,17 @@ void RevisarTablaConfig(TFDConnection &AConexion)
 }
 
 } // namespace
+
+TDatosPrueba DatosPrueba(TXeltaDatosBase *ADatosBase)
+{
+    TDatosPrueba datos;
+    datos.Servidor = ADatosBase->Servidor();
+    datos.Base = ADatosBase->Base();
+    datos.Usuario = ADatosBase->Usuario();
+    datos.Clave = ADatosBase->Clave();
+    datos.Motor = TDBEngineSettings::Load();
+    return datos;
+}
 
 TResultadoPrueba ProbarConexion(const TDatosPrueba &ADatos)
 {
