@@ -1,14 +1,12 @@
 // The company record over the demo database: what each property reads, the
 // composed address, the default logo, which row counts, and failures.
-#include "TestSupport.h"
+#include "ShellSettings.h"
 
 #include "erp/uEmpresa.h"
 #include "platform/Application.h"
 #include "platform/FDConnection.h"
 #include "platform/FDQuery.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -65,7 +63,7 @@ class TstEmpresa : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::TempSettingsDir> FDir;
+    std::unique_ptr<TestSupport::TShellSettings> FDir;
     std::unique_ptr<TFDConnection> FConnection;
 
     void Exec(const QString &ASql)
@@ -107,17 +105,8 @@ private:
 private slots:
     void initTestCase()
     {
-        FDir.reset(new TestSupport::TempSettingsDir);
-        const QString database = FDir->FilePath(QStringLiteral("demo.sqlite"));
-        QProcess make;
-        make.start(TestSupport::SourceDir() + QStringLiteral("/scripts/make-demo-db"), {database});
-        QVERIFY(make.waitForFinished(60000));
-        QVERIFY2(make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0,
-                 make.readAllStandardError().constData());
-        QFile ini(FDir->FilePath(QStringLiteral("config.ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Conexion]\r\nMotor=SQLite\r\nBase=demo.sqlite\r\n");
-        ini.close();
+        FDir.reset(new TestSupport::TShellSettings);
+        QCOMPARE(FDir->UseSQLite(), QString());
         FConnection.reset(new TFDConnection);
         FConnection->Open();
         QCOMPARE(FConnection->Engine(), TDBEngine::SQLite);

@@ -2,7 +2,7 @@
 // the system names, a row for every setting, the demo users, and the
 // system's own statements running on it through the data layer. The SQL
 // Server files are compared with the SQLite ones.
-#include "TestSupport.h"
+#include "ShellSettings.h"
 
 #include "platform/DataSet.h"
 #include "platform/FDConnection.h"
@@ -11,7 +11,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -143,23 +142,14 @@ private slots:
     void sqlServerFilesMatch();
 
 private:
-    std::unique_ptr<TestSupport::TempSettingsDir> FDir;
+    std::unique_ptr<TestSupport::TShellSettings> FDir;
     std::unique_ptr<TFDConnection> FConnection;
 };
 
 void TestDemoDatabase::initTestCase()
 {
-    FDir.reset(new TestSupport::TempSettingsDir);
-    const QString database = FDir->FilePath(QStringLiteral("demo.sqlite"));
-    QProcess make;
-    make.start(TestSupport::SourceDir() + QStringLiteral("/scripts/make-demo-db"), {database});
-    QVERIFY(make.waitForFinished(60000));
-    QVERIFY2(make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0, make.readAllStandardError().constData());
-
-    QFile ini(FDir->FilePath(QStringLiteral("config.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[Conexion]\r\nMotor=SQLite\r\nBase=demo.sqlite\r\n");
-    ini.close();
+    FDir.reset(new TestSupport::TShellSettings);
+    QCOMPARE(FDir->UseSQLite(), QString());
     FConnection.reset(new TFDConnection);
     FConnection->Open();
     QCOMPARE(FConnection->Engine(), TDBEngine::SQLite);

@@ -13,20 +13,12 @@ namespace TestSupport {
 
 namespace {
 
-// The script runs once per test program; every DemoDatabase copies its file.
+// The script runs once per program; every copy is taken from its file.
 QString Template(QString &AError)
 {
     static QTemporaryDir dir;
-    static QString error;
-    static bool built = false;
-    const QString path = dir.filePath(QStringLiteral("demo.sqlite"));
-    if (!built) {
-        built = true;
-        QProcess make;
-        make.start(QStringLiteral("bash"), {SourceDir() + QStringLiteral("/scripts/make-demo-db"), path});
-        if (!make.waitForFinished(120000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0)
-            error = QStringLiteral("make-demo-db failed: ") + QString::fromLocal8Bit(make.readAllStandardError());
-    }
+    static const QString path = dir.filePath(QStringLiteral("demo.sqlite"));
+    static const QString error = MakeDemoDatabase(path);
     AError = error;
     return path;
 }
@@ -39,15 +31,32 @@ void Fill(TFDQuery &AQuery, const QVariantList &AParams)
 
 } // namespace
 
+QString MakeDemoDatabase(const QString &APath)
+{
+    QProcess make;
+    make.start(QStringLiteral("bash"), {SourceDir() + QStringLiteral("/scripts/make-demo-db"), APath});
+    if (!make.waitForFinished(120000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0)
+        return QStringLiteral("make-demo-db failed: ") + QString::fromLocal8Bit(make.readAllStandardError());
+    return QString();
+}
+
+QString CopyDemoDatabase(const QString &APath)
+{
+    QString error;
+    const QString source = Template(error);
+    if (!error.isEmpty())
+        return error;
+    QFile::remove(APath);
+    if (!QFile::copy(source, APath))
+        return QStringLiteral("cannot copy the demo database to ") + APath;
+    return QString();
+}
+
 DemoDatabase::DemoDatabase()
 {
-    const QString source = Template(FError);
+    FError = CopyDemoDatabase(Path());
     if (!FError.isEmpty())
         return;
-    if (!QFile::copy(source, Path())) {
-        FError = QStringLiteral("cannot copy the demo database to ") + Path();
-        return;
-    }
     TDBEngineSettings settings;
     settings.Motor = TDBEngine::SQLite;
     settings.Base = Path();

@@ -12,6 +12,14 @@ class TFDConnection;
 
 namespace TestSupport {
 
+// Builds the demo database at APath with scripts/make-demo-db, the one way
+// the tests and the demo programs make it. Answers why it failed; empty
+// when built.
+QString MakeDemoDatabase(const QString &APath);
+// Copies the demo database, built once per program, to APath (replaced).
+// Answers why it failed; empty when copied.
+QString CopyDemoDatabase(const QString &APath);
+
 // The demo database built by scripts/make-demo-db from the repository's
 // SQLite schema and demo data, in a temporary settings folder, with a
 // connection on it. Check Error() after construction: empty when built.

@@ -1,11 +1,12 @@
 #include "ShellSettings.h"
 
+#include "DemoDatabase.h"
+
 #include "config/Xelta.Crypt.h"
 #include "platform/IniFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace TestSupport {
 
@@ -14,16 +15,17 @@ TShellSettings::TShellSettings()
     QDir().mkpath(BasesDir());
 }
 
-void TShellSettings::UseSQLite()
+QString TShellSettings::UseSQLite()
 {
     if (!QFile::exists(DemoDatabase())) {
-        QProcess make;
-        make.start(SourceDir() + QStringLiteral("/scripts/make-demo-db"), {DemoDatabase()});
-        make.waitForFinished(120000);
+        const QString error = CopyDemoDatabase(DemoDatabase());
+        if (!error.isEmpty())
+            return error;
     }
     TIniFile ini(ConfigIni());
     ini.WriteString(QStringLiteral("Conexion"), QStringLiteral("Motor"), QStringLiteral("SQLite"));
     ini.WriteString(QStringLiteral("Conexion"), QStringLiteral("Base"), DemoDatabase());
+    return QString();
 }
 
 void TShellSettings::UseSqlServer(int ATiempoEspera)

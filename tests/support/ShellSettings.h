@@ -15,9 +15,10 @@ class TShellSettings : public TempSettingsDir
 public:
     TShellSettings();
 
-    // Section Conexion: the embedded demo database, or SQL Server with a
-    // login limit of ATiempoEspera seconds.
-    void UseSQLite();
+    // Section Conexion: the embedded demo database (copied into the folder
+    // when missing; answers why that failed, empty when ready), or SQL Server
+    // with a login limit of ATiempoEspera seconds.
+    QString UseSQLite();
     void UseSqlServer(int ATiempoEspera = 2);
     // Section DB with the password enciphered.
     void SetDB(const QString &AServidor, const QString &ABase, const QString &AUsuario, const QString &AClave);

@@ -1,13 +1,11 @@
 // The audit log with recording off: what each form of Agregar hands to the
 // full form, and that nothing reaches the table or the audit query.
-#include "TestSupport.h"
+#include "ShellSettings.h"
 
 #include "platform/FDConnection.h"
 #include "platform/FDQuery.h"
 #include "users/uBitacora.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QTest>
 
 #include <functional>
@@ -63,7 +61,7 @@ class TstBitacora : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::TempSettingsDir> FDir;
+    std::unique_ptr<TestSupport::TShellSettings> FDir;
     std::unique_ptr<TFDConnection> FConnection;
 
     int StoredEntries()
@@ -77,17 +75,8 @@ private:
 private slots:
     void initTestCase()
     {
-        FDir.reset(new TestSupport::TempSettingsDir);
-        const QString database = FDir->FilePath(QStringLiteral("demo.sqlite"));
-        QProcess make;
-        make.start(TestSupport::SourceDir() + QStringLiteral("/scripts/make-demo-db"), {database});
-        QVERIFY(make.waitForFinished(60000));
-        QVERIFY2(make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0,
-                 make.readAllStandardError().constData());
-        QFile ini(FDir->FilePath(QStringLiteral("config.ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Conexion]\r\nMotor=SQLite\r\nBase=demo.sqlite\r\n");
-        ini.close();
+        FDir.reset(new TestSupport::TShellSettings);
+        QCOMPARE(FDir->UseSQLite(), QString());
         FConnection.reset(new TFDConnection);
         TFDQuery insert;
         insert.SetConnection(FConnection.get());
