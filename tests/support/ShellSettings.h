@@ -5,12 +5,47 @@
 #include <QString>
 #include <QStringList>
 
-// A temporary settings folder for the configurator's tests: config.ini with
-// the engine of section Conexion, the demo SQLite database, cxsp.ini, and a
-// bases.ini folder.
 namespace TestSupport {
 
-class TShellSettings : public TempSettingsDir
+// The configurator's settings written into a folder: config.ini, the
+// bases.ini list in the folder's bases folder, and cxsp.ini.
+class TSettingsFolder
+{
+public:
+    // Creates the folder and its bases folder.
+    explicit TSettingsFolder(const QString &AFolder);
+
+    // Section Conexion: the engine and its login limit in seconds.
+    void SetConexion(const QString &AMotor, int ATiempoEspera);
+    // Section DB with the password enciphered (an empty one is kept empty).
+    void SetDB(const QString &AServidor, const QString &ABase, const QString &AUsuario, const QString &AClave);
+    // Section Bases and the list file in BasesDir() with these databases
+    // ("Descripcion" -> server, base, user, password).
+    void SetBases(bool AMultibase, const QList<QStringList> &ABases);
+    // The cxsp.ini of the source tree, replacing the folder's; false when it
+    // cannot be copied.
+    bool CopyCxsp();
+
+    QString ConfigIni() const { return FFolder + QStringLiteral("/config.ini"); }
+    QString BasesDir() const { return FFolder + QStringLiteral("/bases"); }
+    QString BasesIni() const { return BasesDir() + QStringLiteral("/bases.ini"); }
+
+private:
+    QString FFolder;
+};
+
+// The demo settings folder in AFolder, as scripts/demo opens it: the demo
+// database built afresh at ADatabase, config.ini with the embedded engine on
+// it (the path relative to the folder when it lies inside it; server, user
+// and password stay empty, that engine does not use them), multi-database
+// mode with three databases, and cxsp.ini. The passwords are enciphered with
+// the key file CORVANA_CRYPT_KEY_FILE names. Answers why it failed; empty
+// when ready.
+QString MakeDemoFolder(const QString &AFolder, const QString &ADatabase);
+
+// A temporary settings folder for the configurator's tests (see
+// TempSettingsDir), with the demo SQLite database at hand.
+class TShellSettings : public TempSettingsDir, public TSettingsFolder
 {
 public:
     TShellSettings();
@@ -20,16 +55,7 @@ public:
     // with a login limit of ATiempoEspera seconds.
     QString UseSQLite();
     void UseSqlServer(int ATiempoEspera = 2);
-    // Section DB with the password enciphered.
-    void SetDB(const QString &AServidor, const QString &ABase, const QString &AUsuario, const QString &AClave);
-    // Section Bases and the list file in BasesDir() with these databases
-    // ("Descripcion" -> server, base, user, password).
-    void SetBases(bool AMultibase, const QList<QStringList> &ABases);
-    void CopyCxsp();
 
-    QString ConfigIni() const { return FilePath(QStringLiteral("config.ini")); }
-    QString BasesDir() const { return FilePath(QStringLiteral("bases")); }
-    QString BasesIni() const { return BasesDir() + QStringLiteral("/bases.ini"); }
     QString DemoDatabase() const { return FilePath(QStringLiteral("demo.sqlite")); }
 };
 
