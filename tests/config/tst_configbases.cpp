@@ -19,7 +19,7 @@
 
 namespace {
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
+using TestSupport::S;
 
 QByteArray ReadAll(const QString &APath)
 {

@@ -153,22 +153,7 @@ QProcessEnvironment EnvWithoutKeyFile()
     return env;
 }
 
-// Points the crypt library at another key file for the lifetime of the object.
-class KeyFileScope
-{
-public:
-    explicit KeyFileScope(const QString &APath)
-        : FSaved(qgetenv("CORVANA_CRYPT_KEY_FILE"))
-    {
-        qputenv("CORVANA_CRYPT_KEY_FILE", QFile::encodeName(APath));
-    }
-    ~KeyFileScope() { qputenv("CORVANA_CRYPT_KEY_FILE", FSaved); }
-    KeyFileScope(const KeyFileScope &) = delete;
-    KeyFileScope &operator=(const KeyFileScope &) = delete;
-
-private:
-    QByteArray FSaved;
-};
+using TestSupport::KeyFileScope;
 
 bool LibraryMapped()
 {

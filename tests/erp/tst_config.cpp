@@ -344,15 +344,12 @@ struct TPropiedad
     TTexto FaltaINI;      // the read of a missing key in INI mode
 };
 
-QString Str(const char *AText)
-{
-    return QString::fromUtf8(AText);
-}
+using TestSupport::S;
 
 const std::vector<TPropiedad> &Propiedades()
 {
     const auto b = [](bool v) { return AsText(v); };
-    const auto q = [](const char *v) { return AsText(Str(v)); };
+    const auto q = [](const char *v) { return AsText(S(v)); };
     const QString e = kError;
     static const std::vector<TPropiedad> lista = {
         {"MostrarStock", "General", "Mostrar Stock u Outlet", [](TConfig &c) { c.SetMostrarStock(true); },
@@ -361,14 +358,14 @@ const std::vector<TPropiedad> &Propiedades()
          [](TConfig &c) { return AsText(c.MostrarStock()); }, "No", "No", b(false), "si", b(false), b(false)},
         {"PorcentajeIVA", "General", "Porcentaje IVA", [](TConfig &c) { c.SetPorcentajeIVA(Currency::FromRaw(165000)); },
          [](TConfig &c) { return AsText(c.PorcentajeIVA()); }, "16.5", "16.5", "16.5", "letras", "16", "16"},
-        {"RutaServer", "General", "Ruta Server", [](TConfig &c) { c.SetRutaServer(Str("/srv/ñ")); },
+        {"RutaServer", "General", "Ruta Server", [](TConfig &c) { c.SetRutaServer(S("/srv/ñ")); },
          [](TConfig &c) { return AsText(c.RutaServer()); }, "/srv/ñ", "/srv/ñ", q("/srv/ñ"), "12A", q("12A"), q("")},
         {"Clientes.TipoId", "Clientes", "Tipo Cliente id", {}, [](TConfig &c) { return AsText(c.Clientes()->TipoId()); },
          "", "", "", " 7", "7", e},
         {"Clientes.StatusDefault", "Clientes", "Status Default", {},
          [](TConfig &c) { return AsText(c.Clientes()->StatusDefault()); }, "", "", "", "12A", e, e},
         {"Clientes.RutaDocumentos", "Clientes", "Ruta de Documentos",
-         [](TConfig &c) { c.Clientes()->SetRutaDocumentos(Str("/clientes")); },
+         [](TConfig &c) { c.Clientes()->SetRutaDocumentos(S("/clientes")); },
          [](TConfig &c) { return AsText(c.Clientes()->RutaDocumentos()); }, "/clientes", "/clientes", q("/clientes"),
          "x", q("x"), q("")},
         {"Clientes.UltimoCodigo", "Clientes", "Codigo", [](TConfig &c) { c.Clientes()->SetUltimoCodigo(123); },
@@ -425,11 +422,11 @@ const std::vector<TPropiedad> &Propiedades()
         {"Produccion.UltimoFolio", "Produccion", "Folio", [](TConfig &c) { c.Produccion()->SetUltimoFolio(5); },
          [](TConfig &c) { return AsText(c.Produccion()->UltimoFolio()); }, "5", "5", "5", "-5", "0", "0"},
         {"Produccion.RutaDocumentos", "Produccion", "Ruta de Documentos",
-         [](TConfig &c) { c.Produccion()->SetRutaDocumentos(Str("/produccion")); },
+         [](TConfig &c) { c.Produccion()->SetRutaDocumentos(S("/produccion")); },
          [](TConfig &c) { return AsText(c.Produccion()->RutaDocumentos()); }, "/produccion", "/produccion",
          q("/produccion"), "", q(""), q("")},
         {"Produccion.RutaPlantillasDocumentos", "Plantillas", "Ruta de Plantillas Documentos",
-         [](TConfig &c) { c.Produccion()->SetRutaPlantillasDocumentos(Str("/plantillas")); },
+         [](TConfig &c) { c.Produccion()->SetRutaPlantillasDocumentos(S("/plantillas")); },
          [](TConfig &c) { return AsText(c.Produccion()->RutaPlantillasDocumentos()); }, "/plantillas", "/plantillas",
          q("/plantillas"), "y", q("y"), q("")},
         {"Produccion.PorecentajeGanancia", "Produccion", "Ganancia Partida Default",
@@ -440,10 +437,10 @@ const std::vector<TPropiedad> &Propiedades()
          [](TConfig &c) { c.Produccion()->SetPorecentajeGanancia(0.00005); },
          [](TConfig &c) { return AsText(c.Produccion()->PorecentajeGanancia()); }, "0", "0", "0", "abc", e, e},
         {"MP.RutaDocumentos", "Materia Prima", "Ruta de Documentos",
-         [](TConfig &c) { c.MP()->SetRutaDocumentos(Str("/mp")); },
+         [](TConfig &c) { c.MP()->SetRutaDocumentos(S("/mp")); },
          [](TConfig &c) { return AsText(c.MP()->RutaDocumentos()); }, "/mp", "/mp", q("/mp"), "z", q("z"), q("")},
         {"Reportes.RutaReportes", "Reportes", "Ruta de Reportes",
-         [](TConfig &c) { c.Reportes()->SetRutaReportes(Str("/reportes")); },
+         [](TConfig &c) { c.Reportes()->SetRutaReportes(S("/reportes")); },
          [](TConfig &c) { return AsText(c.Reportes()->RutaReportes()); }, "/reportes", "/reportes", q("/reportes"), "w",
          q("w"), q("")},
         {"AlmacenMP.IDMovimientoEntradas", "Almacen MP", "Movimiento Almacen Entradas",
@@ -490,7 +487,7 @@ const std::vector<TPropiedad> &Propiedades()
         {"Servicios.UltimoFolio", "Servicios", "Folio", [](TConfig &c) { c.Servicios()->SetUltimoFolio(17); },
          [](TConfig &c) { return AsText(c.Servicios()->UltimoFolio()); }, "17", "17", "17", "$ff", "255", "0"},
         {"Servicios.RutaImagenes", "Servicios", "Ruta Imagenes",
-         [](TConfig &c) { c.Servicios()->SetRutaImagenes(Str("/imagenes")); },
+         [](TConfig &c) { c.Servicios()->SetRutaImagenes(S("/imagenes")); },
          [](TConfig &c) { return AsText(c.Servicios()->RutaImagenes()); }, "/imagenes", "/imagenes", q("/imagenes"),
          "", q(""), q("")},
         {"Servicios.Versiones.Movil32", "Servicios", "Version Movil 32",
@@ -507,7 +504,7 @@ const std::vector<TPropiedad> &Propiedades()
          [](TConfig &c) { c.Servicios()->Versiones()->SetMovil64(-2147483647 - 1); },
          [](TConfig &c) { return AsText(c.Servicios()->Versiones()->Movil64()); }, "-2147483648", "-2147483648",
          "-2147483648", "-2147483649", e, e},
-        {"CxC.RutaFacturas", "CxC", "Ruta Facturas", [](TConfig &c) { c.CxC()->SetRutaFacturas(Str("/facturas")); },
+        {"CxC.RutaFacturas", "CxC", "Ruta Facturas", [](TConfig &c) { c.CxC()->SetRutaFacturas(S("/facturas")); },
          [](TConfig &c) { return AsText(c.CxC()->RutaFacturas()); }, "/facturas", "/facturas", q("/facturas"), "0",
          q("0"), q("")},
         {"Salidas.UltimoFolio", "Salidas Internas", "Folio", [](TConfig &c) { c.Salidas()->SetUltimoFolio(18); },
@@ -827,12 +824,12 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("zeros");
         QTest::addColumn<QString>("result");
-        QTest::newRow("7, padded") << "7" << true << AsText(Str("00008"));
+        QTest::newRow("7, padded") << "7" << true << AsText(S("00008"));
         QTest::newRow("7, number") << "7" << false << "UInt64 8";
-        QTest::newRow("123456, padded, nothing cut") << "123456" << true << AsText(Str("123457"));
-        QTest::newRow("99998, padded") << "99998" << true << AsText(Str("99999"));
+        QTest::newRow("123456, padded, nothing cut") << "123456" << true << AsText(S("123457"));
+        QTest::newRow("99998, padded") << "99998" << true << AsText(S("99999"));
         QTest::newRow("largest Int64, padded as signed") << "9223372036854775807" << true
-                                                         << AsText(Str("-9223372036854775808"));
+                                                         << AsText(S("-9223372036854775808"));
         QTest::newRow("largest Int64, number") << "9223372036854775807" << false << "UInt64 9223372036854775808";
     }
 

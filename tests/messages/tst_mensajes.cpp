@@ -3,6 +3,7 @@
 // and the balloon messages.
 
 #include "RecordingPresenter.h"
+#include "TestSupport.h"
 
 #include "messages/Xelta.Mensajes.h"
 #include "platform/Application.h"
@@ -34,7 +35,7 @@ const QString Title = QStringLiteral("Configurar Conexión a Base de datos");
 constexpr int NoResult = -1;
 constexpr int NoAnswer = 0;
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
+using TestSupport::S;
 
 int CountVisibleBalloons()
 {

@@ -27,7 +27,7 @@ Q_DECLARE_METATYPE(TTaskBarProgressState)
 
 namespace {
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
+using TestSupport::S;
 
 bool IsMarquee(const QProgressBar *ABar) { return ABar->minimum() == 0 && ABar->maximum() == 0; }
 

@@ -33,7 +33,6 @@ using namespace TestSupport;
 
 namespace {
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
 
 const QString CTitle = S("Configurar Conexión a Base de datos");
 const QString CPassword = S("Clave-Secreta-77");

@@ -24,7 +24,6 @@ using namespace TestSupport;
 
 namespace {
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
 
 int CountRows(TFDConnection *AConnection, const QString &ASql)
 {

@@ -52,7 +52,6 @@ using namespace TestSupport;
 
 namespace {
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
 
 const QString CTitle = S("Configurar Conexión a Base de datos");
 

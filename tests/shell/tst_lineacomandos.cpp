@@ -37,7 +37,6 @@ using namespace TestSupport;
 
 namespace {
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
 
 const QString CTitle = S("Configurar Conexión a Base de datos");
 const QString CPrograma = S("corvana-dbconfig");

@@ -20,7 +20,7 @@
 
 namespace {
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
+using TestSupport::S;
 
 // The tests' notification service, started and listening.
 std::unique_ptr<QProcess> StartService(const QStringList &AArgs = {})

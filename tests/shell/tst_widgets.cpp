@@ -26,7 +26,7 @@
 
 namespace {
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
+using TestSupport::S;
 
 // Types AText into AWidget as key presses, any characters.
 void Type(QWidget *AWidget, const QString &AText)

@@ -10,24 +10,30 @@ namespace TestSupport {
 QString BinDir() { return QStringLiteral(CORVANA_BIN_DIR); }
 QString SourceDir() { return QStringLiteral(CORVANA_SOURCE_DIR); }
 
-TempSettingsDir::TempSettingsDir()
-    : FOldConfigDir(qgetenv("CORVANA_CONFIG_DIR"))
-    , FOldKeyFile(qgetenv("CORVANA_CRYPT_KEY_FILE"))
+EnvScope::EnvScope(const char *AName, const QByteArray &AValue)
+    : FName(AName)
+    , FOld(qgetenv(AName))
 {
-    qputenv("CORVANA_CONFIG_DIR", FDir.path().toUtf8());
-    qputenv("CORVANA_CRYPT_KEY_FILE", FDir.filePath(QStringLiteral("crypt.key")).toUtf8());
+    qputenv(FName.constData(), AValue);
 }
 
-TempSettingsDir::~TempSettingsDir()
+EnvScope::~EnvScope()
 {
-    if (FOldConfigDir.isNull())
-        qunsetenv("CORVANA_CONFIG_DIR");
+    if (FOld.isNull())
+        qunsetenv(FName.constData());
     else
-        qputenv("CORVANA_CONFIG_DIR", FOldConfigDir);
-    if (FOldKeyFile.isNull())
-        qunsetenv("CORVANA_CRYPT_KEY_FILE");
-    else
-        qputenv("CORVANA_CRYPT_KEY_FILE", FOldKeyFile);
+        qputenv(FName.constData(), FOld);
+}
+
+KeyFileScope::KeyFileScope(const QString &APath)
+    : FKeyFile("CORVANA_CRYPT_KEY_FILE", QFile::encodeName(APath))
+{
+}
+
+TempSettingsDir::TempSettingsDir()
+    : FConfigDir("CORVANA_CONFIG_DIR", QFile::encodeName(FDir.path()))
+    , FKeyFile(FDir.filePath(QStringLiteral("crypt.key")))
+{
 }
 
 int FileMode(const QString &APath)

@@ -6,6 +6,12 @@
 // Helpers shared by the test programs.
 namespace TestSupport {
 
+// A text written in UTF-8 in the source ("Contraseña") as a QString.
+inline QString S(const char *AText)
+{
+    return QString::fromUtf8(AText);
+}
+
 // The folder where the program, the tests and the crypt library are built.
 QString BinDir();
 // The source tree (schemas, demo data, fixtures).
@@ -14,20 +20,44 @@ QString SourceDir();
 // not followed; -1 when there is no such entry.
 int FileMode(const QString &APath);
 
+// Sets an environment variable for its lifetime, then puts back what it
+// was (unset when it was not set).
+class EnvScope
+{
+public:
+    EnvScope(const char *AName, const QByteArray &AValue);
+    ~EnvScope();
+    EnvScope(const EnvScope &) = delete;
+    EnvScope &operator=(const EnvScope &) = delete;
+
+private:
+    QByteArray FName;
+    QByteArray FOld;
+};
+
+// Points the crypt library at another key file for the lifetime of the object.
+class KeyFileScope
+{
+public:
+    explicit KeyFileScope(const QString &APath);
+
+private:
+    EnvScope FKeyFile;
+};
+
 // A temporary settings folder set as CORVANA_CONFIG_DIR for its lifetime,
 // with its own crypt key file.
 class TempSettingsDir
 {
 public:
     TempSettingsDir();
-    ~TempSettingsDir();
     QString Path() const { return FDir.path(); }
     QString FilePath(const QString &AName) const { return FDir.filePath(AName); }
 
 private:
     QTemporaryDir FDir;
-    QByteArray FOldConfigDir;
-    QByteArray FOldKeyFile;
+    EnvScope FConfigDir;
+    KeyFileScope FKeyFile;
 };
 
 } // namespace TestSupport

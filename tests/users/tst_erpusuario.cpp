@@ -12,7 +12,7 @@
 
 namespace {
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
+using TestSupport::S;
 
 struct Extras
 {

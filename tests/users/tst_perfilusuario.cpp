@@ -28,7 +28,7 @@
 
 namespace {
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
+using TestSupport::S;
 QString Md5(const QString &APassword) { return TXeltaCrypt::Md5(APassword); }
 
 const QString Title = S("Usuarios");

@@ -31,7 +31,7 @@
 
 namespace {
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
+using TestSupport::S;
 
 const QString Permisos2 =
     S("select Categoria, Opcion, Permiso from Usuarios_Permisos where id_usuario = :id order by Categoria, Opcion");

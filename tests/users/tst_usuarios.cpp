@@ -16,7 +16,7 @@
 
 namespace {
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
+using TestSupport::S;
 QString Md5(const char *APassword) { return TXeltaCrypt::Md5(S(APassword)); }
 
 // The interactive operations belong to the class with the windows; the loads

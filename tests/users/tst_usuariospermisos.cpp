@@ -17,7 +17,7 @@
 
 namespace {
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
+using TestSupport::S;
 
 // The engine may return rows of equal order keys in any order.
 QStringList Sorted(QStringList AList)

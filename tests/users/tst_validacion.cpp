@@ -1,6 +1,7 @@
 // Input validation: which widgets take part, the run of Validar with its
 // events, message and focus, and the list of registered controls.
 #include "RecordingPresenter.h"
+#include "TestSupport.h"
 
 #include "messages/Xelta.Mensajes.h"
 #include "platform/Exceptions.h"
@@ -26,7 +27,7 @@ namespace {
 
 const QString Title = QStringLiteral("Validación");
 
-QString S(const char *AText) { return QString::fromUtf8(AText); }
+using TestSupport::S;
 
 // Records the boxes in the same log as the validation's events, so a test
 // sees their order.
