@@ -2,6 +2,7 @@
 // progress, mirrored as LauncherEntry signals on a private session bus
 // (the program re-runs itself under dbus-run-session).
 
+#include "PrivateBus.h"
 #include "RecordingPresenter.h"
 #include "TestSupport.h"
 
@@ -16,10 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
 #include <memory>
-#include <unistd.h>
-#include <vector>
 
 Q_DECLARE_METATYPE(TProgressBarStyle)
 Q_DECLARE_METATYPE(TProgressBarState)
@@ -315,22 +313,6 @@ void TstWait::withoutSessionBus()
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), S("bus=0\ndone\n"));
 }
 
-int main(int argc, char *argv[])
-{
-    // Run under a private session bus of our own, once.
-    if (!qEnvironmentVariableIsSet("CORVANA_PRIVATE_BUS")) {
-        qputenv("CORVANA_PRIVATE_BUS", "1");
-        std::vector<char *> args{const_cast<char *>("dbus-run-session"), const_cast<char *>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("dbus-run-session", args.data());
-        std::perror("dbus-run-session (package dbus, see scripts/setup)");
-        return 127;
-    }
-    QApplication app(argc, argv);
-    TstWait test;
-    return QTest::qExec(&test, argc, argv);
-}
+CORVANA_TEST_MAIN_PRIVATE_BUS(TstWait, QApplication)
 
 #include "tst_wait.moc"

@@ -2,6 +2,7 @@
 // offscreen platform with the boxes answered by the test presenter, under a
 // private session bus (the program re-runs itself under dbus-run-session) so
 // that a test notification service can receive the notifications.
+#include "PrivateBus.h"
 #include "RecordingPresenter.h"
 #include "ShellSettings.h"
 #include "TdsStandIns.h"
@@ -42,16 +43,12 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
-#include <unistd.h>
-#include <vector>
 
 using namespace TestSupport;
 
 namespace {
-
 
 const QString CTitle = S("Configurar Conexión a Base de datos");
 
@@ -1007,22 +1004,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    // Run under a private session bus of our own, once.
-    if (!qEnvironmentVariableIsSet("CORVANA_PRIVATE_BUS")) {
-        qputenv("CORVANA_PRIVATE_BUS", "1");
-        std::vector<char *> args{const_cast<char *>("dbus-run-session"), const_cast<char *>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("dbus-run-session", args.data());
-        std::perror("dbus-run-session (package dbus, see scripts/setup)");
-        return 127;
-    }
-    QApplication app(argc, argv);
-    TestFDBConfig test;
-    return QTest::qExec(&test, argc, argv);
-}
+CORVANA_TEST_MAIN_PRIVATE_BUS(TestFDBConfig, QApplication)
 
 #include "tst_fdbconfig.moc"

@@ -2,6 +2,7 @@
 // itself under dbus-run-session) with a small notification service of the
 // tests: what reaches the service, a service that never answers, and no bus
 // at all.
+#include "PrivateBus.h"
 #include "TestSupport.h"
 
 #include "platform/Application.h"
@@ -13,10 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
 #include <memory>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -134,22 +132,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    // Run under a private session bus of our own, once.
-    if (!qEnvironmentVariableIsSet("CORVANA_PRIVATE_BUS")) {
-        qputenv("CORVANA_PRIVATE_BUS", "1");
-        std::vector<char *> args{const_cast<char *>("dbus-run-session"), const_cast<char *>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("dbus-run-session", args.data());
-        std::perror("dbus-run-session (package dbus, see scripts/setup)");
-        return 127;
-    }
-    QCoreApplication app(argc, argv);
-    TestNotifications test;
-    return QTest::qExec(&test, argc, argv);
-}
+CORVANA_TEST_MAIN_PRIVATE_BUS(TestNotifications, QCoreApplication)
 
 #include "tst_notifications.moc"
