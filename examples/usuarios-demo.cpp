@@ -4,17 +4,15 @@
 // usage: usuarios-demo DATABASE.sqlite [USER [PASSWORD]]   (default: admin / admin123)
 // Build the database with scripts/make-demo-db; scripts/usuarios-demo does it all.
 
-#include "config/Xelta.Crypt.h"
+#include "UsersDemo.h"
+
 #include "messages/Xelta.Mensajes.h"
-#include "platform/DBEngineSettings.h"
 #include "platform/FDConnection.h"
-#include "platform/Localizer.h"
 #include "shell/AppStart.h"
 #include "widgets/DialogSupport.h"
 #include "users/ui/uERP.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,40 +37,18 @@ QString Describir(const TERPUsuario &AUser)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    CreateXeltaMsg();
-    InitApplication(app, QStringLiteral("Usuarios y permisos"));
-    // The grid and editor texts in Spanish, from cxsp.ini as the programs
-    // of the suite load it.
-    auto *localizer = new TcxLocalizer(&app);
-    if (!localizer->CargarDelPrograma(QStringLiteral("cxsp.ini"), 2058))
-        XeltaMsg->ShowMsgError(QStringLiteral("No se encontro el archivo de traducción."));
+    IniciarDemoUsuarios(app, QStringLiteral("Usuarios y permisos"));
     if (argc < 2) {
         std::fprintf(stderr, "usage: usuarios-demo DATABASE.sqlite [USER [PASSWORD]]\n");
         return 2;
     }
-    const QString base = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const QString usuario = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("admin");
     const QString clave = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("admin123");
 
     TFDConnection connection;
-    TDBEngineSettings settings;
-    settings.Motor = TDBEngine::SQLite;
-    settings.Base = base;
-    connection.SetEngineSettings(settings);
-    TERPUsuario *user = nullptr;
-    try {
-        connection.Open();
-        user = new TERPUsuario(&connection); // freed with the connection
-        const TLoginResult result = user->Login(usuario, TXeltaCrypt::Md5(clave));
-        if (result != lrCorrecto) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(usuario),
-                         result == lrNoAcceso ? "no access" : "wrong user name or password");
-            return 1;
-        }
-    } catch (const Exception &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+    TERPUsuario *user = EntrarDemoUsuarios(connection, QString::fromLocal8Bit(argv[1]), usuario, clave);
+    if (!user)
         return 1;
-    }
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Usuarios y permisos"));
