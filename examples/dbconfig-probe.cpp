@@ -19,7 +19,7 @@
 #include "shell/DBConfigApp.h"
 #include "shell/fDBConfig.h"
 #include "tools/Xelta.Strings.h"
-#include "tools/Xelta.Tools.h"
+#include "tools/ui/Xelta.Tools.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -6,10 +6,10 @@
 #include "shell/fDBConfig.h"
 #include "messages/Xelta.Mensajes.h"
 #include "shell/AppStart.h"
-#include "shell/CardView.h"
+#include "widgets/CardView.h"
 #include "shell/DBConfigApp.h"
 #include "tools/Xelta.Strings.h"
-#include "tools/Xelta.Tools.h"
+#include "tools/ui/Xelta.Tools.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,8 +10,8 @@
 #include "platform/FDConnection.h"
 #include "platform/Localizer.h"
 #include "shell/AppStart.h"
-#include "users/DialogSupport.h"
-#include "users/uERP.h"
+#include "widgets/DialogSupport.h"
+#include "users/ui/uERP.h"
 
 #include <QApplication>
 #include <QFileInfo>

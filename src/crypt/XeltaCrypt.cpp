@@ -1,6 +1,6 @@
 #include "XeltaCrypt.h"
 
-#include "platform/InstallPaths.h"
+#include "platform/paths/InstallPaths.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

@@ -1,6 +1,6 @@
 #include "Application.h"
 
-#include "platform/InstallPaths.h"
+#include "platform/paths/InstallPaths.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -72,12 +72,6 @@ namespace {
 bool GTerminated = false;
 }
 
-void ApplicationShowException(const std::exception &AError)
-{
-    const auto *e = dynamic_cast<const Exception *>(&AError);
-    XeltaMsg->ShowMsgError(e ? e->Message() : QString::fromUtf8(AError.what()));
-}
-
 void ApplicationTerminate()
 {
     GTerminated = true;

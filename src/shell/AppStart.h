@@ -48,10 +48,6 @@ private:
 // Qt's own Spanish texts for the standard dialog buttons.
 void InitApplication(QApplication &AApp, const QString &ATitle);
 
-// The application object's standard error box: the error's message with the
-// error icon under the application's title, through the message service.
-void ApplicationShowException(const std::exception &AError);
-
 // Asks the main loop to end (it returns once the running handler has) and
 // remembers that it was asked; ApplicationResetTerminated forgets it, for a
 // new run in the same process.

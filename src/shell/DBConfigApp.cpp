@@ -1,6 +1,7 @@
 #include "DBConfigApp.h"
 
 #include "AppStart.h"
+#include "widgets/DialogSupport.h"
 #include "dDBConfig.h"
 #include "fDBConfig.h"
 #include "platform/Exceptions.h"

@@ -1,9 +1,9 @@
 #include "dBase.h"
 
-#include "DiagnosticoConexion.h"
-#include "PruebaConexion.h"
-#include "Styles.h"
-#include "WaitCursor.h"
+#include "shell/cli/DiagnosticoConexion.h"
+#include "shell/cli/PruebaConexion.h"
+#include "widgets/Styles.h"
+#include "widgets/WaitCursor.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "erp/Xelta.VersionInfo.h"
@@ -18,7 +18,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Localizer.h"
 #include "users/uBitacora.h"
-#include "users/uERP.h"
+#include "users/ui/uERP.h"
 #include "config/Xelta.Crypt.h"
 
 
@@ -166,30 +166,14 @@ bool TdmBase::AbrirDB(TXeltaDatosBase *ADatosBase)
 {
     try {
         TWaitCursor::TScope hourglass(wait);
-        fdcMain->Close();
-        TFDConnectionParams &params = fdcMain->Params();
-        params.SetServer(ADatosBase->Servidor());
-        params.SetDatabase(ADatosBase->Base());
-        params.SetUser_Name(ADatosBase->Usuario());
-        params.SetPassword(ADatosBase->Clave());
-        fdcMain->Open();
+        AbrirConRegistro(*fdcMain, ADatosBase->Servidor(), ADatosBase->Base(), ADatosBase->Usuario(),
+                         ADatosBase->Clave());
         return fdcMain->Connected();
     } catch (const Exception &e) {
         MostrarFalloConexion(DetalleFalloConexion(e, ADatosBase->Servidor(), ADatosBase->Base(), ADatosBase->Usuario()),
                              e.ClassName(), ADatosBase->Servidor());
         return false;
     }
-}
-
-TDatosPrueba TdmBase::DatosPrueba(TXeltaDatosBase *ADatosBase)
-{
-    TDatosPrueba datos;
-    datos.Servidor = ADatosBase->Servidor();
-    datos.Base = ADatosBase->Base();
-    datos.Usuario = ADatosBase->Usuario();
-    datos.Clave = ADatosBase->Clave();
-    datos.Motor = TDBEngineSettings::Load();
-    return datos;
 }
 
 TPruebaConexion *TdmBase::IniciarPrueba(const TDatosPrueba &ADatos)

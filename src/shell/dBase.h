@@ -73,10 +73,6 @@ public:
     // Rolls back an open transaction, then closes the connection.
     virtual void CerrarDB();
 
-    // "Probar" without the module's connection. The values of a test with
-    // ADatosBase: its password deciphered, the engine settings as they are
-    // now; errors (the crypt library's) propagate.
-    static TDatosPrueba DatosPrueba(TXeltaDatosBase *ADatosBase);
     // Starts the test on a thread of its own; the module owns it, so that an
     // abandoned attempt ends with the module at the latest.
     TPruebaConexion *IniciarPrueba(const TDatosPrueba &ADatos);

@@ -1,13 +1,14 @@
 #include "fDBConfig.h"
 
 #include "AppStart.h"
-#include "ButtonEdit.h"
-#include "CardView.h"
-#include "DBNavigator.h"
-#include "DiagnosticoConexion.h"
-#include "Pictures.h"
-#include "PruebaConexion.h"
-#include "ToggleSwitch.h"
+#include "widgets/DialogSupport.h"
+#include "widgets/ButtonEdit.h"
+#include "widgets/CardView.h"
+#include "widgets/DBNavigator.h"
+#include "shell/cli/DiagnosticoConexion.h"
+#include "widgets/Pictures.h"
+#include "shell/cli/PruebaConexion.h"
+#include "widgets/ToggleSwitch.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "dDBConfig.h"
@@ -360,7 +361,7 @@ void TfrmDBConfig::btnProbarClick()
     const QString servidor = datos->Servidor();
     std::optional<TDatosPrueba> prueba;
     try {
-        prueba = TdmBase::DatosPrueba(datos.get());
+        prueba = DatosPrueba(datos.get());
     } catch (const Exception &e) {
         // As a failure to connect: shown, and the test failed.
         dmDBConfig->MostrarFalloConexion(DetalleFalloConexion(e, servidor, datos->Base(), datos->Usuario()),

@@ -1,11 +1,11 @@
 #include "AppStart.h"
 #include "DBConfigApp.h"
-#include "LineaComandos.h"
+#include "shell/cli/LineaComandos.h"
 
 #include "messages/Xelta.Mensajes.h"
 #include "platform/Application.h"
 #include "tools/Xelta.Strings.h"
-#include "tools/Xelta.Tools.h"
+#include "tools/ui/Xelta.Tools.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "users/DialogSupport.h"
+#include "widgets/DialogSupport.h"
 
 #include <QDialog>
 #include <QList>

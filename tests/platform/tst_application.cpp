@@ -1,7 +1,7 @@
 // The executable's paths and the settings folder ("beside the executable").
 #include "TestSupport.h"
 #include "platform/Application.h"
-#include "platform/InstallPaths.h"
+#include "platform/paths/InstallPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

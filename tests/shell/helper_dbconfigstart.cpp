@@ -11,7 +11,7 @@
 #include "shell/DBConfigApp.h"
 #include "shell/fDBConfig.h"
 #include "tools/Xelta.Strings.h"
-#include "tools/Xelta.Tools.h"
+#include "tools/ui/Xelta.Tools.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -20,7 +20,7 @@
 #include "platform/Localizer.h"
 #include "platform/Notifications.h"
 #include "shell/AppStart.h"
-#include "shell/Styles.h"
+#include "widgets/Styles.h"
 #include "shell/dDBConfig.h"
 
 #include <QApplication>

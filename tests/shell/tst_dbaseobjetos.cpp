@@ -13,7 +13,7 @@
 #include "shell/AppStart.h"
 #include "shell/dBase.h"
 #include "users/uBitacora.h"
-#include "users/uERP.h"
+#include "users/ui/uERP.h"
 
 #include <QPointer>
 #include <QtTest>

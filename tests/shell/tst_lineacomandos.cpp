@@ -12,8 +12,8 @@
 #include "erp/Xelta.VersionInfo.h"
 #include "platform/IniFiles.h"
 #include "shell/AppStart.h"
-#include "shell/ButtonEdit.h"
-#include "shell/ToggleSwitch.h"
+#include "widgets/ButtonEdit.h"
+#include "widgets/ToggleSwitch.h"
 #include "shell/dDBConfig.h"
 #include "shell/fDBConfig.h"
 

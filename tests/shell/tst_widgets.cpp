@@ -8,10 +8,10 @@
 #include "platform/FDMemTable.h"
 #include "platform/Localizer.h"
 #include "shell/AppStart.h"
-#include "shell/ButtonEdit.h"
-#include "shell/CardView.h"
-#include "shell/DBNavigator.h"
-#include "shell/ToggleSwitch.h"
+#include "widgets/ButtonEdit.h"
+#include "widgets/CardView.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/ToggleSwitch.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "tools/Xelta.Tools.h"
+#include "tools/ui/Xelta.Tools.h"
 
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"

@@ -4,7 +4,7 @@
 #include "DemoDatabase.h"
 
 #include "config/Xelta.Crypt.h"
-#include "users/uERP.h"
+#include "users/ui/uERP.h"
 
 #include <QtTest>
 

@@ -14,10 +14,10 @@
 #include "platform/FDConnection.h"
 #include "platform/FDQuery.h"
 #include "shell/AppStart.h"
-#include "users/DBControls.h"
-#include "users/fCambiarPassword.h"
-#include "users/fEditarPerfil.h"
-#include "users/uERP.h"
+#include "widgets/DBControls.h"
+#include "users/ui/fCambiarPassword.h"
+#include "users/ui/fEditarPerfil.h"
+#include "users/ui/uERP.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -13,13 +13,13 @@
 #include "platform/DataSet.h"
 #include "platform/FDQuery.h"
 #include "shell/AppStart.h"
-#include "users/DBControls.h"
-#include "users/DBViews.h"
-#include "users/dUsuariosPermisos.h"
-#include "users/fDuplicarPermisos.h"
-#include "users/fEditarPermiso.h"
-#include "users/fUsuariosPermisos.h"
-#include "users/uERP.h"
+#include "widgets/DBControls.h"
+#include "widgets/DBViews.h"
+#include "users/ui/dUsuariosPermisos.h"
+#include "users/ui/fDuplicarPermisos.h"
+#include "users/ui/fEditarPermiso.h"
+#include "users/ui/fUsuariosPermisos.h"
+#include "users/ui/uERP.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -7,7 +7,7 @@
 #include "platform/FDConnection.h"
 #include "platform/FDMemTable.h"
 #include "platform/FDQuery.h"
-#include "users/dUsuariosPermisos.h"
+#include "users/ui/dUsuariosPermisos.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "messages/Xelta.Mensajes.h"
 #include "platform/Exceptions.h"
 #include "shell/AppStart.h"
-#include "users/Xelta.Validacion.h"
+#include "users/ui/Xelta.Validacion.h"
 
 #include <QApplication>
 #include <QCheckBox>

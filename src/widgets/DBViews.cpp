@@ -1,6 +1,6 @@
 #include "DBViews.h"
 
-#include "DialogSupport.h"
+#include "widgets/DialogSupport.h"
 #include "messages/Xelta.Mensajes.h"
 #include "platform/DataSet.h"
 

@@ -1,8 +1,7 @@
 #include "LineaComandos.h"
 
-#include "DiagnosticoConexion.h"
-#include "PruebaConexion.h"
-#include "dBase.h"
+#include "shell/cli/DiagnosticoConexion.h"
+#include "shell/cli/PruebaConexion.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "config/Xelta.Crypt.h"
@@ -16,7 +15,7 @@
 #include "platform/FDMemTable.h"
 #include "platform/Format.h"
 #include "platform/IniFiles.h"
-#include "platform/InstallPaths.h"
+#include "platform/paths/InstallPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -432,7 +431,7 @@ bool ProbarConexion(TConfig &AConfig, const TConexion &AConexion, QString &AErro
     datos.SetClave(AConexion.Clave);
     TResultadoPrueba resultado;
     try {
-        resultado = ::ProbarConexion(TdmBase::DatosPrueba(&datos));
+        resultado = ::ProbarConexion(DatosPrueba(&datos));
     } catch (const Exception &e) {
         resultado.Mensaje = DetalleFalloConexion(e, datos.Servidor(), datos.Base(), datos.Usuario());
     }

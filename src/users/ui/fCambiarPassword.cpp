@@ -1,8 +1,8 @@
 #include "fCambiarPassword.h"
 
-#include "DBViews.h"
-#include "Xelta.Usuarios.FireDac.UI.h"
-#include "Xelta.Validacion.h"
+#include "widgets/DBViews.h"
+#include "users/ui/Xelta.Usuarios.FireDac.UI.h"
+#include "users/ui/Xelta.Validacion.h"
 #include "config/Xelta.Crypt.h"
 #include "messages/Xelta.Mensajes.h"
 

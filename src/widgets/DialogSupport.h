@@ -24,9 +24,9 @@ TModalRunner SetModalRunner(TModalRunner ARunner);
 
 // The application-level display of an error that a window's event did not
 // handle: its message in an error box; the window stays open.
-void MostrarErrorAplicacion(const std::exception &E);
+void ApplicationShowException(const std::exception &E);
 // Runs the work of a user event (a click, a choice) and shows what it raises
-// through MostrarErrorAplicacion: no exception may cross Qt's event loop.
+// through ApplicationShowException: no exception may cross Qt's event loop.
 void EventoSeguro(const std::function<void()> &AWork);
 
 // The window a dialog of the user object is centred on: the active modal

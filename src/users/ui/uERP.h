@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Xelta.Usuarios.FireDac.UI.h"
+#include "users/ui/Xelta.Usuarios.FireDac.UI.h"
 
 // The user the base data module creates: the user with windows plus what the
 // suite's ERP programs need about the logged-in person. The extra fields are

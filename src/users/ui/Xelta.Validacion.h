@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Xelta.Validacion.Types.h"
+#include "users/ui/Xelta.Validacion.Types.h"
 
 // The validation the windows create, one per window, owned by it.
 class TValidacion : public TCustomValidacion

@@ -1,6 +1,6 @@
 #include "DBControls.h"
 
-#include "DialogSupport.h"
+#include "widgets/DialogSupport.h"
 #include "platform/DataSet.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogSupport.h"
+#include "widgets/DialogSupport.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "fDuplicarPermisos.h"
 
-#include "DBControls.h"
-#include "dUsuariosPermisos.h"
+#include "widgets/DBControls.h"
+#include "users/ui/dUsuariosPermisos.h"
 #include "platform/DataSet.h"
 
 #include <QHBoxLayout>

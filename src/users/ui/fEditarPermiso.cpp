@@ -1,8 +1,8 @@
 #include "fEditarPermiso.h"
 
-#include "DBControls.h"
-#include "Xelta.Validacion.h"
-#include "dUsuariosPermisos.h"
+#include "widgets/DBControls.h"
+#include "users/ui/Xelta.Validacion.h"
+#include "users/ui/dUsuariosPermisos.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

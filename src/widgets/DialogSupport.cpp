@@ -33,7 +33,7 @@ TModalRunner SetModalRunner(TModalRunner ARunner)
     return previous;
 }
 
-void MostrarErrorAplicacion(const std::exception &E)
+void ApplicationShowException(const std::exception &E)
 {
     if (const auto *e = dynamic_cast<const Exception *>(&E))
         XeltaMsg->ShowMsgError(e->Message());
@@ -46,7 +46,7 @@ void EventoSeguro(const std::function<void()> &AWork)
     try {
         AWork();
     } catch (const std::exception &e) {
-        MostrarErrorAplicacion(e);
+        ApplicationShowException(e);
     }
 }
 

@@ -1,9 +1,9 @@
 #include "fEditarPerfil.h"
 
-#include "DBControls.h"
-#include "Xelta.Usuarios.h"
-#include "Xelta.Validacion.h"
-#include "dUsuariosPermisos.h"
+#include "widgets/DBControls.h"
+#include "users/Xelta.Usuarios.h"
+#include "users/ui/Xelta.Validacion.h"
+#include "users/ui/dUsuariosPermisos.h"
 #include "platform/DataSet.h"
 #include "platform/FDConnection.h"
 #include "platform/FDQuery.h"

@@ -1,7 +1,7 @@
 #include "CardView.h"
 
-#include "AppStart.h"
-#include "DBNavigator.h"
+#include "widgets/DialogSupport.h"
+#include "widgets/DBNavigator.h"
 #include "platform/DataSet.h"
 #include "platform/Windows1252.h"
 

@@ -1,8 +1,8 @@
 #include "Xelta.Usuarios.FireDac.UI.h"
 
-#include "fCambiarPassword.h"
-#include "fEditarPerfil.h"
-#include "fUsuariosPermisos.h"
+#include "users/ui/fCambiarPassword.h"
+#include "users/ui/fEditarPerfil.h"
+#include "users/ui/fUsuariosPermisos.h"
 #include "messages/Xelta.Mensajes.h"
 
 #include <QCoreApplication>

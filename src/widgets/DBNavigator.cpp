@@ -1,7 +1,7 @@
 #include "DBNavigator.h"
 
-#include "AppStart.h"
-#include "Pictures.h"
+#include "widgets/DialogSupport.h"
+#include "widgets/Pictures.h"
 #include "messages/Xelta.Mensajes.h"
 #include "platform/DataSet.h"
 

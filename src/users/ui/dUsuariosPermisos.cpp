@@ -4,7 +4,7 @@
 #include "platform/FDConnection.h"
 #include "platform/FDMemTable.h"
 #include "platform/FDQuery.h"
-#include "tools/Xelta.Tools.h"
+#include "tools/ui/Xelta.Tools.h"
 
 QPointer<TdmUsuariosPermisos> dmUsuariosPermisos;
 
