@@ -82,7 +82,8 @@ using Clock = std::chrono::steady_clock;
 
 int LeftMs(Clock::time_point ADeadline)
 {
-    return int(qMax<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(ADeadline - Clock::now()).count()));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ADeadline - Clock::now());
+    return int(qMax<qint64>(0, left.count()));
 }
 
 // A socket descriptor, closed when it goes.
@@ -201,6 +202,63 @@ int EncryptionOption(const QByteArray &ABody)
     return -1;
 }
 
+// One TLS record from the server during the handshake: the content of a
+// TDS packet, or a bare record; empty when none came in time.
+QByteArray ReadHandshake(int AFd, Clock::time_point ADeadline)
+{
+    QByteArray data;
+    if (!ReadExactly(AFd, 1, ADeadline, data))
+        return QByteArray();
+    if (quint8(data.at(0)) == 0x12 || quint8(data.at(0)) == 0x04) {
+        if (!ReadExactly(AFd, 7, ADeadline, data))
+            return QByteArray();
+        const int length = (quint8(data.at(2)) << 8) | quint8(data.at(3));
+        if (length < 8 || !ReadExactly(AFd, length - 8, ADeadline, data))
+            return QByteArray();
+        return data.mid(8);
+    }
+    if (!ReadExactly(AFd, 4, ADeadline, data))
+        return QByteArray();
+    const int length = (quint8(data.at(3)) << 8) | quint8(data.at(4));
+    return ReadExactly(AFd, length, ADeadline, data) ? data : QByteArray();
+}
+
+// Runs a TLS client handshake on AFd after the pre-login, the records
+// inside PRELOGIN packets as TDS 7 wants them, until it ends or fails or
+// time is up. The certificate is not judged here (CheckCertificate tells
+// its two faults apart). Gives the server's certificate, owned by ASsl;
+// null when none came.
+X509 *Handshake(int AFd, SSL *ASsl, const QByteArray &AServerName, Clock::time_point ADeadline)
+{
+    BIO *in = BIO_new(BIO_s_mem());
+    BIO *out = BIO_new(BIO_s_mem());
+    if (!in || !out) {
+        BIO_free(in);
+        BIO_free(out);
+        return nullptr;
+    }
+    SSL_set_bio(ASsl, in, out);
+    SSL_set_connect_state(ASsl);
+    if (!AServerName.isEmpty())
+        SSL_set_tlsext_host_name(ASsl, AServerName.constData());
+    SSL_set_verify(ASsl, SSL_VERIFY_NONE, nullptr);
+    while (LeftMs(ADeadline) > 0) {
+        const int done = SSL_do_handshake(ASsl);
+        char buffer[4000];
+        int pending = 0;
+        bool sent = true;
+        while (sent && (pending = BIO_read(out, buffer, sizeof buffer)) > 0)
+            sent = SendAll(AFd, TdsPacket(0x12, QByteArray(buffer, pending)));
+        if (!sent || done == 1 || SSL_get_error(ASsl, done) != SSL_ERROR_WANT_READ)
+            break;
+        const QByteArray record = ReadHandshake(AFd, ADeadline);
+        if (record.isEmpty())
+            break;
+        BIO_write(in, record.constData(), int(record.size()));
+    }
+    return SSL_get0_peer_certificate(ASsl);
+}
+
 // This process's freetds.conf. FREETDSCONF is set while the program loads,
 // before any thread runs: setenv beside a getenv on another thread is not
 // safe. The folder, of a name nobody can guess and readable by this user
@@ -235,11 +293,14 @@ public:
         const QString name = QStringLiteral("corvana-")
             + QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(16));
         const std::lock_guard lock(FMutex);
-        if (FSections.count(name))
+        // Written again when something (a cleaner of old temporary files)
+        // took the file away.
+        if (FSections.count(name) && ::access(FFile.c_str(), F_OK) == 0)
             return name;
-        FSections[name] = text;
+        const bool added = FSections.emplace(name, text).second;
         if (!Write()) {
-            FSections.erase(name);
+            if (added)
+                FSections.erase(name);
             throw EFDDBEngineException(QStringLiteral("Cannot write the FreeTDS configuration file %1: %2")
                                            .arg(File(), QString::fromLocal8Bit(std::strerror(errno))));
         }
@@ -249,11 +310,11 @@ public:
 private:
     bool Write()
     {
-        if (!FMade) {
-            if (::mkdir(FFolder.c_str(), 0700) != 0)
-                return false;
+        // A folder of this name that this process did not make is not used.
+        if (::mkdir(FFolder.c_str(), 0700) == 0)
             FMade = true;
-        }
+        else if (errno != EEXIST || !FMade)
+            return false;
         QByteArray content;
         for (const auto &[name, text] : FSections)
             content += '[' + name.toUtf8() + "]\n" + text;
@@ -433,7 +494,8 @@ quint16 InstancePort(const QString &AHost, const QString &AInstance, int ATimeou
 int PreLoginEncryption(const QString &AHost, quint16 APort, int ATimeoutMs)
 {
     QByteArray body;
-    const TSocket socket = PreLogin(AHost, APort, Clock::now() + std::chrono::milliseconds(qMax(1, ATimeoutMs)), 0x00, body);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(qMax(1, ATimeoutMs));
+    const TSocket socket = PreLogin(AHost, APort, deadline, 0x00, body);
     return socket.Valid() ? EncryptionOption(body) : -1;
 }
 
@@ -453,7 +515,8 @@ TCertificateCheck CheckCertificate(const QString &AHost, quint16 APort, const QS
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(qMax(1, ATimeoutMs));
     const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
-    if (!context || SSL_CTX_load_verify_locations(context.get(), QFile::encodeName(ACaFile).constData(), nullptr) != 1) {
+    const QByteArray caFile = QFile::encodeName(ACaFile);
+    if (!context || SSL_CTX_load_verify_locations(context.get(), caFile.constData(), nullptr) != 1) {
         ERR_clear_error();
         return TCertificateCheck::Unknown;
     }
@@ -462,76 +525,27 @@ TCertificateCheck CheckCertificate(const QString &AHost, quint16 APort, const QS
     const int encryption = socket.Valid() ? EncryptionOption(body) : -1;
     if (encryption != 1 && encryption != 3)
         return TCertificateCheck::Unknown;
-
     const std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), &SSL_free);
-    BIO *in = BIO_new(BIO_s_mem());
-    BIO *out = BIO_new(BIO_s_mem());
-    if (!ssl || !in || !out) {
-        BIO_free(in);
-        BIO_free(out);
-        ERR_clear_error();
-        return TCertificateCheck::Unknown;
-    }
-    SSL_set_bio(ssl.get(), in, out);
-    SSL_set_connect_state(ssl.get());
     const QByteArray host = AHost.toUtf8();
     unsigned char binary[sizeof(in6_addr)];
-    const bool isAddress = inet_pton(AF_INET, host.constData(), binary) == 1 || inet_pton(AF_INET6, host.constData(), binary) == 1;
-    if (!isAddress)
-        SSL_set_tlsext_host_name(ssl.get(), host.constData());
-    // The certificate is judged below, so that the two faults can be told apart.
-    SSL_set_verify(ssl.get(), SSL_VERIFY_NONE, nullptr);
-    // The handshake travels inside PRELOGIN packets both ways; a server may
-    // also answer with bare TLS records.
-    while (LeftMs(deadline) > 0) {
-        const int done = SSL_do_handshake(ssl.get());
-        char buffer[4000];
-        int pending = 0;
-        while ((pending = BIO_read(out, buffer, sizeof buffer)) > 0)
-            if (!SendAll(socket.Fd(), TdsPacket(0x12, QByteArray(buffer, pending))))
-                break;
-        if (done == 1 || SSL_get_error(ssl.get(), done) != SSL_ERROR_WANT_READ)
-            break;
-        QByteArray first;
-        if (!ReadExactly(socket.Fd(), 1, deadline, first))
-            break;
-        QByteArray record;
-        if (quint8(first.at(0)) == 0x12 || quint8(first.at(0)) == 0x04) {
-            QByteArray packet = first;
-            if (!ReadExactly(socket.Fd(), 7, deadline, packet))
-                break;
-            const int length = (quint8(packet.at(2)) << 8) | quint8(packet.at(3));
-            if (length < 8 || !ReadExactly(socket.Fd(), length - 8, deadline, packet))
-                break;
-            record = packet.mid(8);
-        } else {
-            record = first;
-            if (!ReadExactly(socket.Fd(), 4, deadline, record))
-                break;
-            const int length = (quint8(record.at(3)) << 8) | quint8(record.at(4));
-            if (!ReadExactly(socket.Fd(), length, deadline, record))
-                break;
-        }
-        BIO_write(in, record.constData(), int(record.size()));
-    }
-    X509 *certificate = SSL_get0_peer_certificate(ssl.get());
+    const bool isAddress =
+        inet_pton(AF_INET, host.constData(), binary) == 1 || inet_pton(AF_INET6, host.constData(), binary) == 1;
+    X509 *certificate = ssl ? Handshake(socket.Fd(), ssl.get(), isAddress ? QByteArray() : host, deadline) : nullptr;
     TCertificateCheck result = TCertificateCheck::Unknown;
-    if (certificate) {
-        const std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> check(X509_STORE_CTX_new(),
-                                                                                    &X509_STORE_CTX_free);
-        if (check
-            && X509_STORE_CTX_init(check.get(), SSL_CTX_get_cert_store(context.get()), certificate,
-                                   SSL_get_peer_cert_chain(ssl.get())) == 1) {
-            X509_STORE_CTX_set_purpose(check.get(), X509_PURPOSE_SSL_SERVER);
-            if (X509_verify_cert(check.get()) != 1)
-                result = TCertificateCheck::NotTrusted;
-            else if ((isAddress ? X509_check_ip_asc(certificate, host.constData(), 0)
-                                : X509_check_host(certificate, host.constData(), size_t(host.size()), 0, nullptr))
-                     == 1)
-                result = TCertificateCheck::Trusted;
-            else
-                result = TCertificateCheck::OtherName;
-        }
+    const std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> check(X509_STORE_CTX_new(),
+                                                                                &X509_STORE_CTX_free);
+    if (certificate && check
+        && X509_STORE_CTX_init(check.get(), SSL_CTX_get_cert_store(context.get()), certificate,
+                               SSL_get_peer_cert_chain(ssl.get()))
+               == 1) {
+        X509_STORE_CTX_set_purpose(check.get(), X509_PURPOSE_SSL_SERVER);
+        const bool named = isAddress ? X509_check_ip_asc(certificate, host.constData(), 0) == 1
+                                     : X509_check_host(certificate, host.constData(), size_t(host.size()), 0, nullptr) == 1;
+        // An untrusted certificate says nothing about the name: that comes first.
+        if (X509_verify_cert(check.get()) != 1)
+            result = TCertificateCheck::NotTrusted;
+        else
+            result = named ? TCertificateCheck::Trusted : TCertificateCheck::OtherName;
     }
     ERR_clear_error();
     return result;

@@ -67,8 +67,9 @@ TCert NewCert(int ASerial, const QString &ACommonName, EVP_PKEY *AKey, X509 *AIs
 void WritePem(const QString &APath, X509 *ACert, EVP_PKEY *AKey)
 {
     BIO *file = BIO_new_file(QFile::encodeName(APath).constData(), "w");
-    const bool written = file && (ACert ? PEM_write_bio_X509(file, ACert)
-                                        : PEM_write_bio_PrivateKey(file, AKey, nullptr, nullptr, 0, nullptr, nullptr));
+    const bool written = file
+                         && (ACert ? PEM_write_bio_X509(file, ACert)
+                                   : PEM_write_bio_PrivateKey(file, AKey, nullptr, nullptr, 0, nullptr, nullptr));
     BIO_free(file);
     if (!written)
         qFatal("cannot write %s", qPrintable(APath));
@@ -86,7 +87,8 @@ TTestCertificates::TTestCertificates()
     : FConfiable(std::make_unique<TAutoridad>())
     , FAjena(std::make_unique<TAutoridad>())
 {
-    FConfiable->Cert = NewCert(FSerie++, QStringLiteral("Autoridad de prueba"), FConfiable->Key.get(), nullptr, nullptr);
+    FConfiable->Cert =
+        NewCert(FSerie++, QStringLiteral("Autoridad de prueba"), FConfiable->Key.get(), nullptr, nullptr);
     FAjena->Cert = NewCert(FSerie++, QStringLiteral("Autoridad ajena"), FAjena->Key.get(), nullptr, nullptr);
     WritePem(Autoridad(), FConfiable->Cert.get(), nullptr);
 }

@@ -18,7 +18,7 @@ public:
     struct TServidor
     {
         QString Certificado; // PEM file of the certificate
-        QString Clave;       // PEM file of its private key
+        QString Clave; // PEM file of its private key
     };
 
     TTestCertificates();

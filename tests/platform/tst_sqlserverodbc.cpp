@@ -567,6 +567,11 @@ void TestSqlServerOdbc::trustSection()
                                .arg(name, host, file)),
              qPrintable(text));
     QCOMPARE(TestSupport::FileMode(QFileInfo(conf).path()), 0700);
+    // Taken away (a cleaner of old temporary files): written again.
+    conf.close();
+    QVERIFY(conf.remove());
+    QCOMPARE(SqlServerOdbc::TrustSection(host, file), name);
+    QVERIFY(QFileInfo::exists(SqlServerOdbc::FreeTdsConf()));
 }
 
 void TestSqlServerOdbc::valueThatCannotBeSentIsRefusedWithoutShowingIt()
