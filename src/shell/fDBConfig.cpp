@@ -237,28 +237,22 @@ void TfrmDBConfig::CrearComponentes()
     QWidget::setTabOrder(txtUsuario, btnProbar);
     QWidget::setTabOrder(btnProbar, grdBases);
 
-    connect(btnProbar, &QPushButton::clicked, this, [this] { Manejar(&TfrmDBConfig::btnProbarClick); });
-    connect(btnGuardar, &QPushButton::clicked, this, [this] { Manejar(&TfrmDBConfig::btnGuardarClick); });
-    connect(swiMultibase, &QAbstractButton::toggled, this, [this] { Manejar(&TfrmDBConfig::swiMultibaseClick); });
-    connect(bedBasesINI, &TButtonEdit::ButtonClick, this,
-            [this] { Manejar(&TfrmDBConfig::bedBasesINIPropertiesButtonClick); });
-    connect(txtClave, &TButtonEdit::ButtonClick, this, [this] { Manejar(&TfrmDBConfig::txtClavePropertiesButtonClick); });
-    connect(txtBase, &TButtonEdit::ButtonClick, this, [this] { Manejar(&TfrmDBConfig::txtBasePropertiesButtonClick); });
+    // Every handler runs guarded: an error reaches the application's error box.
+    const auto guarded = [this](void (TfrmDBConfig::*AHandler)()) {
+        return [this, AHandler] { EventoSeguro([this, AHandler] { (this->*AHandler)(); }); };
+    };
+    connect(btnProbar, &QPushButton::clicked, this, guarded(&TfrmDBConfig::btnProbarClick));
+    connect(btnGuardar, &QPushButton::clicked, this, guarded(&TfrmDBConfig::btnGuardarClick));
+    connect(swiMultibase, &QAbstractButton::toggled, this, guarded(&TfrmDBConfig::swiMultibaseClick));
+    connect(bedBasesINI, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::bedBasesINIPropertiesButtonClick));
+    connect(txtClave, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::txtClavePropertiesButtonClick));
+    connect(txtBase, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::txtBasePropertiesButtonClick));
 
     // Centred on the screen.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), size());
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
-    }
-}
-
-void TfrmDBConfig::Manejar(void (TfrmDBConfig::*AHandler)())
-{
-    try {
-        (this->*AHandler)();
-    } catch (const Exception &e) {
-        ApplicationShowException(e);
     }
 }
 
