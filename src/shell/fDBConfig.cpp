@@ -309,7 +309,7 @@ void TfrmDBConfig::bedBasesINIPropertiesButtonClick()
         detalle->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         detalle->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
-    if (fopBases.exec() == QDialog::Accepted && !fopBases.selectedFiles().isEmpty()) {
+    if (ShowModal(&fopBases) == QDialog::Accepted && !fopBases.selectedFiles().isEmpty()) {
         const QString folder = QDir::cleanPath(fopBases.selectedFiles().constFirst());
         bedBasesINI->setText(folder);
         settings.setValue(key, folder);
@@ -337,7 +337,7 @@ void TfrmDBConfig::txtBasePropertiesButtonClick()
     dialogo.setDirectory(!txtBase->text().trimmed().isEmpty() && actual.absoluteDir().exists()
                              ? actual.absolutePath()
                              : carpeta.absolutePath());
-    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+    if (ShowModal(&dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return;
     // Inside the settings folder the name stays relative, so the folder can move.
     const QString elegido = QDir::cleanPath(dialogo.selectedFiles().constFirst());
