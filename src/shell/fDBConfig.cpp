@@ -7,6 +7,7 @@
 #include "widgets/DBNavigator.h"
 #include "shell/cli/DiagnosticoConexion.h"
 #include "widgets/Pictures.h"
+#include "widgets/Styles.h"
 #include "shell/cli/PruebaConexion.h"
 #include "widgets/ToggleSwitch.h"
 #include "config/Xelta.Config.Bases.h"
@@ -49,13 +50,6 @@ constexpr int ClientHeight = 511;
 constexpr int TopPanelHeight = 73;
 constexpr int BottomSpace = 60;
 constexpr int EditHeight = 23;
-
-QFont FormFont(int APixels)
-{
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(APixels);
-    return font;
-}
 
 QLabel *Label(const QString &AText, QWidget *AParent, int ALeft, int ATop)
 {
@@ -135,7 +129,7 @@ void TfrmDBConfig::CrearComponentes()
     setObjectName(QStringLiteral("frmDBConfig"));
     setWindowTitle(QStringLiteral("Configurar Conexión a Base de datos"));
     setFixedSize(ClientWidth, ClientHeight);
-    setFont(FormFont(12));
+    setFont(FuenteSegoe(12));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
@@ -209,7 +203,7 @@ void TfrmDBConfig::CrearComponentes()
     grdBases->setObjectName(QStringLiteral("grdBases"));
     grdBases->setFrameShape(QFrame::NoFrame);
     grdBases->SetKeyFieldName(QStringLiteral("Descripcion"));
-    grdBases->AddRow(TCardRow(QStringLiteral("Descripcion"), QString(), false).WithFont(FormFont(19)));
+    grdBases->AddRow(TCardRow(QStringLiteral("Descripcion"), QString(), false).WithFont(FuenteSegoe(19)));
     grdBases->AddRow(TCardRow(QStringLiteral("Servidor"), QStringLiteral("Servidor")));
     grdBases->AddRow(TCardRow(QStringLiteral("Base"), QStringLiteral("Base")));
     grdBases->AddRow(TCardRow(QStringLiteral("Usuario"), QStringLiteral("Usuario")));

@@ -11,9 +11,13 @@
 #include "widgets/ButtonEdit.h"
 #include "widgets/CardView.h"
 #include "widgets/DBNavigator.h"
+#include "widgets/DialogSupport.h"
+#include "widgets/Styles.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QAction>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -106,6 +110,23 @@ private slots:
         QTest::keyClick(&swi, Qt::Key_Space);
         QVERIFY(swi.Checked());
         QCOMPARE(swi.text(), S("Es multibase"));
+    }
+
+    // The configurator, its data module's styles and the users dialogs get
+    // "Segoe UI" from one place: where it is not installed, all of them show
+    // the same substitute of similar width.
+    void segoeUiIsOneFont()
+    {
+        const QFont font = FuenteSegoe(13, QFont::Bold);
+        QCOMPARE(font.family(), S("Segoe UI"));
+        QCOMPARE(font.pixelSize(), 13);
+        QCOMPARE(font.weight(), QFont::Bold);
+        const QString shown = QFontInfo(FuenteSegoe(12)).family();
+        if (!QFontDatabase::families().contains(S("Segoe UI")))
+            QVERIFY2(QFont::substitutes(S("Segoe UI")).contains(shown, Qt::CaseInsensitive), qPrintable(shown));
+        TXeltaDialog dialog(nullptr, S("Editar permiso"), 423, 188);
+        QCOMPARE(QFontInfo(dialog.font()).family(), shown);
+        QCOMPARE(dialog.font().pixelSize(), 12);
     }
 
     void buttonEditIsOneTabStop()

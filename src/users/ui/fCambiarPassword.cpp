@@ -1,6 +1,7 @@
 #include "fCambiarPassword.h"
 
 #include "widgets/DBViews.h"
+#include "widgets/Styles.h"
 #include "users/ui/Xelta.Usuarios.FireDac.UI.h"
 #include "users/ui/Xelta.Validacion.h"
 #include "config/Xelta.Crypt.h"

@@ -2,6 +2,7 @@
 
 #include "widgets/DBControls.h"
 #include "widgets/DBViews.h"
+#include "widgets/Styles.h"
 #include "users/ui/dUsuariosPermisos.h"
 #include "users/ui/fDuplicarPermisos.h"
 #include "users/ui/fEditarPermiso.h"
