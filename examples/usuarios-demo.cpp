@@ -10,6 +10,7 @@
 #include "platform/FDConnection.h"
 #include "shell/AppStart.h"
 #include "widgets/DialogSupport.h"
+#include "widgets/Styles.h"
 #include "users/ui/uERP.h"
 
 #include <QApplication>

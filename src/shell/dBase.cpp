@@ -106,11 +106,10 @@ void TdmBase::CrearComponentes()
 
     strMain = new TcxStyleRepository(this);
     strMain->setObjectName(QStringLiteral("strMain"));
-    const QString segoe = QStringLiteral("Segoe UI");
     styNegritas = strMain->CreateStyle(QStringLiteral("styNegritas"));
     styNegritas->Color = QColor(QRgb(0xFFFFFF));
     styNegritas->TextColor = QColor(QRgb(0x000000));
-    styNegritas->SetFont(segoe, 13, QFont::Normal);
+    styNegritas->SetFont(FuenteSegoe(13));
     styFondoAzulContenido = strMain->CreateStyle(QStringLiteral("styFondoAzulContenido"));
     styFondoAzulContenido->Color = QColor(QRgb(0xEFF6FB));
     styFondoAzulHeaders = strMain->CreateStyle(QStringLiteral("styFondoAzulHeaders"));
@@ -122,7 +121,7 @@ void TdmBase::CrearComponentes()
     styReadOnly = strMain->CreateStyle(QStringLiteral("styReadOnly"));
     styReadOnly->Color = QColor(QRgb(0xFBFBFB));
     styReadOnly->TextColor = QColor(QRgb(0xC0C0C0));
-    styReadOnly->SetFont(segoe, 12);
+    styReadOnly->SetFont(FuenteSegoe(12));
 
     fdqBitacora = new TFDQuery(this);
     fdqBitacora->setObjectName(QStringLiteral("fdqBitacora"));
@@ -166,13 +165,8 @@ bool TdmBase::AbrirDB(TXeltaDatosBase *ADatosBase)
 {
     try {
         TWaitCursor::TScope hourglass(wait);
-        fdcMain->Close();
-        TFDConnectionParams &params = fdcMain->Params();
-        params.SetServer(ADatosBase->Servidor());
-        params.SetDatabase(ADatosBase->Base());
-        params.SetUser_Name(ADatosBase->Usuario());
-        params.SetPassword(ADatosBase->Clave());
-        fdcMain->Open();
+        AbrirConRegistro(*fdcMain, ADatosBase->Servidor(), ADatosBase->Base(), ADatosBase->Usuario(),
+                         ADatosBase->Clave());
         return fdcMain->Connected();
     } catch (const Exception &e) {
         MostrarFalloConexion(DetalleFalloConexion(e, ADatosBase->Servidor(), ADatosBase->Base(), ADatosBase->Usuario()),

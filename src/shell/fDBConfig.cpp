@@ -7,6 +7,7 @@
 #include "widgets/DBNavigator.h"
 #include "shell/cli/DiagnosticoConexion.h"
 #include "widgets/Pictures.h"
+#include "widgets/Styles.h"
 #include "shell/cli/PruebaConexion.h"
 #include "widgets/ToggleSwitch.h"
 #include "config/Xelta.Config.Bases.h"
@@ -49,13 +50,6 @@ constexpr int ClientHeight = 511;
 constexpr int TopPanelHeight = 73;
 constexpr int BottomSpace = 60;
 constexpr int EditHeight = 23;
-
-QFont FormFont(int APixels)
-{
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(APixels);
-    return font;
-}
 
 QLabel *Label(const QString &AText, QWidget *AParent, int ALeft, int ATop)
 {
@@ -135,7 +129,7 @@ void TfrmDBConfig::CrearComponentes()
     setObjectName(QStringLiteral("frmDBConfig"));
     setWindowTitle(QStringLiteral("Configurar Conexión a Base de datos"));
     setFixedSize(ClientWidth, ClientHeight);
-    setFont(FormFont(12));
+    setFont(FuenteSegoe(12));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
@@ -209,7 +203,7 @@ void TfrmDBConfig::CrearComponentes()
     grdBases->setObjectName(QStringLiteral("grdBases"));
     grdBases->setFrameShape(QFrame::NoFrame);
     grdBases->SetKeyFieldName(QStringLiteral("Descripcion"));
-    grdBases->AddRow(TCardRow(QStringLiteral("Descripcion"), QString(), false).WithFont(FormFont(19)));
+    grdBases->AddRow(TCardRow(QStringLiteral("Descripcion"), QString(), false).WithFont(FuenteSegoe(19)));
     grdBases->AddRow(TCardRow(QStringLiteral("Servidor"), QStringLiteral("Servidor")));
     grdBases->AddRow(TCardRow(QStringLiteral("Base"), QStringLiteral("Base")));
     grdBases->AddRow(TCardRow(QStringLiteral("Usuario"), QStringLiteral("Usuario")));
@@ -237,28 +231,22 @@ void TfrmDBConfig::CrearComponentes()
     QWidget::setTabOrder(txtUsuario, btnProbar);
     QWidget::setTabOrder(btnProbar, grdBases);
 
-    connect(btnProbar, &QPushButton::clicked, this, [this] { Manejar(&TfrmDBConfig::btnProbarClick); });
-    connect(btnGuardar, &QPushButton::clicked, this, [this] { Manejar(&TfrmDBConfig::btnGuardarClick); });
-    connect(swiMultibase, &QAbstractButton::toggled, this, [this] { Manejar(&TfrmDBConfig::swiMultibaseClick); });
-    connect(bedBasesINI, &TButtonEdit::ButtonClick, this,
-            [this] { Manejar(&TfrmDBConfig::bedBasesINIPropertiesButtonClick); });
-    connect(txtClave, &TButtonEdit::ButtonClick, this, [this] { Manejar(&TfrmDBConfig::txtClavePropertiesButtonClick); });
-    connect(txtBase, &TButtonEdit::ButtonClick, this, [this] { Manejar(&TfrmDBConfig::txtBasePropertiesButtonClick); });
+    // Every handler runs guarded: an error reaches the application's error box.
+    const auto guarded = [this](void (TfrmDBConfig::*AHandler)()) {
+        return [this, AHandler] { EventoSeguro([this, AHandler] { (this->*AHandler)(); }); };
+    };
+    connect(btnProbar, &QPushButton::clicked, this, guarded(&TfrmDBConfig::btnProbarClick));
+    connect(btnGuardar, &QPushButton::clicked, this, guarded(&TfrmDBConfig::btnGuardarClick));
+    connect(swiMultibase, &QAbstractButton::toggled, this, guarded(&TfrmDBConfig::swiMultibaseClick));
+    connect(bedBasesINI, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::bedBasesINIPropertiesButtonClick));
+    connect(txtClave, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::txtClavePropertiesButtonClick));
+    connect(txtBase, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::txtBasePropertiesButtonClick));
 
     // Centred on the screen.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), size());
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
-    }
-}
-
-void TfrmDBConfig::Manejar(void (TfrmDBConfig::*AHandler)())
-{
-    try {
-        (this->*AHandler)();
-    } catch (const Exception &e) {
-        ApplicationShowException(e);
     }
 }
 
@@ -315,7 +303,7 @@ void TfrmDBConfig::bedBasesINIPropertiesButtonClick()
         detalle->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         detalle->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
-    if (fopBases.exec() == QDialog::Accepted && !fopBases.selectedFiles().isEmpty()) {
+    if (ShowModal(&fopBases) == QDialog::Accepted && !fopBases.selectedFiles().isEmpty()) {
         const QString folder = QDir::cleanPath(fopBases.selectedFiles().constFirst());
         bedBasesINI->setText(folder);
         settings.setValue(key, folder);
@@ -343,7 +331,7 @@ void TfrmDBConfig::txtBasePropertiesButtonClick()
     dialogo.setDirectory(!txtBase->text().trimmed().isEmpty() && actual.absoluteDir().exists()
                              ? actual.absolutePath()
                              : carpeta.absolutePath());
-    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+    if (ShowModal(&dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return;
     // Inside the settings folder the name stays relative, so the folder can move.
     const QString elegido = QDir::cleanPath(dialogo.selectedFiles().constFirst());

@@ -209,14 +209,3 @@ private:
     bool FSincronizando = false;
     QList<QMetaObject::Connection> FLinks;
 };
-
-// Small pictures drawn for these views (no image files are shipped).
-namespace Dibujos {
-QIcon Agregar();
-QIcon Eliminar();
-QIcon Editar();
-// Two overlapping sheets: the duplicate symbol of the copy button.
-QIcon Duplicar();
-// An eye: the show / hide button of the password boxes.
-QIcon Ojo(bool ATachado);
-} // namespace Dibujos

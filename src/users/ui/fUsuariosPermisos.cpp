@@ -2,6 +2,8 @@
 
 #include "widgets/DBControls.h"
 #include "widgets/DBViews.h"
+#include "widgets/Pictures.h"
+#include "widgets/Styles.h"
 #include "users/ui/dUsuariosPermisos.h"
 #include "users/ui/fDuplicarPermisos.h"
 #include "users/ui/fEditarPermiso.h"
@@ -72,7 +74,7 @@ TfrmUsuariosPermisos::TfrmUsuariosPermisos(QWidget *AOwner)
                                QStringLiteral("Permiso"));
     grdPermisosDBCV->SetCardBorder(9);
     TCardNavigator *navigator = grdPermisosDBCV->Navigator();
-    navigator->SetCustomButton(Dibujos::Duplicar(), QStringLiteral("Copiar permiso de otro usuario"));
+    navigator->SetCustomButton(Pictures::Duplicar(), QStringLiteral("Copiar permiso de otro usuario"));
     navigator->SetInfoPanelPattern(QStringLiteral("[RecordIndex] de [RecordCount]"));
     navigator->SetOnButtonClick([this](QObject *Sender, int AButtonIndex, bool &ADone) {
         grdPermisosDBCVNavigatorButtonsButtonClick(Sender, AButtonIndex, ADone);
