@@ -17,16 +17,7 @@
 
 namespace {
 
-template <typename E, typename F>
-QString MessageOf(F AWork)
-{
-    try {
-        AWork();
-    } catch (const E &e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
+using TestSupport::MessageOf;
 
 TFormatSettings Coma()
 {

@@ -101,16 +101,7 @@ QString Result(F AWork)
     }
 }
 
-template <typename E, typename F>
-QString MessageOf(F AWork)
-{
-    try {
-        AWork();
-    } catch (const E &e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
+using TestSupport::MessageOf;
 
 QVariant Nulo()
 {

@@ -61,16 +61,7 @@ QStringList Column(TDataSet &ADataSet, const QString &AField)
     return values;
 }
 
-template <typename E, typename F>
-QString MessageOf(F AWork)
-{
-    try {
-        AWork();
-    } catch (const E &e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
+using TestSupport::MessageOf;
 
 } // namespace
 

@@ -12,6 +12,19 @@ inline QString S(const char *AText)
     return QString::fromUtf8(AText);
 }
 
+// The message of the E that AWork raises; "<no exception>" when it raises
+// none (another exception goes on to the test).
+template <typename E, typename F>
+QString MessageOf(F AWork)
+{
+    try {
+        AWork();
+    } catch (const E &e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
 // The folder where the program, the tests and the crypt library are built.
 QString BinDir();
 // The source tree (schemas, demo data, fixtures).
