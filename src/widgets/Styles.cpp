@@ -13,13 +13,12 @@ void TcxStyle::SetFont(const QFont &AFont)
 
 QFont FuenteSegoe(int AHeight, QFont::Weight AWeight)
 {
-    static const bool substitutes = [] {
+    [[maybe_unused]] static const bool substitutes = [] {
         QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
                                    {QStringLiteral("Selawik"), QStringLiteral("Noto Sans"),
                                     QStringLiteral("DejaVu Sans Condensed")});
         return true;
     }();
-    Q_UNUSED(substitutes);
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(AHeight);
     font.setWeight(AWeight);
