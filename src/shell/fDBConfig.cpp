@@ -208,12 +208,12 @@ void TfrmDBConfig::CrearComponentes()
     grdBases = new TCardView(tabBases);
     grdBases->setObjectName(QStringLiteral("grdBases"));
     grdBases->setFrameShape(QFrame::NoFrame);
-    grdBases->SetKeyFieldName(QStringLiteral("Descripcion"));
-    grdBases->AddRow(TCardRow(QStringLiteral("Descripcion"), QString(), false).WithFont(FormFont(19)));
+    // The first row's field, Descripcion, is the key the cards are listed by.
+    grdBases->AddRow(TCardRow(QStringLiteral("Descripcion")).WithFont(FormFont(19)));
     grdBases->AddRow(TCardRow(QStringLiteral("Servidor"), QStringLiteral("Servidor")));
     grdBases->AddRow(TCardRow(QStringLiteral("Base"), QStringLiteral("Base")));
     grdBases->AddRow(TCardRow(QStringLiteral("Usuario"), QStringLiteral("Usuario")));
-    grdBases->AddRow(TCardRow(QStringLiteral("Clave"), QStringLiteral("Clave"), true, true));
+    grdBases->AddRow(TCardRow(QStringLiteral("Clave"), QStringLiteral("Clave"), TCardRowKind::Masked));
     TDBNavigator *navigator = grdBases->Navigator();
     navigator->SetInfoPanelPattern(QStringLiteral("[RecordIndex] de [RecordCount]"));
     for (TNavigateBtn hidden : {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext, TNavigateBtn::nbLast})

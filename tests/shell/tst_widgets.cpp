@@ -64,9 +64,10 @@ struct TCards
         }
         Table.First();
         Source.SetDataSet(&Table);
-        View.SetKeyFieldName(S("Descripcion"));
-        for (const char *field : {"Descripcion", "Servidor", "Base", "Usuario", "Clave"})
-            View.AddRow(TCardRow(S(field), S(field) + S(":"), QByteArray(field) != "Descripcion", QByteArray(field) == "Clave"));
+        View.AddRow(TCardRow(S("Descripcion")));
+        for (const char *field : {"Servidor", "Base", "Usuario", "Clave"})
+            View.AddRow(TCardRow(S(field), S(field) + S(":"),
+                                 QByteArray(field) == "Clave" ? TCardRowKind::Masked : TCardRowKind::Text));
         View.SetDataSource(&Source);
         View.resize(564, 300);
         View.show();
@@ -259,7 +260,8 @@ private slots:
         QCOMPARE(cards.View.currentIndex().row(), 0);
         cards.Table.Last();
         QCOMPARE(cards.View.currentIndex().row(), 2);
-        cards.View.setCurrentIndex(cards.View.model()->index(1, 0));
+        QTest::mouseClick(cards.View.viewport(), Qt::LeftButton, {},
+                          cards.View.visualRect(cards.View.model()->index(1, 0)).center());
         QCOMPARE(cards.Table.RecNo(), 2);
         QCOMPARE(cards.Field("Descripcion"), S("Norte"));
         // Two cards side by side, the second to the right of the first.

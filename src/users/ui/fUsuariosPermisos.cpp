@@ -1,7 +1,11 @@
 #include "fUsuariosPermisos.h"
 
+#include "widgets/CardView.h"
 #include "widgets/DBControls.h"
+#include "widgets/DBNavigator.h"
 #include "widgets/DBViews.h"
+#include "widgets/Styles.h"
+#include "widgets/TileView.h"
 #include "users/ui/dUsuariosPermisos.h"
 #include "users/ui/fDuplicarPermisos.h"
 #include "users/ui/fEditarPermiso.h"
@@ -66,12 +70,23 @@ TfrmUsuariosPermisos::TfrmUsuariosPermisos(QWidget *AOwner)
     lcbCategorias->SetListFieldName(QStringLiteral("Categoria"));
     lcbCategorias->SetSyncMode(true);
     grdPermisos = Marco(right, "grdPermisos");
-    grdPermisosDBCV = new TDBCardView(grdPermisos);
+    grdPermisosDBCV = new TCardView(grdPermisos);
     grdPermisosDBCV->setObjectName(QStringLiteral("grdPermisosDBCV"));
-    grdPermisosDBCV->SetFields(QStringLiteral("id_usuariopermiso"), QStringLiteral("Opcion"),
-                               QStringLiteral("Permiso"));
+    grdPermisosDBCV->SetLayout(TCardView::TLayout::FullWidth);
+    grdPermisosDBCV->SetCardIndent(4);
     grdPermisosDBCV->SetCardBorder(9);
-    TCardNavigator *navigator = grdPermisosDBCV->Navigator();
+    grdPermisosDBCV->SetCellIndent(6);
+    grdPermisosDBCV->SetFocusedCellColor(QColor(0xD6, 0xE8, 0xF5));
+    grdPermisosDBCV->SetNoDataColor(QColor(0x6B, 0x6B, 0x6B));
+    grdPermisosDBCV->SetInlineEditing(false);
+    grdPermisosDBCV->AddRow(
+        TCardRow(QStringLiteral("Opcion")).Bold().WithColor(QColor(StyleColors::FondoAzulContenido)));
+    grdPermisosDBCV->AddRow(TCardRow(QStringLiteral("Permiso"), QString(), TCardRowKind::Check));
+    TDBNavigator *navigator = grdPermisosDBCV->Navigator();
+    navigator->SetVisibleButtons(
+        {TNavigateBtn::nbInsert, TNavigateBtn::nbDelete, TNavigateBtn::nbEdit, TNavigateBtn::nbCustom});
+    navigator->SetButtonIcon(TNavigateBtn::nbDelete, Dibujos::Eliminar());
+    navigator->SetButtonIcon(TNavigateBtn::nbEdit, Dibujos::Editar());
     navigator->SetCustomButton(Dibujos::Duplicar(), QStringLiteral("Copiar permiso de otro usuario"));
     navigator->SetInfoPanelPattern(QStringLiteral("[RecordIndex] de [RecordCount]"));
     navigator->SetOnButtonClick([this](QObject *Sender, int AButtonIndex, bool &ADone) {
@@ -98,11 +113,11 @@ TfrmUsuariosPermisos::TfrmUsuariosPermisos(QWidget *AOwner)
     lcbCategorias->SetListSource(FDm->dtsPermisosCategorias);
     grdPermisosDBCV->SetDataSource(FDm->dtsPermisos);
 
-    connect(grdPermisosDBCV, &TDBCardView::DblClick, this,
+    connect(grdPermisosDBCV, &TCardView::DblClick, this,
             [this] { EventoSeguro([this] { grdPermisosDBCVDblClick(); }); });
     setTabOrder(grdUsuariosDBWEV->FindBox(), grdUsuariosDBWEV->Tiles());
     setTabOrder(grdUsuariosDBWEV->Tiles(), lcbCategorias);
-    setTabOrder(lcbCategorias, grdPermisosDBCV->Cards());
+    setTabOrder(lcbCategorias, grdPermisosDBCV);
 }
 
 TfrmUsuariosPermisos::~TfrmUsuariosPermisos()
@@ -130,17 +145,17 @@ void TfrmUsuariosPermisos::grdPermisosDBCVDblClick()
 void TfrmUsuariosPermisos::grdPermisosDBCVNavigatorButtonsButtonClick(QObject *, int AButtonIndex, bool &ADone)
 {
     ADone = true;
-    switch (AButtonIndex) {
-    case TCardNavigator::nbInsert:
+    switch (TNavigateBtn(AButtonIndex)) {
+    case TNavigateBtn::nbInsert:
         NuevoPermiso();
         break;
-    case TCardNavigator::nbDelete:
+    case TNavigateBtn::nbDelete:
         ADone = false;
         break;
-    case TCardNavigator::nbEdit:
+    case TNavigateBtn::nbEdit:
         ModificarPermiso();
         break;
-    case TCardNavigator::nbCustom:
+    case TNavigateBtn::nbCustom:
         CopiarPermisos();
         break;
     default:

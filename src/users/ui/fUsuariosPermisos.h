@@ -6,7 +6,7 @@
 
 class QFrame;
 class QLabel;
-class TDBCardView;
+class TCardView;
 class TDBTileView;
 class TFDConnection;
 class TLookupComboBox;
@@ -55,7 +55,7 @@ public:
     QLabel *lblCategorias;
     TLookupComboBox *lcbCategorias;
     QFrame *grdPermisos;
-    TDBCardView *grdPermisosDBCV;
+    TCardView *grdPermisosDBCV;
 
 private:
     void EditarPermiso(bool ANuevo);
