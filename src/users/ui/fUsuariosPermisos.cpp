@@ -41,6 +41,27 @@ QLabel *Titulo(const QString &AText, QWidget *AParent)
 
 } // namespace
 
+void ConfigurarTarjetasPermisos(TCardView *AView)
+{
+    AView->SetLayout(TCardView::TLayout::FullWidth);
+    AView->SetCardIndent(4);
+    AView->SetCardBorder(9);
+    AView->SetCellIndent(6);
+    AView->SetFocusedCellColor(QColor(0xD6, 0xE8, 0xF5));
+    AView->SetNoDataColor(QColor(0x6B, 0x6B, 0x6B));
+    AView->SetInlineEditing(false);
+    AView->AddRow(
+        TCardRow(QStringLiteral("Opcion")).Bold().WithColor(QColor(StyleColors::FondoAzulContenido)));
+    AView->AddRow(TCardRow(QStringLiteral("Permiso"), QString(), TCardRowKind::Check));
+    TDBNavigator *navigator = AView->Navigator();
+    navigator->SetVisibleButtons(
+        {TNavigateBtn::nbInsert, TNavigateBtn::nbDelete, TNavigateBtn::nbEdit, TNavigateBtn::nbCustom});
+    navigator->SetButtonIcon(TNavigateBtn::nbDelete, Dibujos::Eliminar());
+    navigator->SetButtonIcon(TNavigateBtn::nbEdit, Dibujos::Editar());
+    navigator->SetCustomButton(Dibujos::Duplicar(), QStringLiteral("Copiar permiso de otro usuario"));
+    navigator->SetInfoPanelPattern(QStringLiteral("[RecordIndex] de [RecordCount]"));
+}
+
 TfrmUsuariosPermisos::TfrmUsuariosPermisos(QWidget *AOwner)
     : TXeltaDialog(AOwner, QStringLiteral("Permisos de usuarios"), 824, 581)
 {
@@ -72,24 +93,8 @@ TfrmUsuariosPermisos::TfrmUsuariosPermisos(QWidget *AOwner)
     grdPermisos = Marco(right, "grdPermisos");
     grdPermisosDBCV = new TCardView(grdPermisos);
     grdPermisosDBCV->setObjectName(QStringLiteral("grdPermisosDBCV"));
-    grdPermisosDBCV->SetLayout(TCardView::TLayout::FullWidth);
-    grdPermisosDBCV->SetCardIndent(4);
-    grdPermisosDBCV->SetCardBorder(9);
-    grdPermisosDBCV->SetCellIndent(6);
-    grdPermisosDBCV->SetFocusedCellColor(QColor(0xD6, 0xE8, 0xF5));
-    grdPermisosDBCV->SetNoDataColor(QColor(0x6B, 0x6B, 0x6B));
-    grdPermisosDBCV->SetInlineEditing(false);
-    grdPermisosDBCV->AddRow(
-        TCardRow(QStringLiteral("Opcion")).Bold().WithColor(QColor(StyleColors::FondoAzulContenido)));
-    grdPermisosDBCV->AddRow(TCardRow(QStringLiteral("Permiso"), QString(), TCardRowKind::Check));
-    TDBNavigator *navigator = grdPermisosDBCV->Navigator();
-    navigator->SetVisibleButtons(
-        {TNavigateBtn::nbInsert, TNavigateBtn::nbDelete, TNavigateBtn::nbEdit, TNavigateBtn::nbCustom});
-    navigator->SetButtonIcon(TNavigateBtn::nbDelete, Dibujos::Eliminar());
-    navigator->SetButtonIcon(TNavigateBtn::nbEdit, Dibujos::Editar());
-    navigator->SetCustomButton(Dibujos::Duplicar(), QStringLiteral("Copiar permiso de otro usuario"));
-    navigator->SetInfoPanelPattern(QStringLiteral("[RecordIndex] de [RecordCount]"));
-    navigator->SetOnButtonClick([this](QObject *Sender, int AButtonIndex, bool &ADone) {
+    ConfigurarTarjetasPermisos(grdPermisosDBCV);
+    grdPermisosDBCV->Navigator()->SetOnButtonClick([this](QObject *Sender, int AButtonIndex, bool &ADone) {
         grdPermisosDBCVNavigatorButtonsButtonClick(Sender, AButtonIndex, ADone);
     });
     auto *cardsGrid = new QVBoxLayout(grdPermisos);

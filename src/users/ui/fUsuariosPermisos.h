@@ -12,6 +12,13 @@ class TFDConnection;
 class TLookupComboBox;
 class TdmUsuariosPermisos;
 
+// The permission cards, one per permission, as wide as the view and one
+// under the other: the option as a bold title on a blue band and the
+// permission as a check box, picked and searched rather than typed into.
+// The navigator shows Insert, Delete, Edit and the copy button, and counts
+// "[RecordIndex] de [RecordCount]".
+void ConfigurarTarjetasPermisos(TCardView *AView);
+
 // "Permisos de usuarios": every user as a tile (searched by name as one
 // types), the chosen user's permission categories with their counts, and the
 // user's permissions of the chosen category as cards. The cards' navigator
