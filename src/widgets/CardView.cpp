@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QStyleOptionFrame>
 #include <QValidator>
 
 namespace {
@@ -260,10 +261,22 @@ void TCardView::SetNavigatorVisible(bool AValue)
 
 void TCardView::LayoutNavigator()
 {
+    // Below the frame, which holds the cards only (see event).
     const int height = NavigatorVisible() ? FNavigator->sizeHint().height() : 0;
     setViewportMargins(0, 0, 0, height);
-    const QRect area = contentsRect();
-    FNavigator->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+    FNavigator->setGeometry(0, this->height() - height, width(), height);
+}
+
+bool TCardView::event(QEvent *AEvent)
+{
+    if (AEvent->type() != QEvent::Paint || frameShape() == QFrame::NoFrame)
+        return QListView::event(AEvent);
+    QPainter painter(this);
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    option.rect.setBottom(option.rect.bottom() - (NavigatorVisible() ? FNavigator->height() : 0));
+    style()->drawControl(QStyle::CE_ShapedFrame, &option, &painter, this);
+    return true;
 }
 
 void TCardView::resizeEvent(QResizeEvent *AEvent)
