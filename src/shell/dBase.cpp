@@ -166,13 +166,8 @@ bool TdmBase::AbrirDB(TXeltaDatosBase *ADatosBase)
 {
     try {
         TWaitCursor::TScope hourglass(wait);
-        fdcMain->Close();
-        TFDConnectionParams &params = fdcMain->Params();
-        params.SetServer(ADatosBase->Servidor());
-        params.SetDatabase(ADatosBase->Base());
-        params.SetUser_Name(ADatosBase->Usuario());
-        params.SetPassword(ADatosBase->Clave());
-        fdcMain->Open();
+        AbrirConRegistro(*fdcMain, ADatosBase->Servidor(), ADatosBase->Base(), ADatosBase->Usuario(),
+                         ADatosBase->Clave());
         return fdcMain->Connected();
     } catch (const Exception &e) {
         MostrarFalloConexion(DetalleFalloConexion(e, ADatosBase->Servidor(), ADatosBase->Base(), ADatosBase->Usuario()),

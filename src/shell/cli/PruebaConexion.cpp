@@ -28,6 +28,18 @@ void RevisarTablaConfig(TFDConnection &AConexion)
 
 } // namespace
 
+void AbrirConRegistro(TFDConnection &AConexion, const QString &AServidor, const QString &ABase,
+                      const QString &AUsuario, const QString &AClave)
+{
+    AConexion.Close();
+    TFDConnectionParams &params = AConexion.Params();
+    params.SetServer(AServidor);
+    params.SetDatabase(ABase);
+    params.SetUser_Name(AUsuario);
+    params.SetPassword(AClave);
+    AConexion.Open();
+}
+
 TDatosPrueba DatosPrueba(TXeltaDatosBase *ADatosBase)
 {
     TDatosPrueba datos;
@@ -46,15 +58,10 @@ TResultadoPrueba ProbarConexion(const TDatosPrueba &ADatos)
     conexion.SetEngineSettings(ADatos.Motor);
     conexion.SetReadOnly(true);
     try {
-        TFDConnectionParams &params = conexion.Params();
-        params.SetServer(ADatos.Servidor);
-        params.SetDatabase(ADatos.Base);
-        params.SetUser_Name(ADatos.Usuario);
-        params.SetPassword(ADatos.Clave);
         // The file is what is tested: Base of section Conexion does not stand in.
         if (ADatos.Motor.Motor == TDBEngine::SQLite && ADatos.Base.trimmed().isEmpty())
             conexion.RaiseError(QStringLiteral("No SQLite database file given"));
-        conexion.Open();
+        AbrirConRegistro(conexion, ADatos.Servidor, ADatos.Base, ADatos.Usuario, ADatos.Clave);
         if (conexion.IsSQLite())
             RevisarTablaConfig(conexion);
         resultado.Conectada = conexion.Connected();

@@ -20,7 +20,15 @@ struct TDatosPrueba
     TDBEngineSettings Motor;
 };
 
+class TFDConnection;
 class TXeltaDatosBase;
+
+// Opens AConexion on a connection record: closes it, gives it the record's
+// server, database, user and password, and opens it with its engine
+// settings. Raises what the driver raises. The one way both "Probar" and
+// the data modules connect.
+void AbrirConRegistro(TFDConnection &AConexion, const QString &AServidor, const QString &ABase,
+                      const QString &AUsuario, const QString &AClave);
 
 // The values of a test with ADatosBase: its password deciphered, the engine
 // settings as they are now; errors (the crypt library's) propagate.
