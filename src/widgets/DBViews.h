@@ -2,7 +2,8 @@
 
 #include <QIcon>
 
-// Small pictures drawn for these views (no image files are shipped).
+// Small pictures of the users windows and the navigator's Insert button,
+// drawn at run time (no image files are shipped).
 namespace Dibujos {
 QIcon Agregar();
 QIcon Eliminar();

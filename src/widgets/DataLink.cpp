@@ -1,5 +1,16 @@
 #include "DataLink.h"
 
+namespace {
+
+void Drop(QList<QMetaObject::Connection> &ALinks)
+{
+    for (const auto &link : std::as_const(ALinks))
+        QObject::disconnect(link);
+    ALinks.clear();
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // TDataLink
 
@@ -10,9 +21,7 @@ TDataLink::TDataLink(QObject *AOwner)
 
 void TDataLink::SetDataSource(TDataSource *AValue)
 {
-    for (const auto &link : std::as_const(FSourceLinks))
-        disconnect(link);
-    FSourceLinks.clear();
+    Drop(FSourceLinks);
     FDataSource = AValue;
     if (AValue)
         FSourceLinks << connect(AValue, &TDataSource::DataSetChanged, this, &TDataLink::LinkDataSet)
@@ -24,9 +33,7 @@ void TDataLink::SetDataSource(TDataSource *AValue)
 
 void TDataLink::LinkDataSet()
 {
-    for (const auto &link : std::as_const(FDataSetLinks))
-        disconnect(link);
-    FDataSetLinks.clear();
+    Drop(FDataSetLinks);
     // The owner points its views at the dataset first, so that they have
     // taken in a reset or new rows before the owner hears of them.
     emit DataSetChanged();

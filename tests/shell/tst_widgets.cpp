@@ -1,6 +1,7 @@
 // The shell's own widgets on the offscreen platform: the toggle, the text
-// box with a picture button, the navigator bar and the card view over a
-// memory table of databases, and the translations of cxsp.ini.
+// box with a picture button, the navigator bar, the card view over a memory
+// table of databases, the cards of both windows (configurator and users) as
+// the windows set them up, and the translations of cxsp.ini.
 #include "RecordingPresenter.h"
 #include "TestSupport.h"
 
@@ -11,6 +12,7 @@
 #include "shell/fDBConfig.h"
 #include "users/ui/fUsuariosPermisos.h"
 #include "widgets/ButtonEdit.h"
+#include "widgets/DataLink.h"
 #include "widgets/CardView.h"
 #include "widgets/DBNavigator.h"
 #include "widgets/ToggleSwitch.h"
@@ -315,6 +317,47 @@ private slots:
         QCOMPARE(boxes.Boxes().size(), 1);
         QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
         QVERIFY(boxes.Last().Text.contains(S("read-only")));
+    }
+
+    // A data link reports its source and the source's current dataset only:
+    // pointed elsewhere, it hears nothing more of the old ones.
+    void dataLinkFollowsItsSourceAndDropsTheOld()
+    {
+        TFDMemTable first;
+        TFDMemTable second;
+        TConfigBases::DefinirCampos(&first);
+        TConfigBases::DefinirCampos(&second);
+        TDataSource source;
+        TDataSource other;
+        source.SetDataSet(&first);
+        TDataLink link;
+        QSignalSpy changed(&link, &TDataLink::DataSetChanged);
+        QSignalSpy resets(&link, &TDataLink::ModelReset);
+        QSignalSpy states(&link, &TDataLink::StateChanged);
+        link.SetDataSource(&source);
+        QCOMPARE(changed.count(), 1);
+        first.Open();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(link.Column(S("Servidor")), 1);
+        QCOMPARE(link.Column(S("NoExiste")), -1);
+
+        source.SetDataSet(&second);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(link.DataSet(), &second);
+        QCOMPARE(link.Column(S("Servidor")), -1); // closed
+        first.Close();
+        first.Open();
+        QCOMPARE(resets.count(), 1); // the old dataset is not heard
+        second.Open();
+        QCOMPARE(resets.count(), 2);
+
+        link.SetDataSource(&other);
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(link.DataSet(), nullptr);
+        const int before = int(states.count());
+        second.Append();
+        second.Cancel();
+        QCOMPARE(states.count(), before); // nor the old source
     }
 
     void cardsFollowTheDataset()
