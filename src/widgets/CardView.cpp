@@ -565,7 +565,8 @@ void TCardView::keyPressEvent(QKeyEvent *AEvent)
         MoveFocusedCell(1);
         return;
     case Qt::Key_Space:
-        if (currentIndex().isValid() && FRows.value(FFocusedRow, TCardRow(QString())).Kind == TCardRowKind::Check) {
+        if (currentIndex().isValid() && FFocusedRow < FRows.size()
+            && FRows.at(FFocusedRow).Kind == TCardRowKind::Check) {
             Toggle(currentIndex().row(), FFocusedRow);
             return;
         }
