@@ -10,251 +10,16 @@
 #include "platform/SqlServerOdbc.h"
 
 #include <QFile>
-#include <QMutex>
 #include <QTest>
 
-#include <atomic>
 #include <memory>
-#include <thread>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
-// A socket bound to 127.0.0.1 on APort (0: any free port); -1 on failure.
-int BoundSocket(int AType, quint16 APort)
-{
-    const int fd = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    const int one = 1;
-    if (AType == SOCK_STREAM)
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(APort);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-quint16 PortOf(int AFd)
-{
-    sockaddr_in addr{};
-    socklen_t length = sizeof addr;
-    ::getsockname(AFd, reinterpret_cast<sockaddr *>(&addr), &length);
-    return ntohs(addr.sin_port);
-}
-
-// A thread serving one socket until the object goes away.
-class TLoopbackServer
-{
-public:
-    virtual ~TLoopbackServer() { Stop(); }
-    quint16 Port() const { return FPort; }
-
-protected:
-    void Start(int AFd)
-    {
-        FFd = AFd;
-        FPort = PortOf(AFd);
-        if (::pipe2(FStop, O_CLOEXEC) != 0)
-            qFatal("pipe2 failed");
-        FThread = std::thread([this] { Run(); });
-    }
-    void Stop()
-    {
-        if (!FThread.joinable())
-            return;
-        const char c = 0;
-        [[maybe_unused]] const auto n = ::write(FStop[1], &c, 1);
-        FThread.join();
-        ::close(FStop[0]);
-        ::close(FStop[1]);
-        ::close(FFd);
-    }
-    // Waits for AFd to be readable; false when stopping.
-    bool WaitReadable(int AFd)
-    {
-        pollfd p[2] = {{AFd, POLLIN, 0}, {FStop[0], POLLIN, 0}};
-        while (::poll(p, 2, -1) < 0) {
-        }
-        return !(p[1].revents & POLLIN);
-    }
-    virtual void Run() = 0;
-    int FFd = -1;
-
-private:
-    quint16 FPort = 0;
-    int FStop[2] = {-1, -1};
-    std::thread FThread;
-};
-
-// TCP listener. Silent: accepts and never answers. Login: answers the
-// pre-login packet (no encryption) and records the login record.
-class TFakeTdsServer : public TLoopbackServer
-{
-public:
-    enum TMode { Silent, Login };
-    struct TLogin
-    {
-        QString User, Password, Database;
-    };
-
-    explicit TFakeTdsServer(TMode AMode) : FMode(AMode)
-    {
-        const int fd = BoundSocket(SOCK_STREAM, 0);
-        if (fd < 0 || ::listen(fd, 8) != 0)
-            qFatal("cannot listen on loopback");
-        Start(fd);
-    }
-    ~TFakeTdsServer() override { Stop(); }
-
-    int Connections() const { return FConnections; }
-    QList<TLogin> Logins() const
-    {
-        QMutexLocker lock(&FMutex);
-        return FLogins;
-    }
-
-private:
-    void Run() override
-    {
-        QList<int> clients;
-        while (WaitReadable(FFd)) {
-            const int client = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            ++FConnections;
-            if (FMode == Silent) {
-                clients.append(client);
-                continue;
-            }
-            timeval timeout{5, 0};
-            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-            QByteArray packet;
-            if (Read(client, packet) && quint8(packet.at(0)) == 0x12) {
-                // VERSION, ENCRYPTION = not supported, terminator.
-                const QByteArray payload = QByteArray::fromHex("00000b0006" "0100110001" "ff" "0f0007d00000" "02");
-                QByteArray reply = QByteArray::fromHex("0401") + QByteArray(1, char((8 + payload.size()) >> 8))
-                    + QByteArray(1, char((8 + payload.size()) & 0xff)) + QByteArray::fromHex("00000100") + payload;
-                [[maybe_unused]] const auto n = ::send(client, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
-                if (Read(client, packet) && quint8(packet.at(0)) == 0x10)
-                    Record(packet.mid(8));
-            }
-            ::close(client);
-        }
-        for (int client : std::as_const(clients))
-            ::close(client);
-    }
-    static bool Read(int AFd, QByteArray &APacket)
-    {
-        APacket.clear();
-        auto readSome = [&](qsizetype ACount) {
-            while (APacket.size() < ACount) {
-                char buffer[4096];
-                const ssize_t got = ::recv(AFd, buffer, size_t(qMin<qsizetype>(sizeof buffer, ACount - APacket.size())), 0);
-                if (got <= 0)
-                    return false;
-                APacket.append(buffer, got);
-            }
-            return true;
-        };
-        if (!readSome(8))
-            return false;
-        const int length = (quint8(APacket.at(2)) << 8) | quint8(APacket.at(3));
-        return length >= 8 && readSome(length);
-    }
-    void Record(const QByteArray &ABody)
-    {
-        const auto text = [&](int AIndex, bool APassword) {
-            const int at = 36 + 4 * AIndex;
-            const int offset = quint8(ABody.at(at)) | (quint8(ABody.at(at + 1)) << 8);
-            const int chars = quint8(ABody.at(at + 2)) | (quint8(ABody.at(at + 3)) << 8);
-            QByteArray bytes = ABody.mid(offset, 2 * chars);
-            if (APassword) {
-                for (char &c : bytes) {
-                    const quint8 b = quint8(c) ^ 0xA5;
-                    c = char(quint8((b >> 4) | (b << 4)));
-                }
-            }
-            return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
-        };
-        QMutexLocker lock(&FMutex);
-        FLogins.append(TLogin{text(1, false), text(2, true), text(8, false)});
-    }
-
-    TMode FMode;
-    std::atomic<int> FConnections{0};
-    mutable QMutex FMutex;
-    QList<TLogin> FLogins;
-};
-
-// UDP stand-in of the SQL Server Browser: records requests and answers each
-// with AAnswer (nothing when empty).
-class TFakeBrowser : public TLoopbackServer
-{
-public:
-    TFakeBrowser(quint16 APort, const QByteArray &AAnswer) : FAnswer(AAnswer)
-    {
-        const int fd = BoundSocket(SOCK_DGRAM, APort);
-        if (fd >= 0)
-            Start(fd);
-    }
-    ~TFakeBrowser() override { Stop(); }
-    bool Listening() const { return FFd >= 0; }
-    QList<QByteArray> Requests() const
-    {
-        QMutexLocker lock(&FMutex);
-        return FRequests;
-    }
-
-    static QByteArray Answer(const QString &AText)
-    {
-        const QByteArray text = AText.toLatin1();
-        return QByteArray(1, char(0x05)) + char(text.size() & 0xff) + char(text.size() >> 8) + text;
-    }
-
-private:
-    void Run() override
-    {
-        while (WaitReadable(FFd)) {
-            char buffer[2048];
-            sockaddr_in from{};
-            socklen_t length = sizeof from;
-            const ssize_t got = ::recvfrom(FFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &length);
-            if (got < 0)
-                continue;
-            {
-                QMutexLocker lock(&FMutex);
-                FRequests.append(QByteArray(buffer, got));
-            }
-            if (!FAnswer.isEmpty())
-                ::sendto(FFd, FAnswer.constData(), size_t(FAnswer.size()), 0, reinterpret_cast<sockaddr *>(&from), length);
-        }
-    }
-
-    QByteArray FAnswer;
-    mutable QMutex FMutex;
-    QList<QByteArray> FRequests;
-};
-
-// A port on loopback where nothing listens.
-quint16 ClosedPort()
-{
-    const int fd = BoundSocket(SOCK_STREAM, 0);
-    const quint16 port = PortOf(fd);
-    ::close(fd);
-    return port;
-}
+using TestSupport::ClosedPort;
+using TestSupport::TFakeBrowser;
+using TestSupport::TRefusingServer;
+using TestSupport::TSilentListener;
 
 // Settings folder whose config.ini selects SQL Server with a 2 s login limit.
 class TSqlServerSettings
@@ -273,6 +38,13 @@ private:
 };
 
 const QString CPassword = QStringLiteral("Pw;Database=master}{x");
+
+// A server that takes the login record and refuses it.
+class TLoginServer : public TRefusingServer
+{
+public:
+    TLoginServer() : TRefusingServer(18456, QStringLiteral("Login failed for user 'sa'.")) {}
+};
 
 void SetParams(TFDConnection &AConnection, const QString &AServer, const QString &APassword = CPassword)
 {
@@ -425,17 +197,17 @@ void TestSqlServerOdbc::preLoginEncryption()
     QFETCH(int, expected);
     std::unique_ptr<TestSupport::TLoopbackStandIn> standIn;
     if (kind == QStringLiteral("refusing"))
-        standIn = std::make_unique<TestSupport::TRefusingServer>(18456, QStringLiteral("Login failed for user 'sa'."));
+        standIn = std::make_unique<TRefusingServer>(18456, QStringLiteral("Login failed for user 'sa'."));
     else if (kind == QStringLiteral("silent"))
-        standIn = std::make_unique<TestSupport::TSilentListener>();
-    const quint16 port = standIn ? standIn->Port() : TestSupport::ClosedPort();
+        standIn = std::make_unique<TSilentListener>();
+    const quint16 port = standIn ? standIn->Port() : ClosedPort();
     QCOMPARE(SqlServerOdbc::PreLoginEncryption(QStringLiteral("127.0.0.1"), port, 1000), expected);
 }
 
 void TestSqlServerOdbc::valueThatCannotBeSentIsRefusedWithoutShowingIt()
 {
     TSqlServerSettings settings;
-    TFakeTdsServer server(TFakeTdsServer::Login);
+    TLoginServer server;
     TFDConnection connection;
     const QString password = QStringLiteral("ab};Database=master");
     SetParams(connection, QStringLiteral("127.0.0.1,%1").arg(server.Port()), password);
@@ -458,13 +230,13 @@ void TestSqlServerOdbc::passwordReachesTheDriverAsOneValue()
 {
     QFETCH(QString, password);
     TSqlServerSettings settings;
-    TFakeTdsServer server(TFakeTdsServer::Login);
+    TLoginServer server;
     TFDConnection connection;
     SetParams(connection, QStringLiteral("127.0.0.1,%1").arg(server.Port()), password);
     const QString message = OpenError(connection);
     QVERIFY2(message.contains(QStringLiteral("[FreeTDS]")), qPrintable(message));
     QVERIFY(!message.contains(password));
-    const QList<TFakeTdsServer::TLogin> logins = server.Logins();
+    const QList<TRefusingServer::TLogin> logins = server.Logins();
     QCOMPARE(logins.size(), 1);
     QCOMPARE(logins.first().Password, password);
     QCOMPARE(logins.first().User, QStringLiteral("sa"));
@@ -496,7 +268,7 @@ void TestSqlServerOdbc::closedPortFailsWithTheDriverMessage()
 void TestSqlServerOdbc::silentListenerFailsAtTheLoginLimit()
 {
     TSqlServerSettings settings; // TiempoEspera=2
-    TFakeTdsServer server(TFakeTdsServer::Silent);
+    TSilentListener server;
     TFDConnection connection;
     SetParams(connection, QStringLiteral("127.0.0.1,%1").arg(server.Port()));
     const QString message = OpenError(connection);
@@ -561,9 +333,7 @@ void TestSqlServerOdbc::instanceLookupIsBounded()
     }
     // Nothing at all on the port: refused at once.
     {
-        const int fd = BoundSocket(SOCK_DGRAM, 0);
-        const quint16 port = PortOf(fd);
-        ::close(fd);
+        const quint16 port = TestSupport::ClosedUdpPort();
         try {
             SqlServerOdbc::InstancePort(QStringLiteral("127.0.0.1"), QStringLiteral("DEMO"), 60000, port);
             QFAIL("no exception");
@@ -603,7 +373,7 @@ void TestSqlServerOdbc::namedInstanceWithNothingOnUdp1434()
 
 void TestSqlServerOdbc::namedInstanceConnectsByItsPort()
 {
-    TFakeTdsServer server(TFakeTdsServer::Login);
+    TLoginServer server;
     TFakeBrowser browser(1434, TFakeBrowser::Answer(
                                    QStringLiteral("ServerName;H;InstanceName;DEMO;tcp;%1;;").arg(server.Port())));
     if (!browser.Listening())

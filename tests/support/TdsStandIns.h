@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QMutex>
 #include <QString>
 #include <QtGlobal>
 
@@ -14,6 +16,8 @@ namespace TestSupport {
 
 // A TCP port on 127.0.0.1 where nothing listens.
 quint16 ClosedPort();
+// The same for UDP.
+quint16 ClosedUdpPort();
 
 class TLoopbackStandIn
 {
@@ -23,6 +27,8 @@ public:
     TLoopbackStandIn &operator=(const TLoopbackStandIn &) = delete;
     quint16 Port() const { return FPort; }
     bool Listening() const { return FFd >= 0; }
+    // The TCP connections accepted so far.
+    int Connections() const { return FConnections; }
 
 protected:
     TLoopbackStandIn() = default;
@@ -31,6 +37,8 @@ protected:
     void Stop();
     // Waits until AFd is readable; false when the stand-in is stopping.
     bool WaitReadable(int AFd);
+    // Accepts the next TCP connection (counted); -1 when none came.
+    int Accept();
     virtual void Serve() = 0;
     int FFd = -1;
 
@@ -38,6 +46,7 @@ private:
     quint16 FPort = 0;
     int FStop[2] = {-1, -1};
     std::thread FThread;
+    std::atomic<int> FConnections{0};
 };
 
 // A TCP listener that accepts connections and never answers.
@@ -53,12 +62,19 @@ protected:
 
 // Speaks just enough TDS to refuse a login: answers the pre-login packet
 // (no encryption) and the login with one error message, as SQL Server does
-// for a wrong password (18456) or a database it cannot open (4060).
+// for a wrong password (18456) or a database it cannot open (4060). Keeps
+// what each login record carried.
 class TRefusingServer : public TLoopbackStandIn
 {
 public:
+    struct TLogin
+    {
+        QString User, Password, Database;
+    };
+
     TRefusingServer(int ANumber, const QString &AMessage);
     ~TRefusingServer() override;
+    QList<TLogin> Logins() const;
 
 protected:
     void Serve() override;
@@ -66,16 +82,18 @@ protected:
 private:
     int FNumber;
     QString FMessage;
+    mutable QMutex FMutex;
+    QList<TLogin> FLogins;
 };
 
 // A SQL Server Browser on UDP 127.0.0.1:APort answering every request with
-// AAnswer, or never when it is empty.
+// AAnswer, or never when it is empty. Keeps the requests.
 class TFakeBrowser : public TLoopbackStandIn
 {
 public:
     TFakeBrowser(quint16 APort, const QByteArray &AAnswer);
     ~TFakeBrowser() override;
-    int Requests() const { return FRequests; }
+    QList<QByteArray> Requests() const;
     // A browser's answer datagram around the text.
     static QByteArray Answer(const QString &AText);
 
@@ -84,7 +102,8 @@ protected:
 
 private:
     QByteArray FAnswer;
-    std::atomic<int> FRequests{0};
+    mutable QMutex FMutex;
+    QList<QByteArray> FRequests;
 };
 
 } // namespace TestSupport

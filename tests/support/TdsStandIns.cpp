@@ -1,6 +1,7 @@
 #include "TdsStandIns.h"
 
 #include <QList>
+#include <QMutexLocker>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -85,11 +86,32 @@ QByteArray Ucs2(const QString &AText)
     return QByteArray(reinterpret_cast<const char *>(AText.utf16()), AText.size() * 2);
 }
 
+// Text AIndex of a login record's offset table; a password is stored with
+// its nibbles swapped and XOR 0xA5.
+QString LoginText(const QByteArray &ABody, int AIndex, bool APassword)
+{
+    const int at = 36 + 4 * AIndex;
+    if (ABody.size() < at + 4)
+        return QString();
+    const int offset = quint8(ABody.at(at)) | (quint8(ABody.at(at + 1)) << 8);
+    const int chars = quint8(ABody.at(at + 2)) | (quint8(ABody.at(at + 3)) << 8);
+    QByteArray bytes = ABody.mid(offset, 2 * chars);
+    if (APassword) {
+        for (char &c : bytes) {
+            const quint8 b = quint8(c) ^ 0xA5;
+            c = char(quint8((b >> 4) | (b << 4)));
+        }
+    }
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+}
+
 } // namespace
 
-quint16 ClosedPort()
+namespace {
+
+quint16 ClosedPort(int AType)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -97,6 +119,18 @@ quint16 ClosedPort()
     const quint16 port = PortOf(fd);
     ::close(fd);
     return port;
+}
+
+} // namespace
+
+quint16 ClosedPort()
+{
+    return ClosedPort(SOCK_STREAM);
+}
+
+quint16 ClosedUdpPort()
+{
+    return ClosedPort(SOCK_DGRAM);
 }
 
 // ------------------------------------------------------------ TLoopbackStandIn
@@ -137,6 +171,14 @@ bool TLoopbackStandIn::WaitReadable(int AFd)
     return !(p[1].revents & POLLIN);
 }
 
+int TLoopbackStandIn::Accept()
+{
+    const int client = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client >= 0)
+        ++FConnections;
+    return client;
+}
+
 // ------------------------------------------------------------- TSilentListener
 
 TSilentListener::TSilentListener()
@@ -153,7 +195,7 @@ void TSilentListener::Serve()
 {
     QList<int> clients;
     while (WaitReadable(FFd)) {
-        const int client = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = Accept();
         if (client >= 0)
             clients.append(client);
     }
@@ -178,7 +220,7 @@ TRefusingServer::~TRefusingServer()
 void TRefusingServer::Serve()
 {
     while (WaitReadable(FFd)) {
-        const int client = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = Accept();
         if (client < 0)
             continue;
         timeval timeout{5, 0};
@@ -188,6 +230,12 @@ void TRefusingServer::Serve()
             // VERSION, ENCRYPTION = not supported, terminator.
             SendPacket(client, QByteArray::fromHex("00000b0006" "0100110001" "ff" "0f0007d00000" "02"));
             if (ReadPacket(client, packet) && quint8(packet.at(0)) == 0x10) {
+                const QByteArray login = packet.mid(8);
+                {
+                    QMutexLocker lock(&FMutex);
+                    FLogins.append(TLogin{LoginText(login, 1, false), LoginText(login, 2, true),
+                                          LoginText(login, 8, false)});
+                }
                 // ERROR token, then DONE with the error bit.
                 const QString server = QStringLiteral("STANDIN");
                 QByteArray body;
@@ -213,6 +261,12 @@ void TRefusingServer::Serve()
     }
 }
 
+QList<TRefusingServer::TLogin> TRefusingServer::Logins() const
+{
+    QMutexLocker lock(&FMutex);
+    return FLogins;
+}
+
 // ---------------------------------------------------------------- TFakeBrowser
 
 TFakeBrowser::TFakeBrowser(quint16 APort, const QByteArray &AAnswer)
@@ -232,6 +286,12 @@ QByteArray TFakeBrowser::Answer(const QString &AText)
     return QByteArray(1, char(0x05)) + char(text.size() & 0xff) + char(text.size() >> 8) + text;
 }
 
+QList<QByteArray> TFakeBrowser::Requests() const
+{
+    QMutexLocker lock(&FMutex);
+    return FRequests;
+}
+
 void TFakeBrowser::Serve()
 {
     while (WaitReadable(FFd)) {
@@ -241,7 +301,10 @@ void TFakeBrowser::Serve()
         const ssize_t got = ::recvfrom(FFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &length);
         if (got < 0)
             continue;
-        ++FRequests;
+        {
+            QMutexLocker lock(&FMutex);
+            FRequests.append(QByteArray(buffer, got));
+        }
         if (!FAnswer.isEmpty())
             ::sendto(FFd, FAnswer.constData(), size_t(FAnswer.size()), 0, reinterpret_cast<sockaddr *>(&from), length);
     }
