@@ -11,6 +11,7 @@
 #include "platform/Localizer.h"
 #include "shell/AppStart.h"
 #include "widgets/DialogSupport.h"
+#include "widgets/Styles.h"
 #include "users/ui/uERP.h"
 
 #include <QApplication>

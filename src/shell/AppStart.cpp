@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFont>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -53,11 +52,6 @@ void InitApplication(QApplication &AApp, const QString &ATitle)
     Application::SetTitle(ATitle);
     AApp.setApplicationDisplayName(ATitle);
     FormatSettings() = TFormatSettings::FromLocale(QLocale::system());
-    // The windows are laid out for Segoe UI; where it is missing, fonts of
-    // similar width take its place.
-    QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
-                               {QStringLiteral("Selawik"), QStringLiteral("Noto Sans"),
-                                QStringLiteral("DejaVu Sans Condensed")});
 
     auto *translator = new QTranslator(&AApp);
     if (translator->load(QLocale(QLocale::Spanish, QLocale::Mexico), QStringLiteral("qtbase"),

@@ -106,11 +106,10 @@ void TdmBase::CrearComponentes()
 
     strMain = new TcxStyleRepository(this);
     strMain->setObjectName(QStringLiteral("strMain"));
-    const QString segoe = QStringLiteral("Segoe UI");
     styNegritas = strMain->CreateStyle(QStringLiteral("styNegritas"));
     styNegritas->Color = QColor(QRgb(0xFFFFFF));
     styNegritas->TextColor = QColor(QRgb(0x000000));
-    styNegritas->SetFont(segoe, 13, QFont::Normal);
+    styNegritas->SetFont(FuenteSegoe(13));
     styFondoAzulContenido = strMain->CreateStyle(QStringLiteral("styFondoAzulContenido"));
     styFondoAzulContenido->Color = QColor(StyleColors::FondoAzulContenido);
     styFondoAzulHeaders = strMain->CreateStyle(QStringLiteral("styFondoAzulHeaders"));
@@ -122,7 +121,7 @@ void TdmBase::CrearComponentes()
     styReadOnly = strMain->CreateStyle(QStringLiteral("styReadOnly"));
     styReadOnly->Color = QColor(StyleColors::ReadOnlyFondo);
     styReadOnly->TextColor = QColor(StyleColors::ReadOnlyTexto);
-    styReadOnly->SetFont(segoe, 12);
+    styReadOnly->SetFont(FuenteSegoe(12));
 
     fdqBitacora = new TFDQuery(this);
     fdqBitacora->setObjectName(QStringLiteral("fdqBitacora"));

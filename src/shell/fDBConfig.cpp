@@ -7,6 +7,7 @@
 #include "widgets/DBNavigator.h"
 #include "shell/cli/DiagnosticoConexion.h"
 #include "widgets/Pictures.h"
+#include "widgets/Styles.h"
 #include "shell/cli/PruebaConexion.h"
 #include "widgets/ToggleSwitch.h"
 #include "config/Xelta.Config.Bases.h"
@@ -50,13 +51,6 @@ constexpr int TopPanelHeight = 73;
 constexpr int BottomSpace = 60;
 constexpr int EditHeight = 23;
 
-QFont FormFont(int APixels)
-{
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(APixels);
-    return font;
-}
-
 QLabel *Label(const QString &AText, QWidget *AParent, int ALeft, int ATop)
 {
     auto *label = new QLabel(AText, AParent);
@@ -77,7 +71,7 @@ QSettings DialogSettings()
 void ConfigurarTarjetasBases(TCardView *AView)
 {
     // The first row's field, Descripcion, is the key the cards are listed by.
-    AView->AddRow(TCardRow(QStringLiteral("Descripcion")).WithFont(FormFont(19)));
+    AView->AddRow(TCardRow(QStringLiteral("Descripcion")).WithFont(FuenteSegoe(19)));
     AView->AddRow(TCardRow(QStringLiteral("Servidor"), QStringLiteral("Servidor")));
     AView->AddRow(TCardRow(QStringLiteral("Base"), QStringLiteral("Base")));
     AView->AddRow(TCardRow(QStringLiteral("Usuario"), QStringLiteral("Usuario")));
@@ -149,7 +143,7 @@ void TfrmDBConfig::CrearComponentes()
     setObjectName(QStringLiteral("frmDBConfig"));
     setWindowTitle(QStringLiteral("Configurar Conexión a Base de datos"));
     setFixedSize(ClientWidth, ClientHeight);
-    setFont(FormFont(12));
+    setFont(FuenteSegoe(12));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
@@ -242,28 +236,22 @@ void TfrmDBConfig::CrearComponentes()
     QWidget::setTabOrder(txtUsuario, btnProbar);
     QWidget::setTabOrder(btnProbar, grdBases);
 
-    connect(btnProbar, &QPushButton::clicked, this, [this] { Manejar(&TfrmDBConfig::btnProbarClick); });
-    connect(btnGuardar, &QPushButton::clicked, this, [this] { Manejar(&TfrmDBConfig::btnGuardarClick); });
-    connect(swiMultibase, &QAbstractButton::toggled, this, [this] { Manejar(&TfrmDBConfig::swiMultibaseClick); });
-    connect(bedBasesINI, &TButtonEdit::ButtonClick, this,
-            [this] { Manejar(&TfrmDBConfig::bedBasesINIPropertiesButtonClick); });
-    connect(txtClave, &TButtonEdit::ButtonClick, this, [this] { Manejar(&TfrmDBConfig::txtClavePropertiesButtonClick); });
-    connect(txtBase, &TButtonEdit::ButtonClick, this, [this] { Manejar(&TfrmDBConfig::txtBasePropertiesButtonClick); });
+    // Every handler runs guarded: an error reaches the application's error box.
+    const auto guarded = [this](void (TfrmDBConfig::*AHandler)()) {
+        return [this, AHandler] { EventoSeguro([this, AHandler] { (this->*AHandler)(); }); };
+    };
+    connect(btnProbar, &QPushButton::clicked, this, guarded(&TfrmDBConfig::btnProbarClick));
+    connect(btnGuardar, &QPushButton::clicked, this, guarded(&TfrmDBConfig::btnGuardarClick));
+    connect(swiMultibase, &QAbstractButton::toggled, this, guarded(&TfrmDBConfig::swiMultibaseClick));
+    connect(bedBasesINI, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::bedBasesINIPropertiesButtonClick));
+    connect(txtClave, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::txtClavePropertiesButtonClick));
+    connect(txtBase, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::txtBasePropertiesButtonClick));
 
     // Centred on the screen.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), size());
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
-    }
-}
-
-void TfrmDBConfig::Manejar(void (TfrmDBConfig::*AHandler)())
-{
-    try {
-        (this->*AHandler)();
-    } catch (const Exception &e) {
-        ApplicationShowException(e);
     }
 }
 
@@ -320,7 +308,7 @@ void TfrmDBConfig::bedBasesINIPropertiesButtonClick()
         detalle->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         detalle->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
-    if (fopBases.exec() == QDialog::Accepted && !fopBases.selectedFiles().isEmpty()) {
+    if (ShowModal(&fopBases) == QDialog::Accepted && !fopBases.selectedFiles().isEmpty()) {
         const QString folder = QDir::cleanPath(fopBases.selectedFiles().constFirst());
         bedBasesINI->setText(folder);
         settings.setValue(key, folder);
@@ -348,7 +336,7 @@ void TfrmDBConfig::txtBasePropertiesButtonClick()
     dialogo.setDirectory(!txtBase->text().trimmed().isEmpty() && actual.absoluteDir().exists()
                              ? actual.absolutePath()
                              : carpeta.absolutePath());
-    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+    if (ShowModal(&dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return;
     // Inside the settings folder the name stays relative, so the folder can move.
     const QString elegido = QDir::cleanPath(dialogo.selectedFiles().constFirst());

@@ -88,8 +88,6 @@ private:
     void CrearComponentes();
     // The text boxes as the engine of config.ini uses them.
     void MostrarMotor();
-    // Runs an event handler: an error reaches the application's error box.
-    void Manejar(void (TfrmDBConfig::*AHandler)());
 
     bool FCreando = false;
     bool FSQLite = false;

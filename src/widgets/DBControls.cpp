@@ -3,9 +3,7 @@
 #include "widgets/DialogSupport.h"
 #include "platform/DataSet.h"
 
-#include <QPainter>
 #include <QScopedValueRollback>
-#include <QStyleOptionButton>
 
 namespace {
 
@@ -257,15 +255,10 @@ bool TDBLookupComboBox::ValorElegido(const QVariant &AValue)
 // TDBToggleSwitch
 
 TDBToggleSwitch::TDBToggleSwitch(const QString &ACaption, QWidget *AParent)
-    : QAbstractButton(AParent)
+    : TToggleSwitch(ACaption, AParent)
     , FLink(new TFieldDataLink(this))
-    , FOn(QStringLiteral("Si"))
-    , FOff(QStringLiteral("No"))
 {
-    setText(ACaption);
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    SetStateTexts(QStringLiteral("Si"), QStringLiteral("No"));
     connect(FLink, &TFieldDataLink::DataChanged, this, &TDBToggleSwitch::Mostrar);
     connect(this, &QAbstractButton::toggled, this, [this](bool AChecked) {
         if (!FMostrando)
@@ -279,15 +272,12 @@ void TDBToggleSwitch::SetDataSource(TDataSource *ADataSource, const QString &AFi
     FLink->SetDataSource(ADataSource);
 }
 
-void TDBToggleSwitch::SetStateTexts(const QString &AOn, const QString &AOff)
-{
-    FOn = AOn;
-    FOff = AOff;
-    update();
-}
-
 void TDBToggleSwitch::Mostrar()
 {
+    // While a change is written, the dataset's edit state would show the
+    // old value for a moment: one change, one toggled signal.
+    if (FEscribiendo)
+        return;
     const TField *field = FLink->Field();
     FMostrando = true;
     setChecked(field && field->AsBoolean());
@@ -298,66 +288,15 @@ void TDBToggleSwitch::Mostrar()
 void TDBToggleSwitch::Cambiado(bool AChecked)
 {
     TField *field = FLink->Field();
-    if (!field || !FLink->Edit()) {
-        Mostrar();
-        return;
-    }
     try {
-        field->SetAsBoolean(AChecked);
+        const QScopedValueRollback<bool> writing(FEscribiendo, true);
+        if (field && FLink->Edit()) {
+            field->SetAsBoolean(AChecked);
+            return;
+        }
     } catch (...) {
         Mostrar();
         throw;
     }
-}
-
-QRect TDBToggleSwitch::Pista() const
-{
-    return QRect(0, (height() - 22) / 2, 52, 22);
-}
-
-QSize TDBToggleSwitch::sizeHint() const
-{
-    const QFontMetrics fm(font());
-    return QSize(52 + 10 + fm.horizontalAdvance(text()) + 4, qMax(26, fm.height() + 6));
-}
-
-bool TDBToggleSwitch::hitButton(const QPoint &APos) const
-{
-    return rect().contains(APos);
-}
-
-void TDBToggleSwitch::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(Pista()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool on = isChecked();
-    const QColor accent(0x1A, 0xBC, 0x9C);
-    painter.setPen(on ? accent.darker(110) : QColor(0xB0, 0xB0, 0xB0));
-    painter.setBrush(on ? accent : QColor(0xE6, 0xE6, 0xE6));
-    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    const qreal knob = track.height() - 6;
-    const qreal x = on ? track.right() - 3 - knob : track.left() + 3;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(x, track.top() + 3, knob, knob));
-
-    QFont small = font();
-    small.setPixelSize(11);
-    painter.setFont(small);
-    painter.setPen(on ? Qt::white : QColor(0x60, 0x60, 0x60));
-    const QRectF stateRect = on ? QRectF(track.left() + 6, track.top(), track.width() - knob - 12, track.height())
-                                : QRectF(track.left() + knob + 6, track.top(), track.width() - knob - 12, track.height());
-    painter.drawText(stateRect, Qt::AlignCenter, StateText());
-
-    painter.setFont(font());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    const QRect caption(Pista().right() + 10, 0, width() - Pista().right() - 10, height());
-    painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = caption.adjusted(-2, 2, 0, -2);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-    }
+    Mostrar();
 }

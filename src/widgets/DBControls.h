@@ -2,8 +2,8 @@
 
 #include "platform/DataSet.h"
 #include "widgets/DataLink.h"
+#include "widgets/ToggleSwitch.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,10 +127,10 @@ private:
     TFieldDataLink *FLink;
 };
 
-// An on/off switch on a Boolean field, with its caption and the state texts
-// ("Si" / "No"). Null shows as off; a change is written to the field at once
-// (putting the dataset in edit state).
-class TDBToggleSwitch : public QAbstractButton
+// The on/off switch on a Boolean field, with its caption and the state texts
+// ("Si" / "No" unless set). Null shows as off; a change is written to the
+// field at once (putting the dataset in edit state).
+class TDBToggleSwitch : public TToggleSwitch
 {
     Q_OBJECT
 public:
@@ -138,22 +138,12 @@ public:
 
     TFieldDataLink *DataBinding() const { return FLink; }
     void SetDataSource(TDataSource *ADataSource, const QString &AFieldName);
-    void SetStateTexts(const QString &AOn, const QString &AOff);
-    QString StateText() const { return isChecked() ? FOn : FOff; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *AEvent) override;
-    bool hitButton(const QPoint &APos) const override;
 
 private:
     void Mostrar();
     void Cambiado(bool AChecked);
-    QRect Pista() const;
 
     TFieldDataLink *FLink;
-    QString FOn;
-    QString FOff;
     bool FMostrando = false;
+    bool FEscribiendo = false;
 };

@@ -1,6 +1,5 @@
 #include "DBNavigator.h"
 
-#include "widgets/DBViews.h"
 #include "widgets/DialogSupport.h"
 #include "widgets/Pictures.h"
 #include "messages/Xelta.Mensajes.h"
@@ -28,7 +27,7 @@ QIcon IconOf(const QStyle *AStyle, TNavigateBtn ABtn)
     case TNavigateBtn::nbPrior: return AStyle->standardIcon(QStyle::SP_MediaSeekBackward);
     case TNavigateBtn::nbNext: return AStyle->standardIcon(QStyle::SP_MediaSeekForward);
     case TNavigateBtn::nbLast: return AStyle->standardIcon(QStyle::SP_MediaSkipForward);
-    case TNavigateBtn::nbInsert: return Dibujos::Agregar();
+    case TNavigateBtn::nbInsert:
     case TNavigateBtn::nbAppend: return Pictures::Agregar();
     case TNavigateBtn::nbDelete: return Pictures::Eliminar();
     case TNavigateBtn::nbEdit: return Pictures::Editar();
@@ -106,14 +105,9 @@ void TDBNavigator::SetVisibleButtons(std::initializer_list<TNavigateBtn> AButton
         SetButtonVisible(btn, std::find(AButtons.begin(), AButtons.end(), btn) != AButtons.end());
 }
 
-void TDBNavigator::SetButtonIcon(TNavigateBtn ABtn, const QIcon &AIcon)
-{
-    Button(ABtn)->setIcon(AIcon);
-}
-
 void TDBNavigator::SetCustomButton(const QIcon &AIcon, const QString &AHint)
 {
-    SetButtonIcon(TNavigateBtn::nbCustom, AIcon);
+    Button(TNavigateBtn::nbCustom)->setIcon(AIcon);
     FCustomHint = AHint;
     Retranslate();
 }

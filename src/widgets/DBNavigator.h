@@ -47,7 +47,6 @@ public:
     void SetButtonVisible(TNavigateBtn ABtn, bool AValue);
     // Shows these buttons and hides the others.
     void SetVisibleButtons(std::initializer_list<TNavigateBtn> AButtons);
-    void SetButtonIcon(TNavigateBtn ABtn, const QIcon &AIcon);
     void SetCustomButton(const QIcon &AIcon, const QString &AHint);
 
     const QString &InfoPanelPattern() const { return FInfoPanelPattern; }

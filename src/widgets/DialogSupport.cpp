@@ -1,5 +1,6 @@
 #include "DialogSupport.h"
 
+#include "widgets/Styles.h"
 #include "messages/Xelta.Mensajes.h"
 #include "platform/Exceptions.h"
 
@@ -55,14 +56,6 @@ QWidget *VentanaActiva()
     if (QWidget *modal = QApplication::activeModalWidget())
         return modal;
     return QApplication::activeWindow();
-}
-
-QFont FuenteSegoe(int AHeight)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
-    font.setPixelSize(AHeight);
-    return font;
 }
 
 TXeltaDialog::TXeltaDialog(QWidget *AParent, const QString &ACaption, int AClientWidth, int AClientHeight)

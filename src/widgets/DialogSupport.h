@@ -33,10 +33,6 @@ void EventoSeguro(const std::function<void()> &AWork);
 // window, else the active window (nullptr when there is none).
 QWidget *VentanaActiva();
 
-// "Segoe UI" (with the usual fallbacks where it is not installed), AHeight
-// pixels high.
-QFont FuenteSegoe(int AHeight);
-
 // A fixed-size dialog of the users windows: white background, "Segoe UI" 12
 // pixels, the given client area. Escape and the window's close button close
 // it with mrCancel, as its "Cancelar" does.

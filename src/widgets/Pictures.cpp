@@ -156,4 +156,15 @@ QIcon Cancelar()
     });
 }
 
+QIcon Duplicar()
+{
+    return Draw([](QPainter &p) {
+        p.setPen(Stroke(Ink, 2));
+        p.setBrush(QColor(0xEF, 0xF6, 0xFB));
+        p.drawRoundedRect(QRectF(5, 5, 16, 18), 2, 2);
+        p.setBrush(QColor(0x80, 0xB6, 0xDA));
+        p.drawRoundedRect(QRectF(11, 11, 16, 18), 2, 2);
+    });
+}
+
 } // namespace Pictures

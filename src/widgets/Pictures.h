@@ -2,7 +2,7 @@
 
 #include <QIcon>
 
-// The pictures of the shell's buttons, drawn at run time so that no image
+// The pictures of the windows' buttons, drawn at run time so that no image
 // files have to be shipped.
 namespace Pictures {
 
@@ -18,5 +18,7 @@ QIcon Eliminar();
 QIcon Editar();
 QIcon Aceptar();
 QIcon Cancelar();
+// Two overlapping sheets: copying from another record.
+QIcon Duplicar();
 
 } // namespace Pictures

@@ -8,12 +8,25 @@ TcxStyle::TcxStyle(QObject *AOwner)
 {
 }
 
-void TcxStyle::SetFont(const QString &AFamily, int APixelSize, QFont::Weight AWeight)
+void TcxStyle::SetFont(const QFont &AFont)
 {
-    Font = QFont(AFamily);
-    Font.setPixelSize(APixelSize);
-    Font.setWeight(AWeight);
+    Font = AFont;
     HasFont = true;
+}
+
+QFont FuenteSegoe(int AHeight, QFont::Weight AWeight)
+{
+    static const bool substitutes = [] {
+        QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
+                                   {QStringLiteral("Selawik"), QStringLiteral("Noto Sans"),
+                                    QStringLiteral("DejaVu Sans Condensed")});
+        return true;
+    }();
+    Q_UNUSED(substitutes);
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(AHeight);
+    font.setWeight(AWeight);
+    return font;
 }
 
 TcxStyleRepository::TcxStyleRepository(QObject *AOwner)

@@ -34,8 +34,12 @@ public:
     QFont Font;
     bool HasFont = false;
 
-    void SetFont(const QString &AFamily, int APixelSize, QFont::Weight AWeight = QFont::Normal);
+    void SetFont(const QFont &AFont);
 };
+
+// "Segoe UI", the font every window is laid out for, AHeight pixels high.
+// Where it is not installed, fonts of similar width take its place.
+QFont FuenteSegoe(int AHeight, QFont::Weight AWeight = QFont::Normal);
 
 // The styles a module offers to the windows of the program.
 class TcxStyleRepository : public QObject

@@ -7,6 +7,9 @@ namespace {
 
 constexpr int TrackWidth = 36;
 constexpr int TrackHeight = 18;
+constexpr int KnobMargin = 4;
+constexpr int Knob = TrackHeight - 2 * KnobMargin;
+constexpr int StateTextMargin = 6;
 constexpr int CaptionGap = 8;
 
 } // namespace
@@ -20,16 +23,38 @@ TToggleSwitch::TToggleSwitch(const QString &ACaption, QWidget *AParent)
     setCursor(Qt::PointingHandCursor);
 }
 
-QSize TToggleSwitch::sizeHint() const
+void TToggleSwitch::SetStateTexts(const QString &AOn, const QString &AOff)
 {
-    const QFontMetrics fm(font());
-    const int textWidth = text().isEmpty() ? 0 : CaptionGap + fm.horizontalAdvance(text());
-    return QSize(TrackWidth + textWidth + 4, std::max(TrackHeight, fm.height()) + 4);
+    FOn = AOn;
+    FOff = AOff;
+    updateGeometry();
+    update();
+}
+
+QFont TToggleSwitch::StateFont() const
+{
+    QFont small = font();
+    small.setPixelSize(11);
+    return small;
 }
 
 QRect TToggleSwitch::TrackRect() const
 {
-    return QRect(1, (height() - TrackHeight) / 2, TrackWidth, TrackHeight);
+    int width = TrackWidth;
+    if (!FOn.isEmpty() || !FOff.isEmpty()) {
+        // The knob on one side, the wider state text on the other.
+        const QFontMetrics fm(StateFont());
+        const int text = std::max(fm.horizontalAdvance(FOn), fm.horizontalAdvance(FOff));
+        width = std::max(width, KnobMargin + Knob + 2 * StateTextMargin + text);
+    }
+    return QRect(1, (height() - TrackHeight) / 2, width, TrackHeight);
+}
+
+QSize TToggleSwitch::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    const int textWidth = text().isEmpty() ? 0 : CaptionGap + fm.horizontalAdvance(text());
+    return QSize(TrackRect().width() + textWidth + 4, std::max(TrackHeight, fm.height()) + 4);
 }
 
 bool TToggleSwitch::hitButton(const QPoint &APos) const
@@ -53,11 +78,21 @@ void TToggleSwitch::paintEvent(QPaintEvent *)
     const qreal radius = TrackHeight / 2.0;
     p.drawRoundedRect(QRectF(track).adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
 
-    const int knob = TrackHeight - 8;
-    const int knobX = on ? track.right() - 4 - knob : track.left() + 4;
+    const int knobX = on ? track.right() - KnobMargin - Knob : track.left() + KnobMargin;
     p.setPen(Qt::NoPen);
     p.setBrush(on ? QColor(Qt::white) : off);
-    p.drawEllipse(QRect(knobX, track.top() + 4, knob, knob));
+    p.drawEllipse(QRect(knobX, track.top() + KnobMargin, Knob, Knob));
+
+    const QString state = StateText();
+    if (!state.isEmpty()) {
+        // Beside the knob, on the side it left free.
+        const int freeLeft = on ? track.left() + StateTextMargin : track.left() + KnobMargin + Knob + StateTextMargin;
+        const int freeWidth = track.width() - KnobMargin - Knob - 2 * StateTextMargin;
+        p.setFont(StateFont());
+        p.setPen(on ? QColor(Qt::white) : (isEnabled() ? QColor(0x60, 0x60, 0x60) : off));
+        p.drawText(QRect(freeLeft, track.top(), freeWidth, track.height()), Qt::AlignCenter, state);
+        p.setFont(font());
+    }
 
     if (!text().isEmpty()) {
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));

@@ -2,6 +2,7 @@
 // offscreen platform with the boxes answered by the test presenter, under a
 // private session bus (the program re-runs itself under dbus-run-session) so
 // that a test notification service can receive the notifications.
+#include "ModalScript.h"
 #include "RecordingPresenter.h"
 #include "ShellSettings.h"
 #include "TdsStandIns.h"
@@ -104,19 +105,14 @@ std::unique_ptr<QProcess> StartNotificationService()
     return service;
 }
 
-// Runs AWork on the modal dialog that the next event loop opens.
-void OnNextDialog(const std::function<void(QFileDialog *)> &AWork)
+// Plays the next file dialog that the window opens through ShowModal.
+void OnNextDialog(ModalScript &AScript, const std::function<void(QFileDialog *)> &AWork)
 {
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, AWork] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            AWork(dialog);
-        }
+    AScript.Then([AWork](QDialog *ADialog) {
+        auto *dialog = qobject_cast<QFileDialog *>(ADialog);
+        QVERIFY(dialog);
+        AWork(dialog);
     });
-    timer->start();
 }
 
 // The start of the program copied into a folder of its own, with or without
@@ -363,12 +359,14 @@ private slots:
         QVERIFY(frm->txtBase->Button()->isVisible());
 
         // A file in the settings folder is kept relative to it.
-        OnNextDialog([&](QFileDialog *ADialog) {
+        ModalScript dialogs;
+        OnNextDialog(dialogs, [&](QFileDialog *ADialog) {
             QCOMPARE(ADialog->fileMode(), QFileDialog::ExistingFile);
             ADialog->selectFile(other);
             static_cast<QDialog *>(ADialog)->done(QDialog::Accepted);
         });
         frm->txtBase->Button()->trigger();
+        QCOMPARE(dialogs.Shown(), QStringList{S("Archivo de la base de datos SQLite")});
         QCOMPARE(frm->txtBase->text(), S("datos/otra.sqlite"));
         frm->btnProbar->click();
         QCOMPARE(boxes.Boxes().size(), 1);
@@ -628,9 +626,10 @@ private slots:
         TfrmDBConfig *frm = program.Frm.get();
         frm->show();
 
+        ModalScript dialogs;
         QString title, label, filter;
         QFileDialog::FileMode mode = QFileDialog::AnyFile;
-        OnNextDialog([&](QFileDialog *ADialog) {
+        OnNextDialog(dialogs, [&](QFileDialog *ADialog) {
             title = ADialog->windowTitle();
             label = ADialog->labelText(QFileDialog::FileName);
             filter = ADialog->nameFilters().join(S(";"));
@@ -653,7 +652,7 @@ private slots:
         frm->bedBasesINI->setText(FSettings->BasesDir());
         QString opened, folderType;
         QStringList headers, clipped;
-        OnNextDialog([&](QFileDialog *ADialog) {
+        OnNextDialog(dialogs, [&](QFileDialog *ADialog) {
             opened = ADialog->directory().absolutePath();
             auto *view = ADialog->findChild<QTreeView *>(S("treeView"));
             auto *model = qobject_cast<QFileSystemModel *>(view ? view->model() : nullptr);
@@ -682,19 +681,21 @@ private slots:
         // Without a folder in the box: the one chosen last, else the
         // settings folder, never the working directory.
         frm->bedBasesINI->setText(QString());
-        OnNextDialog([&](QFileDialog *ADialog) {
+        OnNextDialog(dialogs, [&](QFileDialog *ADialog) {
             opened = ADialog->directory().absolutePath();
             ADialog->reject();
         });
         frm->bedBasesINI->Button()->trigger();
         QCOMPARE(opened, other);
         QVERIFY(QDir(other).removeRecursively());
-        OnNextDialog([&](QFileDialog *ADialog) {
+        OnNextDialog(dialogs, [&](QFileDialog *ADialog) {
             opened = ADialog->directory().absolutePath();
             ADialog->reject();
         });
         frm->bedBasesINI->Button()->trigger();
         QCOMPARE(opened + S("/"), Application::SettingsDir());
+        QCOMPARE(dialogs.Shown(), QStringList(4, S("Abrir bases.ini")));
+        QCOMPARE(dialogs.Unexpected(), 0);
         QVERIFY(boxes.Boxes().isEmpty());
     }
 

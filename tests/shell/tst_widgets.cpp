@@ -14,10 +14,15 @@
 #include "widgets/ButtonEdit.h"
 #include "widgets/DataLink.h"
 #include "widgets/CardView.h"
+#include "widgets/DBControls.h"
 #include "widgets/DBNavigator.h"
+#include "widgets/DialogSupport.h"
+#include "widgets/Styles.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QAction>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,6 +148,26 @@ void AddCardConfigurations()
     QTest::newRow("users") << S("users") << 2;
 }
 
+// The two configurations of the switch, captioned alike: on its own, and on
+// the Boolean field Permiso of a one-row table (Null at first).
+struct TToggles
+{
+    TFDMemTable Table;
+    TDataSource Source;
+    TToggleSwitch Plain{S("Es multibase")};
+    TDBToggleSwitch OnField{S("Es multibase")};
+
+    TToggles()
+    {
+        Table.AddFieldDef(S("Permiso"), TFieldType::ftBoolean);
+        Table.Open();
+        Table.Append();
+        Table.Post();
+        Source.SetDataSet(&Table);
+        OnField.SetDataSource(&Source, S("Permiso"));
+    }
+};
+
 } // namespace
 
 class TestWidgets : public QObject
@@ -157,22 +182,101 @@ private slots:
     }
     void cleanupTestCase() { FreeXeltaMsg(); }
 
+    // The configurator's switch and the one on a Boolean field (the users
+    // windows) are one widget: a change by code reports like a click, a click
+    // anywhere on it or Space flips it; the one on a field writes each change.
+    void toggleReportsChangesByCodeAsClicks_data()
+    {
+        QTest::addColumn<bool>("onField");
+        QTest::addColumn<QString>("stateOn");
+        QTest::addColumn<QString>("stateOff");
+        QTest::newRow("switch") << false << QString() << QString();
+        QTest::newRow("on a field") << true << S("Si") << S("No");
+    }
     void toggleReportsChangesByCodeAsClicks()
     {
-        TToggleSwitch swi(S("Es multibase"));
+        QFETCH(bool, onField);
+        QFETCH(QString, stateOn);
+        QFETCH(QString, stateOff);
+        TToggles toggles;
+        TToggleSwitch &swi = onField ? static_cast<TToggleSwitch &>(toggles.OnField) : toggles.Plain;
+        // What the field holds: Null (shown as off) until the switch writes it.
+        const auto stored = [&]() -> QVariant {
+            if (!onField)
+                return swi.Checked();
+            const TField *field = toggles.Table.FieldByName(S("Permiso"));
+            return field->IsNull() ? QVariant() : QVariant(field->AsBoolean());
+        };
         QSignalSpy clicks(&swi, &QAbstractButton::toggled);
         swi.SetChecked(false); // no change, no click
         QCOMPARE(clicks.count(), 0);
+        QCOMPARE(swi.StateText(), stateOff);
+        QCOMPARE(stored(), onField ? QVariant() : QVariant(false));
         swi.SetChecked(true);
         QCOMPARE(clicks.count(), 1);
         QCOMPARE(clicks.at(0).at(0).toBool(), true);
+        QCOMPARE(swi.StateText(), stateOn);
+        QCOMPARE(stored(), QVariant(true));
         swi.resize(swi.sizeHint());
-        QTest::mouseClick(&swi, Qt::LeftButton);
+        QTest::mouseClick(&swi, Qt::LeftButton, Qt::NoModifier, QPoint(swi.width() - 2, swi.height() / 2));
         QVERIFY(!swi.Checked());
         QCOMPARE(clicks.count(), 2);
+        QCOMPARE(stored(), QVariant(false));
         QTest::keyClick(&swi, Qt::Key_Space);
         QVERIFY(swi.Checked());
+        QCOMPARE(stored(), QVariant(true));
         QCOMPARE(swi.text(), S("Es multibase"));
+    }
+
+    // One paint: with the same caption, state texts and state, both look
+    // the same; without state texts the track keeps its size.
+    void toggleLooksTheSameOnAField_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("off") << false << true;
+        QTest::newRow("on") << true << true;
+        QTest::newRow("off, disabled") << false << false;
+        QTest::newRow("on, disabled") << true << false;
+    }
+    void toggleLooksTheSameOnAField()
+    {
+        QFETCH(bool, on);
+        QFETCH(bool, enabled);
+        TToggles toggles;
+        toggles.Plain.SetStateTexts(S("Si"), S("No"));
+        toggles.Plain.SetChecked(on);
+        toggles.OnField.SetChecked(on);
+        QCOMPARE(toggles.OnField.Checked(), on);
+        QCOMPARE(toggles.OnField.sizeHint(), toggles.Plain.sizeHint());
+        for (TToggleSwitch *swi : {static_cast<TToggleSwitch *>(&toggles.OnField), &toggles.Plain}) {
+            swi->setEnabled(enabled);
+            swi->resize(swi->sizeHint());
+        }
+        const QImage plain = toggles.Plain.grab().toImage();
+        QCOMPARE(toggles.OnField.grab().toImage(), plain);
+        // The state text is drawn: without it the track looks otherwise.
+        toggles.Plain.SetStateTexts(QString(), QString());
+        QVERIFY(toggles.Plain.sizeHint().width() <= toggles.OnField.sizeHint().width());
+        toggles.Plain.resize(toggles.OnField.size());
+        QVERIFY(toggles.Plain.grab().toImage() != plain);
+    }
+
+    // The configurator, its data module's styles and the users dialogs get
+    // "Segoe UI" from one place: where it is not installed, all of them show
+    // the same substitute of similar width.
+    void segoeUiIsOneFont()
+    {
+        const QFont font = FuenteSegoe(13, QFont::Bold);
+        QCOMPARE(font.family(), S("Segoe UI"));
+        QCOMPARE(font.pixelSize(), 13);
+        QCOMPARE(font.weight(), QFont::Bold);
+        const QString shown = QFontInfo(FuenteSegoe(12)).family();
+        if (!QFontDatabase::families().contains(S("Segoe UI")))
+            QVERIFY2(QFont::substitutes(S("Segoe UI")).contains(shown, Qt::CaseInsensitive), qPrintable(shown));
+        TXeltaDialog dialog(nullptr, S("Editar permiso"), 423, 188);
+        QCOMPARE(QFontInfo(dialog.font()).family(), shown);
+        QCOMPARE(dialog.font().pixelSize(), 12);
     }
 
     void buttonEditIsOneTabStop()

@@ -15,6 +15,7 @@
 #include "platform/FDQuery.h"
 #include "shell/AppStart.h"
 #include "widgets/DBControls.h"
+#include "widgets/Pictures.h"
 #include "users/ui/fCambiarPassword.h"
 #include "users/ui/fEditarPerfil.h"
 #include "users/ui/uERP.h"
@@ -166,14 +167,20 @@ void TstPerfilUsuario::showHideButtons()
     TfrmCambiarPassword window(FUser);
     Llenar(&window, S("uno"), S("dos"), S("tres"));
     QAction *middle = window.txtNuevoPassword->actions().constFirst();
+    // The configurator's eye: open while the text is hidden, struck through
+    // while it is shown.
+    const auto image = [](const QIcon &AIcon) { return AIcon.pixmap(16).toImage(); };
+    QCOMPARE(image(middle->icon()), image(Pictures::Eye(true)));
     middle->trigger();
     QCOMPARE(window.txtNuevoPassword->echoMode(), QLineEdit::Normal);
+    QCOMPARE(image(middle->icon()), image(Pictures::Eye(false)));
     QCOMPARE(window.txtClave->echoMode(), QLineEdit::Password);
     QCOMPARE(window.txtConfirmar->echoMode(), QLineEdit::Password);
     window.txtConfirmar->actions().constFirst()->trigger();
     QCOMPARE(window.txtConfirmar->echoMode(), QLineEdit::Normal);
     middle->trigger();
     QCOMPARE(window.txtNuevoPassword->echoMode(), QLineEdit::Password);
+    QCOMPARE(image(middle->icon()), image(Pictures::Eye(true)));
     QCOMPARE(window.txtConfirmar->echoMode(), QLineEdit::Normal);
     QCOMPARE(window.txtNuevoPassword->text(), S("dos"));
 }

@@ -1,6 +1,7 @@
 #include "fCambiarPassword.h"
 
-#include "widgets/DBViews.h"
+#include "widgets/Pictures.h"
+#include "widgets/Styles.h"
 #include "users/ui/Xelta.Usuarios.FireDac.UI.h"
 #include "users/ui/Xelta.Validacion.h"
 #include "config/Xelta.Crypt.h"
@@ -76,7 +77,7 @@ QLineEdit *TfrmCambiarPassword::CajaClave(const QString &AName, const QString &A
     edit->setFont(FuenteSegoe(16));
     edit->setEchoMode(QLineEdit::Password);
     edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
-    QAction *button = edit->addAction(Dibujos::Ojo(false), QLineEdit::TrailingPosition);
+    QAction *button = edit->addAction(Pictures::Eye(true), QLineEdit::TrailingPosition);
     button->setObjectName(AName + QStringLiteral("Boton"));
     button->setToolTip(QStringLiteral("Mostrar u ocultar"));
     connect(button, &QAction::triggered, this, [this, edit] { txtClavePropertiesButtonClick(edit); });
@@ -89,7 +90,7 @@ void TfrmCambiarPassword::txtClavePropertiesButtonClick(QLineEdit *ASender)
     ASender->setEchoMode(mostrar ? QLineEdit::Normal : QLineEdit::Password);
     const QList<QAction *> actions = ASender->actions();
     for (QAction *action : actions)
-        action->setIcon(Dibujos::Ojo(mostrar));
+        action->setIcon(Pictures::Eye(!mostrar));
 }
 
 bool TfrmCambiarPassword::ClaveCorrecta(const TFDUsuario *AUsuario, const QString &AClave)

@@ -1,6 +1,7 @@
 #include "fEditarPerfil.h"
 
 #include "widgets/DBControls.h"
+#include "widgets/Styles.h"
 #include "users/Xelta.Usuarios.h"
 #include "users/ui/Xelta.Validacion.h"
 #include "users/ui/dUsuariosPermisos.h"

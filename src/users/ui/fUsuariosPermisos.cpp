@@ -3,7 +3,7 @@
 #include "widgets/CardView.h"
 #include "widgets/DBControls.h"
 #include "widgets/DBNavigator.h"
-#include "widgets/DBViews.h"
+#include "widgets/Pictures.h"
 #include "widgets/Styles.h"
 #include "widgets/TileView.h"
 #include "users/ui/dUsuariosPermisos.h"
@@ -56,9 +56,7 @@ void ConfigurarTarjetasPermisos(TCardView *AView)
     TDBNavigator *navigator = AView->Navigator();
     navigator->SetVisibleButtons(
         {TNavigateBtn::nbInsert, TNavigateBtn::nbDelete, TNavigateBtn::nbEdit, TNavigateBtn::nbCustom});
-    navigator->SetButtonIcon(TNavigateBtn::nbDelete, Dibujos::Eliminar());
-    navigator->SetButtonIcon(TNavigateBtn::nbEdit, Dibujos::Editar());
-    navigator->SetCustomButton(Dibujos::Duplicar(), QStringLiteral("Copiar permiso de otro usuario"));
+    navigator->SetCustomButton(Pictures::Duplicar(), QStringLiteral("Copiar permiso de otro usuario"));
     navigator->SetInfoPanelPattern(QStringLiteral("[RecordIndex] de [RecordCount]"));
 }
 
