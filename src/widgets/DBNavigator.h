@@ -16,7 +16,9 @@ class QToolButton;
 // The navigator's buttons, in the order they are shown. Insert and Append
 // both add a record at the end; they differ in hint and picture. Custom does
 // nothing of its own: its owner gives it a picture, a hint and its work.
-enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbAppend, nbDelete, nbEdit, nbPost, nbCancel, nbCustom };
+enum class TNavigateBtn {
+    nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbAppend, nbDelete, nbEdit, nbPost, nbCancel, nbCustom
+};
 
 // A navigator bar over a data source: buttons to move, add, delete, edit,
 // post and cancel, each enabled as the dataset's state allows, with its hint,

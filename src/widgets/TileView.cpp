@@ -81,8 +81,8 @@ public:
             return column >= 0 ? model->index(AIndex.row(), column).data(ARole) : QVariant();
         };
         const QRect box(tile.left() + 8, tile.center().y() - 7, 15, 15);
-        DrawCheckBox(APainter, FView->Tiles(),
-                       box, value(FView->CheckField(), Qt::CheckStateRole).toInt() == Qt::Checked, false);
+        DrawCheckBox(APainter, FView->Tiles(), box,
+                     value(FView->CheckField(), Qt::CheckStateRole).toInt() == Qt::Checked, false);
         const QRect text(box.right() + 10, tile.top() + 6, tile.right() - box.right() - 16, tile.height() - 12);
         QFont bold = AOption.font;
         bold.setBold(true);
