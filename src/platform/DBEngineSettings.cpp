@@ -60,6 +60,17 @@ QString TDBEngineSettings::ArchivoSQLite(const QString &ADatabase) const
     return QDir::cleanPath(QDir(Carpeta).absoluteFilePath(ADatabase.trimmed()));
 }
 
+QString TDBEngineSettings::ArchivoAutoridades() const
+{
+    return CertificadoCA.isEmpty() ? AlmacenSistema() : CertificadoCA;
+}
+
+QString TDBEngineSettings::AlmacenSistema()
+{
+    // Debian's bundle of the authorities in /etc/ssl/certs (update-ca-certificates).
+    return QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+}
+
 QString TDBEngineSettings::NombreMotor() const
 {
     return Motor == TDBEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("SQLServer");

@@ -41,6 +41,12 @@ struct TDBEngineSettings
     QString NombreMotor() const;
     QString NombreCifrado() const;
 
+    // The file of trusted certificate authorities that a required
+    // encryption checks the server's certificate against: CertificadoCA, or
+    // the system's store.
+    QString ArchivoAutoridades() const;
+    static QString AlmacenSistema();
+
     // Reads the file as it is now; a missing file or key gives the defaults.
     // An unknown Motor or Cifrado raises EDatabaseError.
     static TDBEngineSettings Load(const QString &AIniFile);

@@ -5,6 +5,7 @@
 #include "SqlServerOdbc.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlIndex>
@@ -133,6 +134,11 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
 {
     PrepareDatabase(QStringLiteral("QODBC"));
     const SqlServerOdbc::TServerAddress address = SqlServerOdbc::ParseServer(FParams.Server());
+    const bool exigido = ASettings.Cifrado == TCifrado::Require;
+    // FreeTDS would only say that the connection failed.
+    if (exigido && !QFile(ASettings.ArchivoAutoridades()).open(QIODevice::ReadOnly))
+        RaiseError(QStringLiteral("Cannot read the file of trusted certificate authorities %1")
+                       .arg(ASettings.ArchivoAutoridades()));
     quint16 port = address.Port;
     // FreeTDS would spend 16 s looking the instance up, beyond the login limit.
     if (!address.Instance.isEmpty())
@@ -147,13 +153,30 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
         const QSqlError error = FDatabase.lastError();
         FDatabase.close();
         // FreeTDS only says the connection failed; ask the server whether it
-        // can encrypt at all, so that the refusal can be told apart.
-        if (ASettings.Cifrado == TCifrado::Require
-            && SqlServerOdbc::PreLoginEncryption(address.Host, port, qMin(2000, ASettings.TiempoEspera * 1000)) == 2) {
+        // can encrypt at all, and what its certificate is, so that each
+        // refusal can be told apart.
+        if (exigido) {
             const QString texto = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-            RaiseError(QStringLiteral("The server does not support encryption, which section Conexion of config.ini "
-                                      "requires (Cifrado=require). ")
-                       + texto);
+            const int limite = qMin(2000, ASettings.TiempoEspera * 1000);
+            const int cifrado = SqlServerOdbc::PreLoginEncryption(address.Host, port, limite);
+            if (cifrado == 2)
+                RaiseError(QStringLiteral("The server does not support encryption, which section Conexion of "
+                                          "config.ini requires (Cifrado=require). ")
+                           + texto);
+            if (cifrado != -1) {
+                switch (SqlServerOdbc::CheckCertificate(address.Host, port, ASettings.ArchivoAutoridades(), limite)) {
+                case SqlServerOdbc::TCertificateCheck::NotTrusted:
+                    RaiseError(QStringLiteral("The server's certificate is not trusted: no authority of %1 signed it. ")
+                                   .arg(ASettings.ArchivoAutoridades())
+                               + texto);
+                case SqlServerOdbc::TCertificateCheck::OtherName:
+                    RaiseError(QStringLiteral("The server's name %1 does not match its certificate. ").arg(address.Host)
+                               + texto);
+                case SqlServerOdbc::TCertificateCheck::Trusted:
+                case SqlServerOdbc::TCertificateCheck::Unknown:
+                    break;
+                }
+            }
         }
         RaiseError(error);
     }

@@ -30,7 +30,9 @@ QString QuoteValue(const QString &AKey, const QString &AValue);
 // "DRIVER={..};Server={..};Port={..};Database={..};UID={..};PWD={..};
 // TDS_Version={..};Encryption={..};ClientCharset=UTF-8;" - every value from
 // outside braced. Encryption is the one name FreeTDS 1.3 honours (off,
-// request, require; "Encrypt" is ignored).
+// request, require; "Encrypt" is ignored). With require, "Servername={..}"
+// names the section of TrustSection in place of "Server={..}", so that
+// FreeTDS checks the server's certificate.
 QString ConnectionString(const TDBEngineSettings &ASettings, const QString &AHost, quint16 APort,
                          const QString &ADatabase, const QString &AUser, const QString &APassword);
 
@@ -53,5 +55,26 @@ quint16 InstancePort(const QString &AHost, const QString &AInstance, int ATimeou
 // off, 1 on, 2 not supported, 3 required; -1 when it could not be asked
 // within ATimeoutMs (nothing listens, no answer, not TDS).
 int PreLoginEncryption(const QString &AHost, quint16 APort, int ATimeoutMs);
+
+// FreeTDS 1.3 checks a server's certificate (chain and name) only when it
+// is given a file of trusted authorities, and takes that file from a
+// freetds.conf section alone: no connection-string attribute carries it.
+// This process's own freetds.conf (FREETDSCONF, set as the program loads,
+// in a folder of its own) gets one section per host and authorities file:
+// "host", "ca file" and "check certificate hostname = yes". Gives the
+// section's name. Raises EFDDBEngineException when a value cannot be written
+// there (a line break or ";#[]") or the file cannot be written.
+QString TrustSection(const QString &AHost, const QString &ACaFile);
+// That freetds.conf.
+QString FreeTdsConf();
+
+// What the server's certificate is, read from a TLS handshake of our own
+// inside the pre-login exchange: FreeTDS only says that the connection
+// failed. Trusted: signed by an authority of ACaFile and issued for AHost.
+enum class TCertificateCheck { Unknown, Trusted, NotTrusted, OtherName };
+// Unknown when nothing answers within ATimeoutMs, the server cannot
+// encrypt, the handshake fails before the certificate, or ACaFile cannot be
+// read.
+TCertificateCheck CheckCertificate(const QString &AHost, quint16 APort, const QString &ACaFile, int ATimeoutMs);
 
 } // namespace SqlServerOdbc

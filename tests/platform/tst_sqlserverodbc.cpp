@@ -3,6 +3,7 @@
 // port, a listener that never answers, a listener that speaks just enough
 // TDS to receive the login record, and a SQL Server Browser stand-in on UDP.
 #include "TdsStandIns.h"
+#include "TestCertificates.h"
 #include "TestSupport.h"
 
 #include "platform/DataSet.h"
@@ -10,6 +11,7 @@
 #include "platform/SqlServerOdbc.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <memory>
@@ -25,12 +27,13 @@ using TestSupport::TSilentListener;
 class TSqlServerSettings
 {
 public:
-    TSqlServerSettings()
+    // AMore: further lines of section Conexion.
+    explicit TSqlServerSettings(const QByteArray &AMore = QByteArray())
     {
         QFile file(FDir.FilePath(QStringLiteral("config.ini")));
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write config.ini");
-        file.write("[Conexion]\r\nMotor=SQLServer\r\nDriverODBC=FreeTDS\r\nTiempoEspera=2\r\nVersionTDS=7.4\r\n");
+        file.write("[Conexion]\r\nMotor=SQLServer\r\nDriverODBC=FreeTDS\r\nTiempoEspera=2\r\nVersionTDS=7.4\r\n" + AMore);
     }
 
 private:
@@ -80,6 +83,12 @@ private slots:
     void encryptionSetting();
     void preLoginEncryption_data();
     void preLoginEncryption();
+    void checkCertificate_data();
+    void checkCertificate();
+    void freeTdsChecksTheCertificate_data();
+    void freeTdsChecksTheCertificate();
+    void trustSection_data();
+    void trustSection();
     void valueThatCannotBeSentIsRefusedWithoutShowingIt();
     void passwordReachesTheDriverAsOneValue_data();
     void passwordReachesTheDriverAsOneValue();
@@ -202,6 +211,139 @@ void TestSqlServerOdbc::preLoginEncryption()
         standIn = std::make_unique<TSilentListener>();
     const quint16 port = standIn ? standIn->Port() : ClosedPort();
     QCOMPARE(SqlServerOdbc::PreLoginEncryption(QStringLiteral("127.0.0.1"), port, 1000), expected);
+}
+
+// Our own look at the server's certificate, taken when FreeTDS only says
+// that the connection failed. Certificates for "localhost" also name
+// 127.0.0.1, as a server's certificate may name its address.
+void TestSqlServerOdbc::checkCertificate_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("expected");
+    using C = SqlServerOdbc::TCertificateCheck;
+    QTest::newRow("trusted authority, address") << QStringLiteral("trusted") << QStringLiteral("127.0.0.1") << int(C::Trusted);
+    QTest::newRow("trusted authority, name") << QStringLiteral("trusted") << QStringLiteral("localhost") << int(C::Trusted);
+    QTest::newRow("another authority") << QStringLiteral("foreign") << QStringLiteral("127.0.0.1") << int(C::NotTrusted);
+    QTest::newRow("issued for another name") << QStringLiteral("othername") << QStringLiteral("localhost")
+                                             << int(C::OtherName);
+    QTest::newRow("server that cannot encrypt") << QStringLiteral("refusing") << QStringLiteral("127.0.0.1")
+                                                << int(C::Unknown);
+    QTest::newRow("nothing listens") << QStringLiteral("closed") << QStringLiteral("127.0.0.1") << int(C::Unknown);
+}
+
+void TestSqlServerOdbc::checkCertificate()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, host);
+    QFETCH(int, expected);
+    TestSupport::TTestCertificates certificates;
+    std::unique_ptr<TestSupport::TLoopbackStandIn> standIn;
+    if (kind == QStringLiteral("refusing")) {
+        standIn = std::make_unique<TestSupport::TRefusingServer>(18456, QStringLiteral("Login failed for user 'sa'."));
+    } else if (kind != QStringLiteral("closed")) {
+        const auto server = kind == QStringLiteral("othername")
+            ? certificates.Servidor({QStringLiteral("otro.example")})
+            : certificates.Servidor({QStringLiteral("localhost"), QStringLiteral("127.0.0.1")},
+                                    kind == QStringLiteral("foreign"));
+        standIn = std::make_unique<TestSupport::TTlsServer>(server.Certificado, server.Clave);
+    }
+    const quint16 port = standIn ? standIn->Port() : TestSupport::ClosedPort();
+    QCOMPARE(int(SqlServerOdbc::CheckCertificate(host, port, certificates.Autoridad(), 2000)), expected);
+}
+
+// With Cifrado=require, FreeTDS itself refuses a certificate that the
+// authorities file does not vouch for, or one issued for another name; the
+// error then says which. With request it does not look at it.
+void TestSqlServerOdbc::freeTdsChecksTheCertificate_data()
+{
+    QTest::addColumn<QString>("cifrado");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("require, trusted") << QStringLiteral("require") << QStringLiteral("trusted") << QString();
+    QTest::newRow("require, another authority")
+        << QStringLiteral("require") << QStringLiteral("foreign") << QStringLiteral("The server's certificate is not trusted");
+    QTest::newRow("require, issued for another name")
+        << QStringLiteral("require") << QStringLiteral("othername")
+        << QStringLiteral("The server's name 127.0.0.1 does not match its certificate");
+    QTest::newRow("request, another authority") << QStringLiteral("request") << QStringLiteral("foreign") << QString();
+}
+
+void TestSqlServerOdbc::freeTdsChecksTheCertificate()
+{
+    QFETCH(QString, cifrado);
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    TestSupport::TTestCertificates certificates;
+    TSqlServerSettings settings("Cifrado=" + cifrado.toUtf8() + "\r\nCertificadoCA="
+                                + QFile::encodeName(certificates.Autoridad()) + "\r\n");
+    const auto server = kind == QStringLiteral("othername")
+        ? certificates.Servidor({QStringLiteral("otro.example")})
+        : certificates.Servidor({QStringLiteral("localhost"), QStringLiteral("127.0.0.1")},
+                                kind == QStringLiteral("foreign"));
+    TestSupport::TTlsServer standIn(server.Certificado, server.Clave);
+    TFDConnection connection;
+    SetParams(connection, QStringLiteral("127.0.0.1,%1").arg(standIn.Port()));
+    const QString opened = OpenError(connection);
+    if (error.isEmpty()) {
+        QCOMPARE(opened, QStringLiteral("<opened>"));
+        QCOMPARE(standIn.Logins(), 1);
+    } else {
+        QVERIFY2(opened.startsWith(error), qPrintable(opened));
+        // FreeTDS's own words follow.
+        QVERIFY2(opened.contains(QStringLiteral("connection failed")), qPrintable(opened));
+        QCOMPARE(standIn.Logins(), 0);
+    }
+    QVERIFY(!opened.contains(CPassword));
+}
+
+// The authorities file and the host reach FreeTDS through this process's
+// own freetds.conf; a value that file cannot hold as it is gets refused,
+// naming the key.
+void TestSqlServerOdbc::trustSection_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("refusedKey");
+    QTest::newRow("one blank inside") << QStringLiteral("db1") << QStringLiteral("/etc/mis certificados/ca.pem") << QString();
+    QTest::newRow("line break") << QStringLiteral("db1") << QStringLiteral("/tmp/ca.pem\n\thost = otro") << QStringLiteral("CertificadoCA");
+    QTest::newRow("comment character") << QStringLiteral("db1") << QStringLiteral("/tmp/a;b.pem") << QStringLiteral("CertificadoCA");
+    QTest::newRow("two blanks") << QStringLiteral("db1") << QStringLiteral("/tmp/a  b.pem") << QStringLiteral("CertificadoCA");
+    QTest::newRow("blank at the end") << QStringLiteral("db1") << QStringLiteral("/tmp/ca.pem ") << QStringLiteral("CertificadoCA");
+    QTest::newRow("section bracket in the host") << QStringLiteral("db1]") << QStringLiteral("/tmp/ca.pem") << QStringLiteral("Server");
+}
+
+void TestSqlServerOdbc::trustSection()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, file);
+    QFETCH(QString, refusedKey);
+    QCOMPARE(QString::fromLocal8Bit(qgetenv("FREETDSCONF")), SqlServerOdbc::FreeTdsConf());
+    if (!refusedKey.isEmpty()) {
+        try {
+            SqlServerOdbc::TrustSection(host, file);
+            QFAIL("the value was written");
+        } catch (const EFDDBEngineException &e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("The value of %1 cannot be passed").arg(refusedKey)),
+                     qPrintable(e.Message()));
+            QVERIFY(!e.Message().contains(file));
+        }
+        return;
+    }
+    const QString name = SqlServerOdbc::TrustSection(host, file);
+    QCOMPARE(SqlServerOdbc::TrustSection(host, file), name);
+    QFile conf(SqlServerOdbc::FreeTdsConf());
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(conf.readAll());
+    QVERIFY2(text.contains(QStringLiteral("[%1]\n\thost = %2\n\tca file = %3\n\tcheck certificate hostname = yes\n")
+                               .arg(name, host, file)),
+             qPrintable(text));
+    QCOMPARE(TestSupport::FileMode(QFileInfo(conf).path()), 0700);
+    // Taken away (a cleaner of old temporary files): written again.
+    conf.close();
+    QVERIFY(conf.remove());
+    QCOMPARE(SqlServerOdbc::TrustSection(host, file), name);
+    QVERIFY(QFileInfo::exists(SqlServerOdbc::FreeTdsConf()));
 }
 
 void TestSqlServerOdbc::valueThatCannotBeSentIsRefusedWithoutShowingIt()

@@ -6,6 +6,7 @@
 #include "RecordingPresenter.h"
 #include "ShellSettings.h"
 #include "TdsStandIns.h"
+#include "TestCertificates.h"
 
 #include "config/Xelta.Crypt.h"
 #include "erp/Xelta.VersionInfo.h"
@@ -532,6 +533,25 @@ private slots:
             << S("El servidor \"127.0.0.1\" rechazó el inicio de sesión de \"lector\"");
         QTest::newRow("silent server, bounded by the login limit")
             << S("silent") << true << QStringList() << 1 << S("El servidor \"127.0.0.1\" no respondió en 2 s.");
+        // Cifrado=require: the server's certificate is checked against
+        // CertificadoCA (%ca), or the system's store without it.
+        QTest::newRow("encryption required, certificate trusted and of this name")
+            << S("tls-trusted") << false << QStringList() << 0 << S("Conexión existora");
+        QTest::newRow("encryption required, certificate of another authority")
+            << S("tls-foreign") << false << QStringList() << 1
+            << S("El certificado del servidor \"127.0.0.1\" no es de confianza: no lo firma ninguna autoridad del "
+                 "archivo \"%ca\" (clave CertificadoCA de la sección Conexion de config.ini).");
+        QTest::newRow("encryption required, certificate unknown to the system's store")
+            << S("tls-system") << false << QStringList() << 1
+            << S("El certificado del servidor \"127.0.0.1\" no es de confianza: no lo firma ninguna autoridad del "
+                 "almacén del sistema (\"/etc/ssl/certs/ca-certificates.crt\"). Indique el archivo de la autoridad "
+                 "que lo firmó en la clave CertificadoCA de la sección Conexion de config.ini.");
+        QTest::newRow("encryption required, certificate issued for another name")
+            << S("tls-othername") << false << QStringList() << 1
+            << S("El nombre del servidor \"127.0.0.1\" no coincide con el de su certificado");
+        QTest::newRow("encryption required, authorities file missing")
+            << S("tls-noca") << false << QStringList() << 1
+            << S("No se puede leer el archivo de autoridades de certificación \"%ca\"");
     }
     void probar()
     {
@@ -541,17 +561,31 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, expected);
         TShellSettings settings;
+        TTestCertificates certificates;
         std::unique_ptr<TLoopbackStandIn> standIn;
-        if (kind == S("login"))
+        if (kind == S("login")) {
             standIn = std::make_unique<TRefusingServer>(18456, S("Login failed for user 'lector'."));
-        else if (kind == S("silent"))
+        } else if (kind == S("silent")) {
             standIn = std::make_unique<TSilentListener>();
+        } else if (kind.startsWith(S("tls-"))) {
+            const auto server = kind == S("tls-othername")
+                ? certificates.Servidor({S("otro.example")})
+                : certificates.Servidor({S("localhost"), S("127.0.0.1")}, kind == S("tls-foreign"));
+            standIn = std::make_unique<TTlsServer>(server.Certificado, server.Clave);
+        }
         const quint16 port = standIn ? standIn->Port() : ClosedPort();
         const QString server = S("127.0.0.1,%1").arg(port);
         if (kind == S("sqlite"))
             settings.UseSQLite();
         else
             settings.UseSqlServer(2);
+        const QString ca = kind == S("tls-noca") ? settings.FilePath(S("no-existe.pem")) : certificates.Autoridad();
+        if (kind.startsWith(S("tls-"))) {
+            TIniFile ini(settings.ConfigIni());
+            ini.WriteString(S("Conexion"), S("Cifrado"), S("require"));
+            if (kind != S("tls-system"))
+                ini.WriteString(S("Conexion"), S("CertificadoCA"), ca);
+        }
         const QString storedServer = givenServer ? S("no-usado.invalid,1433") : server;
         // With SQLite the database is the file, relative to the settings folder.
         settings.SetDB(storedServer, kind == S("sqlite") ? S("demo.sqlite") : S("Corvana"), S("sa"), S("guardada-1"));
@@ -563,6 +597,8 @@ private slots:
 
         const TRun run = Run(args, CSecreto.toUtf8() + "\n");
         QVERIFY2(run.Code == code, qPrintable(Describe(run)));
+        if (auto *tls = dynamic_cast<TTlsServer *>(standIn.get()))
+            QCOMPARE(tls->Logins(), code == 0 ? 1 : 0);
         if (code == 0) {
             QCOMPARE(run.Out, expected + S("\n"));
             QVERIFY(run.Err.isEmpty());
@@ -570,7 +606,8 @@ private slots:
             QVERIFY(run.Out.isEmpty());
             const QString start = CPrograma + S(": Error al conectarse: Ocurrio un problema al conectarse a la base "
                                                 "de datos (%1): ").arg(server);
-            QVERIFY2(run.Err.startsWith(start + QString(expected).replace(S("%1"), QString::number(port))),
+            QVERIFY2(run.Err.startsWith(
+                         start + QString(expected).replace(S("%1"), QString::number(port)).replace(S("%ca"), ca)),
                      qPrintable(run.Err));
             QVERIFY2(run.Err.count(QLatin1Char('\n')) == 1 && run.Err.endsWith(QLatin1Char('\n')), qPrintable(run.Err));
             QVERIFY(!run.Err.contains(S("no-usado")));

@@ -1,7 +1,11 @@
 #include "TdsStandIns.h"
 
+#include <QFile>
 #include <QList>
 #include <QMutexLocker>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -61,12 +65,18 @@ bool ReadPacket(int AFd, QByteArray &APacket)
     return length >= 8 && readSome(length);
 }
 
-void SendPacket(int AFd, const QByteArray &APayload)
+// A whole TDS packet of AType (0x04 reply, 0x12 pre-login) around APayload.
+QByteArray Packet(quint8 AType, const QByteArray &APayload)
 {
     const int length = 8 + int(APayload.size());
     QByteArray packet;
-    packet.append(char(0x04)).append(char(0x01)).append(char(length >> 8)).append(char(length & 0xff));
-    packet.append(QByteArray::fromHex("00000100")).append(APayload);
+    packet.append(char(AType)).append(char(0x01)).append(char(length >> 8)).append(char(length & 0xff));
+    return packet.append(QByteArray::fromHex("00000100")).append(APayload);
+}
+
+void SendPacket(int AFd, const QByteArray &APayload)
+{
+    const QByteArray packet = Packet(0x04, APayload);
     [[maybe_unused]] const auto n = ::send(AFd, packet.constData(), size_t(packet.size()), MSG_NOSIGNAL);
 }
 
@@ -265,6 +275,136 @@ QList<TRefusingServer::TLogin> TRefusingServer::Logins() const
 {
     QMutexLocker lock(&FMutex);
     return FLogins;
+}
+
+// ------------------------------------------------------------------ TTlsServer
+
+struct TTlsServer::TContext
+{
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> Ssl{SSL_CTX_new(TLS_server_method()), &SSL_CTX_free};
+};
+
+TTlsServer::TTlsServer(const QString &ACertificado, const QString &AClave)
+    : FContext(std::make_unique<TContext>())
+{
+    SSL_CTX *context = FContext->Ssl.get();
+    // SQL Server speaks TLS 1.2 inside TDS 7.x.
+    if (!context || SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION) != 1
+        || SSL_CTX_use_certificate_file(context, QFile::encodeName(ACertificado).constData(), SSL_FILETYPE_PEM) != 1
+        || SSL_CTX_use_PrivateKey_file(context, QFile::encodeName(AClave).constData(), SSL_FILETYPE_PEM) != 1)
+        qFatal("TTlsServer: cannot load %s", qPrintable(ACertificado));
+    Start(SOCK_STREAM, 0);
+}
+
+TTlsServer::~TTlsServer()
+{
+    Stop();
+}
+
+void TTlsServer::Serve()
+{
+    while (WaitReadable(FFd)) {
+        const int client = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        timeval timeout{5, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        Session(client);
+        ::close(client);
+    }
+}
+
+void TTlsServer::Session(int AClient)
+{
+    QByteArray packet;
+    if (!ReadPacket(AClient, packet) || quint8(packet.at(0)) != 0x12)
+        return;
+    // VERSION, ENCRYPTION = on, terminator.
+    SendPacket(AClient, QByteArray::fromHex("00000b0006" "0100110001" "ff" "0f0007d00000" "01"));
+
+    const std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(FContext->Ssl.get()), &SSL_free);
+    BIO *in = BIO_new(BIO_s_mem());
+    BIO *out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl.get(), in, out);
+    SSL_set_accept_state(ssl.get());
+    const auto flush = [&](bool AWrapped) {
+        char buffer[4000];
+        int got = 0;
+        while ((got = BIO_read(out, buffer, sizeof buffer)) > 0) {
+            const QByteArray data = AWrapped ? Packet(0x12, QByteArray(buffer, got)) : QByteArray(buffer, got);
+            [[maybe_unused]] const auto n = ::send(AClient, data.constData(), size_t(data.size()), MSG_NOSIGNAL);
+        }
+    };
+    // The handshake comes inside pre-login packets; a client may send its
+    // last flight as bare TLS records.
+    for (;;) {
+        const int done = SSL_do_handshake(ssl.get());
+        flush(true);
+        if (done == 1)
+            break;
+        if (SSL_get_error(ssl.get(), done) != SSL_ERROR_WANT_READ || !WaitReadable(AClient)) {
+            ERR_clear_error();
+            return;
+        }
+        char first = 0;
+        if (::recv(AClient, &first, 1, MSG_PEEK) != 1)
+            return;
+        if (quint8(first) == 0x12) {
+            if (!ReadPacket(AClient, packet))
+                return;
+            BIO_write(in, packet.constData() + 8, int(packet.size() - 8));
+        } else {
+            char header[5];
+            if (::recv(AClient, header, sizeof header, MSG_WAITALL) != sizeof header)
+                return;
+            QByteArray record(header, sizeof header);
+            record.resize(5 + ((quint8(header[3]) << 8) | quint8(header[4])));
+            if (::recv(AClient, record.data() + 5, size_t(record.size() - 5), MSG_WAITALL) != record.size() - 5)
+                return;
+            BIO_write(in, record.constData(), int(record.size()));
+        }
+    }
+
+    // From here on TLS records travel bare; the TDS packets are inside.
+    QByteArray plain;
+    while (WaitReadable(AClient)) {
+        char buffer[4096];
+        const ssize_t got = ::recv(AClient, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        BIO_write(in, buffer, int(got));
+        int read = 0;
+        while ((read = SSL_read(ssl.get(), buffer, sizeof buffer)) > 0)
+            plain.append(buffer, read);
+        while (plain.size() >= 8) {
+            const int length = (quint8(plain.at(2)) << 8) | quint8(plain.at(3));
+            if (length < 8 || plain.size() < length)
+                break;
+            const quint8 type = quint8(plain.at(0));
+            plain.remove(0, length);
+            QByteArray tokens;
+            if (type == 0x10) {
+                // LOGINACK: interface, TDS 7.4, program name, its version.
+                const QString program = QStringLiteral("STANDIN");
+                QByteArray ack;
+                ack.append(char(1)).append(QByteArray::fromHex("74000004"));
+                ack.append(char(program.size())).append(Ucs2(program));
+                ack.append(QByteArray::fromHex("10000000"));
+                tokens.append(char(0xAD));
+                PutU16(tokens, int(ack.size()));
+                tokens.append(ack);
+                ++FLogins;
+            }
+            tokens.append(char(0xFD));
+            PutU16(tokens, 0);
+            PutU16(tokens, 0);
+            tokens.append(QByteArray(8, '\0'));
+            const QByteArray reply = Packet(0x04, tokens);
+            SSL_write(ssl.get(), reply.constData(), int(reply.size()));
+            flush(false);
+        }
+    }
+    ERR_clear_error();
 }
 
 // ---------------------------------------------------------------- TFakeBrowser

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 // Stand-ins for a SQL Server on loopback, for the connection's failures
@@ -84,6 +85,29 @@ private:
     QString FMessage;
     mutable QMutex FMutex;
     QList<TLogin> FLogins;
+};
+
+// Speaks TDS with encryption, as SQL Server does: answers the pre-login
+// with encryption on, runs the TLS handshake (TLS 1.2, with ACertificado and
+// AClave, PEM files) inside pre-login packets, then answers the login with a
+// LOGINACK and DONE, and every later request with DONE. A client that
+// refuses the certificate breaks off the handshake: Logins() counts only
+// the logins answered.
+class TTlsServer : public TLoopbackStandIn
+{
+public:
+    TTlsServer(const QString &ACertificado, const QString &AClave);
+    ~TTlsServer() override;
+    int Logins() const { return FLogins; }
+
+protected:
+    void Serve() override;
+
+private:
+    void Session(int AClient);
+    struct TContext;
+    std::unique_ptr<TContext> FContext;
+    std::atomic<int> FLogins{0};
 };
 
 // A SQL Server Browser on UDP 127.0.0.1:APort answering every request with

@@ -59,6 +59,25 @@ QString DiagnosticoConexion(const QString &ATextoDriver, const TDBEngineSettings
         return QStringLiteral("El servidor %1 no admite conexiones cifradas, y la configuración las exige (clave "
                               "Cifrado=require de la sección Conexion de config.ini).")
             .arg(host);
+    if (Has(t, "Cannot read the file of trusted certificate authorities"))
+        return QStringLiteral("No se puede leer el archivo de autoridades de certificación %1, con el que la "
+                              "configuración exige comprobar el certificado del servidor (claves Cifrado=require y "
+                              "CertificadoCA de la sección Conexion de config.ini).")
+            .arg(Q(AMotor.ArchivoAutoridades()));
+    if (Has(t, "certificate is not trusted"))
+        return AMotor.CertificadoCA.isEmpty()
+            ? QStringLiteral("El certificado del servidor %1 no es de confianza: no lo firma ninguna autoridad del "
+                             "almacén del sistema (%2). Indique el archivo de la autoridad que lo firmó en la clave "
+                             "CertificadoCA de la sección Conexion de config.ini.")
+                  .arg(host, Q(AMotor.ArchivoAutoridades()))
+            : QStringLiteral("El certificado del servidor %1 no es de confianza: no lo firma ninguna autoridad del "
+                             "archivo %2 (clave CertificadoCA de la sección Conexion de config.ini).")
+                  .arg(host, Q(AMotor.ArchivoAutoridades()));
+    if (Has(t, "does not match its certificate"))
+        return QStringLiteral("El nombre del servidor %1 no coincide con el de su certificado: escriba el servidor con "
+                              "el nombre para el que se emitió el certificado (la configuración exige cifrado: clave "
+                              "Cifrado=require de la sección Conexion de config.ini).")
+            .arg(host);
     if (Has(t, "cannot be passed to the ODBC driver"))
         return QStringLiteral("Un dato de la conexión tiene caracteres que el controlador ODBC no admite.");
     if (address.Host.isEmpty() || Has(t, "Could not find Servername"))
