@@ -1,5 +1,8 @@
 #include "Styles.h"
 
+#include <QStyleOptionButton>
+#include <QWidget>
+
 TcxStyle::TcxStyle(QObject *AOwner)
     : QObject(AOwner)
 {
@@ -35,4 +38,13 @@ TcxStyle *TcxStyleRepository::CreateStyle(const QString &AName)
     auto *style = new TcxStyle(this);
     style->setObjectName(AName);
     return style;
+}
+
+void DrawCheckBox(QPainter *APainter, const QWidget *AWidget, const QRect &ARect, bool AChecked, bool AEnabled)
+{
+    QStyleOptionButton option;
+    option.rect = ARect;
+    option.state = (AChecked ? QStyle::State_On : QStyle::State_Off)
+                   | (AEnabled ? QStyle::State_Enabled : QStyle::State_None);
+    AWidget->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, APainter, AWidget);
 }
