@@ -13,7 +13,9 @@
 #include "platform/FDQuery.h"
 #include "shell/AppStart.h"
 #include "widgets/DBControls.h"
-#include "widgets/DBViews.h"
+#include "widgets/CardView.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/TileView.h"
 #include "widgets/DialogSupport.h"
 #include "users/ui/dUsuariosPermisos.h"
 #include "users/ui/fCambiarPassword.h"
@@ -120,7 +122,7 @@ int main(int argc, char *argv[])
             GShots->Save(e, QStringLiteral("usuarios-editar-permiso"));
             e->done(mrCancel);
         });
-        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbInsert)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TNavigateBtn::nbInsert)->click();
 
         GSteps.enqueue([](QDialog *ACopy) {
             auto *d = qobject_cast<TfrmDuplicarPermisos *>(ACopy);
@@ -128,7 +130,7 @@ int main(int argc, char *argv[])
             GShots->Save(d, QStringLiteral("usuarios-duplicar-permisos"));
             d->done(mrCancel);
         });
-        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbCustom)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TNavigateBtn::nbCustom)->click();
 
         w->grdUsuariosDBWEV->FindBox()->setText(QStringLiteral("prueba"));
         GShots->Save(w, QStringLiteral("usuarios-permisos-busqueda"));

@@ -111,16 +111,16 @@ void TdmBase::CrearComponentes()
     styNegritas->TextColor = QColor(QRgb(0x000000));
     styNegritas->SetFont(FuenteSegoe(13));
     styFondoAzulContenido = strMain->CreateStyle(QStringLiteral("styFondoAzulContenido"));
-    styFondoAzulContenido->Color = QColor(QRgb(0xEFF6FB));
+    styFondoAzulContenido->Color = QColor(StyleColors::FondoAzulContenido);
     styFondoAzulHeaders = strMain->CreateStyle(QStringLiteral("styFondoAzulHeaders"));
-    styFondoAzulHeaders->Color = QColor(QRgb(0x80B6DA));
+    styFondoAzulHeaders->Color = QColor(StyleColors::FondoAzulHeaders);
     styFondoVerdeContenido = strMain->CreateStyle(QStringLiteral("styFondoVerdeContenido"));
-    styFondoVerdeContenido->Color = QColor(QRgb(0xEEFBF9));
+    styFondoVerdeContenido->Color = QColor(StyleColors::FondoVerdeContenido);
     styFondoVerdeHeaders = strMain->CreateStyle(QStringLiteral("styFondoVerdeHeaders"));
-    styFondoVerdeHeaders->Color = QColor(QRgb(0x1ABC9C));
+    styFondoVerdeHeaders->Color = QColor(StyleColors::FondoVerdeHeaders);
     styReadOnly = strMain->CreateStyle(QStringLiteral("styReadOnly"));
-    styReadOnly->Color = QColor(QRgb(0xFBFBFB));
-    styReadOnly->TextColor = QColor(QRgb(0xC0C0C0));
+    styReadOnly->Color = QColor(StyleColors::ReadOnlyFondo);
+    styReadOnly->TextColor = QColor(StyleColors::ReadOnlyTexto);
     styReadOnly->SetFont(FuenteSegoe(12));
 
     fdqBitacora = new TFDQuery(this);

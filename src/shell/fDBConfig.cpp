@@ -68,6 +68,20 @@ QSettings DialogSettings()
 
 } // namespace
 
+void ConfigurarTarjetasBases(TCardView *AView)
+{
+    // The first row's field, Descripcion, is the key the cards are listed by.
+    AView->AddRow(TCardRow(QStringLiteral("Descripcion")).WithFont(FuenteSegoe(19)));
+    AView->AddRow(TCardRow(QStringLiteral("Servidor"), QStringLiteral("Servidor")));
+    AView->AddRow(TCardRow(QStringLiteral("Base"), QStringLiteral("Base")));
+    AView->AddRow(TCardRow(QStringLiteral("Usuario"), QStringLiteral("Usuario")));
+    AView->AddRow(TCardRow(QStringLiteral("Clave"), QStringLiteral("Clave"), TCardRowKind::Masked));
+    TDBNavigator *navigator = AView->Navigator();
+    navigator->SetInfoPanelPattern(QStringLiteral("[RecordIndex] de [RecordCount]"));
+    navigator->SetVisibleButtons({TNavigateBtn::nbAppend, TNavigateBtn::nbDelete, TNavigateBtn::nbEdit,
+                                  TNavigateBtn::nbPost, TNavigateBtn::nbCancel});
+}
+
 TfrmDBConfig::TfrmDBConfig(QWidget *AOwner)
     : QWidget(AOwner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -202,16 +216,7 @@ void TfrmDBConfig::CrearComponentes()
     grdBases = new TCardView(tabBases);
     grdBases->setObjectName(QStringLiteral("grdBases"));
     grdBases->setFrameShape(QFrame::NoFrame);
-    grdBases->SetKeyFieldName(QStringLiteral("Descripcion"));
-    grdBases->AddRow(TCardRow(QStringLiteral("Descripcion"), QString(), false).WithFont(FuenteSegoe(19)));
-    grdBases->AddRow(TCardRow(QStringLiteral("Servidor"), QStringLiteral("Servidor")));
-    grdBases->AddRow(TCardRow(QStringLiteral("Base"), QStringLiteral("Base")));
-    grdBases->AddRow(TCardRow(QStringLiteral("Usuario"), QStringLiteral("Usuario")));
-    grdBases->AddRow(TCardRow(QStringLiteral("Clave"), QStringLiteral("Clave"), true, true));
-    TDBNavigator *navigator = grdBases->Navigator();
-    navigator->SetInfoPanelPattern(QStringLiteral("[RecordIndex] de [RecordCount]"));
-    for (TNavigateBtn hidden : {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext, TNavigateBtn::nbLast})
-        navigator->SetButtonVisible(hidden, false);
+    ConfigurarTarjetasBases(grdBases);
     grdBases->SetDataSource(dmDBConfig->dtsBases);
     pclConfiguracion->addTab(tabBases, QStringLiteral("Mult Base"));
     pclConfiguracion->setTabEnabled(pclConfiguracion->indexOf(tabBases), false);

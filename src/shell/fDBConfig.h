@@ -17,6 +17,12 @@ class TToggleSwitch;
 struct TDatosPrueba;
 struct TResultadoPrueba;
 
+// The cards of "Mult Base", one per database of bases.ini: the description
+// as the title, then server, database, user and the masked password; the
+// navigator adds, deletes, edits, posts and cancels, and counts
+// "[RecordIndex] de [RecordCount]".
+void ConfigurarTarjetasBases(TCardView *AView);
+
 // The configurator's window: the stored default connection and the
 // multi-database settings; "Probar" tests the connection on screen, "Guardar"
 // stores everything and ends the program; closing it stores nothing.

@@ -1,7 +1,10 @@
 #include "CardView.h"
 
-#include "widgets/DialogSupport.h"
 #include "widgets/DBNavigator.h"
+#include "widgets/DataLink.h"
+#include "widgets/DialogSupport.h"
+#include "widgets/Styles.h"
+#include "messages/Xelta.Mensajes.h"
 #include "platform/DataSet.h"
 #include "platform/Windows1252.h"
 
@@ -9,14 +12,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyleOptionFrame>
 #include <QValidator>
 
 namespace {
 
-constexpr int CardPadding = 6;
-const QColor CardBorder(0xD0, 0xD0, 0xD0);
-const QColor CurrentBorder(0x80, 0xB6, 0xDA);
-const QColor FocusedCell(0xEF, 0xF6, 0xFB);
+const QColor CardBorderColor(0xD0, 0xD0, 0xD0);
+const QColor CurrentBorder(StyleColors::FondoAzulHeaders);
 const QColor CaptionText(0x5F, 0x6B, 0x7A);
 
 // 8-bit text fields hold Windows-1252 characters only: anything else is
@@ -59,13 +62,12 @@ QSize TCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &)
 
 void TCardDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const
 {
-    const TDataSet *ds = FView->DataSet();
-    if (!ds)
+    if (!FView->DataSet())
         return;
     const QRect card = AOption.rect.adjusted(0, 0, -1, -1);
     const bool current = AIndex.row() == FView->currentIndex().row();
     APainter->save();
-    APainter->setPen(QPen(current ? CurrentBorder : CardBorder, current ? 2 : 1));
+    APainter->setPen(QPen(current ? CurrentBorder : CardBorderColor, current ? 2 : 1));
     APainter->setBrush(Qt::white);
     APainter->drawRect(current ? card.adjusted(1, 1, 0, 0) : card);
 
@@ -76,27 +78,37 @@ void TCardDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOptio
         const QFontMetrics fm(font);
         APainter->setFont(font);
         const QRect cell = FView->CellRect(AOption.rect, r);
-        if (current && r == FView->FocusedRow() && FView->hasFocus()) {
-            APainter->setPen(Qt::NoPen);
-            APainter->setBrush(FocusedCell);
+        APainter->setPen(Qt::NoPen);
+        if (row.Color.isValid()) {
+            APainter->setBrush(row.Color);
             APainter->drawRect(cell);
         }
-        if (row.ShowCaption) {
+        if (current && r == FView->FocusedRow() && FView->hasFocus()) {
+            APainter->setBrush(FView->FocusedCellColor());
+            APainter->drawRect(cell);
+        }
+        if (row.ShowCaption()) {
             APainter->setPen(CaptionText);
             const QRect caption(cell.left() + 2, cell.top(), FView->CaptionWidth() - 4, cell.height());
             APainter->drawText(caption, Qt::AlignLeft | Qt::AlignVCenter,
                                fm.elidedText(row.Caption, Qt::ElideRight, caption.width()));
         }
-        const TField *field = ds->FindField(row.FieldName);
-        if (!field)
+        const int column = FView->Columna(row.FieldName);
+        if (column < 0)
             continue;
-        QString text = AIndex.model()->index(AIndex.row(), field->Index()).data(Qt::DisplayRole).toString();
-        if (row.Masked)
+        const QModelIndex value = AIndex.model()->index(AIndex.row(), column);
+        if (row.Kind == TCardRowKind::Check) {
+            DrawCheckBox(APainter, FView, FView->CheckRect(AOption.rect, r),
+                         value.data(Qt::CheckStateRole).toInt() == Qt::Checked, FView->isEnabled());
+            continue;
+        }
+        QString text = value.data(Qt::DisplayRole).toString();
+        if (row.Kind == TCardRowKind::Masked)
             text = Masked(text);
-        const QRect value = FView->ValueRect(AOption.rect, r).adjusted(3, 0, -3, 0);
+        const int indent = FView->CellIndent();
+        const QRect area = FView->ValueRect(AOption.rect, r).adjusted(indent, 0, -indent, 0);
         APainter->setPen(AOption.palette.color(QPalette::Text));
-        APainter->drawText(value, Qt::AlignLeft | Qt::AlignVCenter,
-                           fm.elidedText(text, Qt::ElideRight, value.width()));
+        APainter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, area.width()));
     }
     APainter->restore();
 }
@@ -105,18 +117,19 @@ void TCardDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOptio
 
 TCardView::TCardView(QWidget *AParent)
     : QListView(AParent)
+    , FLink(new TDataLink(this))
+    , FFocusedCellColor(StyleColors::FondoAzulContenido)
+    , FNoDataColor(0x80, 0x80, 0x80)
 {
     setViewMode(QListView::ListMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
-    setSpacing(FCardIndent);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SetLayout(TLayout::Fixed);
 
     FDelegate = new TCardDelegate(this);
     setItemDelegate(FDelegate);
@@ -129,49 +142,66 @@ TCardView::TCardView(QWidget *AParent)
     connect(FEditor, &QLineEdit::textEdited, this, &TCardView::EditorTextEdited);
 
     FNavigator = new TDBNavigator(this);
-    FNavigator->SetButtonHandler([this](TNavigateBtn ABtn) { return NavigatorButton(int(ABtn)); });
+    connect(FNavigator, &TDBNavigator::ButtonDone, this, &TCardView::NavigatorDone);
     LayoutNavigator();
+
+    connect(FLink, &TDataLink::DataSetChanged, this, &TCardView::DataSetChanged);
+    connect(FLink, &TDataLink::ModelReset, this, &TCardView::Relink);
+    connect(FLink, &TDataLink::Scrolled, this, &TCardView::SyncCurrentFromDataSet);
+    connect(FLink, &TDataLink::StateChanged, this, &TCardView::DataSetStateChanged);
+    connect(FLink, &TDataLink::EditFailed, this, [](const QString &AMessage) { XeltaMsg->ShowMsgError(AMessage); });
 }
 
 TCardView::~TCardView() = default;
 
+TDataSource *TCardView::DataSource() const
+{
+    return FLink->DataSource();
+}
+
 TDataSet *TCardView::DataSet() const
 {
-    return FDataSource ? FDataSource->DataSet() : nullptr;
+    return FLink->DataSet();
+}
+
+int TCardView::Columna(const QString &AFieldName) const
+{
+    return FLink->Column(AFieldName);
 }
 
 void TCardView::SetDataSource(TDataSource *AValue)
 {
-    for (const auto &link : std::as_const(FLinks))
-        disconnect(link);
-    FLinks.clear();
-    HideEditor();
-    FDataSource = AValue;
     FNavigator->SetDataSource(AValue);
-    TDataSet *ds = DataSet();
-    setModel(ds);
-    if (AValue) {
-        FLinks << connect(AValue, &TDataSource::Scrolled, this, &TCardView::DataSetScrolled)
-               << connect(AValue, &TDataSource::StateChanged, this, &TCardView::DataSetStateChanged)
-               << connect(AValue, &TDataSource::DataSetChanged, this, [this] { SetDataSource(FDataSource); });
-    }
-    if (ds)
-        FLinks << connect(ds, &QAbstractItemModel::modelReset, this, [this] { SetKeyFieldName(FKeyFieldName); });
-    SetKeyFieldName(FKeyFieldName);
+    FLink->SetDataSource(AValue);
 }
 
-void TCardView::SetKeyFieldName(const QString &AValue)
+void TCardView::DataSetChanged()
 {
-    FKeyFieldName = AValue;
-    const TDataSet *ds = DataSet();
-    const TField *key = ds ? ds->FindField(AValue) : nullptr;
-    setModelColumn(key ? key->Index() : 0);
+    HideEditor();
+    setModel(DataSet());
+    Relink();
+}
+
+void TCardView::Relink()
+{
+    setModelColumn(std::max(0, FRows.isEmpty() ? 0 : Columna(FRows.first().FieldName)));
     SyncCurrentFromDataSet();
 }
 
 void TCardView::AddRow(const TCardRow &ARow)
 {
     FRows.append(ARow);
+    Relink();
+    doItemsLayout();
+}
+
+void TCardView::SetLayout(TLayout AValue)
+{
+    FLayout = AValue;
+    const bool fixed = AValue == TLayout::Fixed;
+    setFlow(fixed ? QListView::LeftToRight : QListView::TopToBottom);
+    setWrapping(fixed);
+    setSpacing(FCardIndent);
     doItemsLayout();
 }
 
@@ -187,6 +217,37 @@ void TCardView::SetCardIndent(int AValue)
     setSpacing(AValue);
 }
 
+void TCardView::SetCardBorder(int AValue)
+{
+    FCardBorder = AValue;
+    doItemsLayout();
+}
+
+void TCardView::SetCellIndent(int AValue)
+{
+    FCellIndent = AValue;
+    viewport()->update();
+}
+
+void TCardView::SetFocusedCellColor(const QColor &AValue)
+{
+    FFocusedCellColor = AValue;
+    viewport()->update();
+}
+
+void TCardView::SetNoDataColor(const QColor &AValue)
+{
+    FNoDataColor = AValue;
+    viewport()->update();
+}
+
+void TCardView::SetInlineEditing(bool AValue)
+{
+    FInlineEditing = AValue;
+    if (!AValue)
+        HideEditor();
+}
+
 bool TCardView::NavigatorVisible() const
 {
     return !FNavigator->isHidden();
@@ -200,15 +261,29 @@ void TCardView::SetNavigatorVisible(bool AValue)
 
 void TCardView::LayoutNavigator()
 {
+    // Below the frame, which holds the cards only (see event).
     const int height = NavigatorVisible() ? FNavigator->sizeHint().height() : 0;
     setViewportMargins(0, 0, 0, height);
-    const QRect area = contentsRect();
-    FNavigator->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+    FNavigator->setGeometry(0, this->height() - height, width(), height);
+}
+
+bool TCardView::event(QEvent *AEvent)
+{
+    if (AEvent->type() != QEvent::Paint || frameShape() == QFrame::NoFrame)
+        return QListView::event(AEvent);
+    QPainter painter(this);
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    option.rect.setBottom(option.rect.bottom() - (NavigatorVisible() ? FNavigator->height() : 0));
+    style()->drawControl(QStyle::CE_ShapedFrame, &option, &painter, this);
+    return true;
 }
 
 void TCardView::resizeEvent(QResizeEvent *AEvent)
 {
     QListView::resizeEvent(AEvent);
+    if (FLayout == TLayout::FullWidth)
+        doItemsLayout();
     LayoutNavigator();
     PlaceEditor();
 }
@@ -222,7 +297,10 @@ void TCardView::scrollContentsBy(int ADx, int ADy)
 QFont TCardView::RowFont(int ARow) const
 {
     const TCardRow &row = FRows.at(ARow);
-    return row.HasFont ? row.Font : font();
+    QFont result = row.HasFont ? row.Font : font();
+    if (row.IsBold)
+        result.setBold(true);
+    return result;
 }
 
 int TCardView::RowHeight(int ARow) const
@@ -234,33 +312,40 @@ int TCardView::CaptionWidth() const
 {
     int width = 0;
     for (int r = 0; r < FRows.size(); ++r)
-        if (FRows.at(r).ShowCaption)
+        if (FRows.at(r).ShowCaption())
             width = std::max(width, QFontMetrics(RowFont(r)).horizontalAdvance(FRows.at(r).Caption));
     return width + 12;
 }
 
 QSize TCardView::CardSize() const
 {
-    int height = 2 * CardPadding;
+    int height = 2 * FCardBorder;
     for (int r = 0; r < FRows.size(); ++r)
         height += RowHeight(r);
-    return QSize(FCardWidth, height);
+    const int width = FLayout == TLayout::Fixed ? FCardWidth : std::max(60, viewport()->width() - 2 * spacing());
+    return QSize(width, height);
 }
 
 QRect TCardView::CellRect(const QRect &ACard, int ARow) const
 {
-    int top = ACard.top() + CardPadding;
+    int top = ACard.top() + FCardBorder;
     for (int r = 0; r < ARow; ++r)
         top += RowHeight(r);
-    return QRect(ACard.left() + CardPadding, top, ACard.width() - 2 * CardPadding, RowHeight(ARow));
+    return QRect(ACard.left() + FCardBorder, top, ACard.width() - 2 * FCardBorder, RowHeight(ARow));
 }
 
 QRect TCardView::ValueRect(const QRect &ACard, int ARow) const
 {
     QRect cell = CellRect(ACard, ARow);
-    if (FRows.at(ARow).ShowCaption)
+    if (FRows.at(ARow).ShowCaption())
         cell.setLeft(cell.left() + CaptionWidth());
     return cell;
+}
+
+QRect TCardView::CheckRect(const QRect &ACard, int ARow) const
+{
+    const QRect value = ValueRect(ACard, ARow);
+    return QRect(value.left() + FCellIndent, value.center().y() - 7, 15, 15);
 }
 
 int TCardView::RowAt(const QRect &ACard, const QPoint &APos) const
@@ -297,8 +382,13 @@ void TCardView::SetFocusedRow(int AValue)
 bool TCardView::ShowEditor()
 {
     TDataSet *ds = DataSet();
-    if (!ds || !ds->CanModify() || !model())
+    if (!FInlineEditing || !ds || !ds->CanModify() || !model() || FRows.isEmpty())
         return false;
+    const TCardRow &row = FRows.at(FFocusedRow);
+    if (row.Kind == TCardRowKind::Check) {
+        HideEditor();
+        return false;
+    }
     try {
         if (!IsEditing(ds)) {
             ds->Edit();
@@ -307,12 +397,11 @@ bool TCardView::ShowEditor()
         TField *field = RowField(FFocusedRow);
         if (!field || field->ReadOnly())
             return false;
-        const TCardRow &row = FRows.at(FFocusedRow);
         FEditor->setValidator(nullptr);
         FEditor->setMaxLength(field->DataType() == TFieldType::ftString && field->Size() > 0 ? field->Size() : 32767);
         if (field->DataType() == TFieldType::ftString)
             FEditor->setValidator(new TWindows1252Validator(FEditor));
-        FEditor->setEchoMode(row.Masked ? QLineEdit::Password : QLineEdit::Normal);
+        FEditor->setEchoMode(row.Kind == TCardRowKind::Masked ? QLineEdit::Password : QLineEdit::Normal);
         FEditor->setFont(RowFont(FFocusedRow));
         FEditor->setText(field->AsString());
         FEditor->show();
@@ -359,55 +448,72 @@ void TCardView::EditorTextEdited(const QString &AText)
     }
 }
 
-void TCardView::SyncCurrentFromDataSet()
+void TCardView::Toggle(int ACard, int ARow)
 {
-    const TDataSet *ds = DataSet();
-    if (!ds || !model() || FSyncing)
+    if (ARow < 0 || ARow >= FRows.size() || FRows.at(ARow).Kind != TCardRowKind::Check)
         return;
-    FSyncing = true;
-    const int row = ds->Active() ? ds->RecNo() - 1 : -1;
-    if (row >= 0 && row < model()->rowCount())
-        setCurrentIndex(model()->index(row, modelColumn()));
-    FSyncing = false;
-    PlaceEditor();
+    const int column = Columna(FRows.at(ARow).FieldName);
+    if (!model() || column < 0 || ACard < 0 || ACard >= model()->rowCount())
+        return;
+    const QModelIndex index = model()->index(ACard, column);
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    model()->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
-void TCardView::DataSetScrolled()
+void TCardView::SyncCurrentFromDataSet()
 {
-    SyncCurrentFromDataSet();
+    if (FSyncing || !model())
+        return;
+    {
+        const QScopedValueRollback<bool> guard(FSyncing, true);
+        const TDataSet *ds = DataSet();
+        if (!ds || !ds->Active() || ds->RecNo() == 0) {
+            setCurrentIndex(QModelIndex());
+        } else {
+            const QModelIndex index = model()->index(ds->RecNo() - 1, modelColumn());
+            setCurrentIndex(index);
+            scrollTo(index);
+        }
+    }
+    viewport()->update();
+    PlaceEditor();
 }
 
 void TCardView::DataSetStateChanged()
 {
-    if (!IsEditing(DataSet())) {
+    const TDataSet *ds = DataSet();
+    if (ds && ds->State() == TDataSetState::dsInsert)
+        FFocusedRow = 0;
+    if (!IsEditing(ds))
         HideEditor();
-    }
-    viewport()->update();
+    SyncCurrentFromDataSet();
 }
 
 void TCardView::currentChanged(const QModelIndex &ACurrent, const QModelIndex &APrevious)
 {
     QListView::currentChanged(ACurrent, APrevious);
+    viewport()->update();
+    // Only the user's moves move the dataset: the view also changes its
+    // current card when rows come and go (a cancelled insert), and moving
+    // the dataset then would post the row being cancelled.
     TDataSet *ds = DataSet();
-    if (FSyncing || !ds || !ds->Active() || !ACurrent.isValid() || ACurrent.row() + 1 == ds->RecNo())
+    if (!FInput || FSyncing || !ACurrent.isValid() || !ds || !ds->Active() || ACurrent.row() + 1 == ds->RecNo())
         return;
-    try {
-        ds->SetRecNo(ACurrent.row() + 1);
-    } catch (const std::exception &e) {
-        ApplicationShowException(e);
-    }
-    // A failed post leaves the dataset where it was; so does the view.
-    QMetaObject::invokeMethod(this, &TCardView::SyncCurrentFromDataSet, Qt::QueuedConnection);
+    EventoSeguro([&] { ds->SetRecNo(ACurrent.row() + 1); });
+    // A move the dataset refused (a post that failed) leaves it where it was;
+    // so does the view.
+    SyncCurrentFromDataSet();
 }
 
 bool TCardView::MoveFocusedCell(int ADelta)
 {
+    const QScopedValueRollback<bool> input(FInput, true);
     const int target = FFocusedRow + ADelta;
     if (target >= 0 && target < FRows.size()) {
         SetFocusedRow(target);
         return true;
     }
-    const int card = currentIndex().row() + (ADelta > 0 ? 1 : -1);
+    const int card = (currentIndex().isValid() ? currentIndex().row() : 0) + (ADelta > 0 ? 1 : -1);
     if (!model() || card < 0 || card >= model()->rowCount())
         return false;
     setCurrentIndex(model()->index(card, modelColumn()));
@@ -432,18 +538,16 @@ bool TCardView::eventFilter(QObject *AWatched, QEvent *AEvent)
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
+        case Qt::Key_Down:
             MoveFocusedCell(1);
+            return true;
+        case Qt::Key_Up:
+            MoveFocusedCell(-1);
             return true;
         case Qt::Key_Escape:
             if (TDataSet *ds = DataSet(); IsEditing(ds))
                 ds->Cancel();
             HideEditor();
-            return true;
-        case Qt::Key_Up:
-            MoveFocusedCell(-1);
-            return true;
-        case Qt::Key_Down:
-            MoveFocusedCell(1);
             return true;
         default:
             break;
@@ -454,58 +558,89 @@ bool TCardView::eventFilter(QObject *AWatched, QEvent *AEvent)
 
 void TCardView::keyPressEvent(QKeyEvent *AEvent)
 {
+    const QScopedValueRollback<bool> input(FInput, true);
     switch (AEvent->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         MoveFocusedCell(1);
         return;
-    case Qt::Key_Up:
-        MoveFocusedCell(-1);
-        return;
-    case Qt::Key_Down:
-        MoveFocusedCell(1);
-        return;
-    case Qt::Key_F2:
-        ShowEditor();
-        return;
-    case Qt::Key_Escape:
-        if (TDataSet *ds = DataSet(); IsEditing(ds))
-            ds->Cancel();
-        return;
+    case Qt::Key_Space:
+        if (currentIndex().isValid() && FFocusedRow < FRows.size()
+            && FRows.at(FFocusedRow).Kind == TCardRowKind::Check) {
+            Toggle(currentIndex().row(), FFocusedRow);
+            return;
+        }
+        if (!FInlineEditing)
+            return;
+        break;
     default:
         break;
     }
-    const QString text = AEvent->text();
-    if (!text.isEmpty() && text.at(0).isPrint()
-        && !(AEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        if (!FEditor->isHidden()) {
-            QApplication::sendEvent(FEditor, AEvent);
-        } else if (ShowEditor()) {
-            FEditor->clear();
-            FEditor->insert(text);
-            EditorTextEdited(FEditor->text());
+    if (FInlineEditing) {
+        switch (AEvent->key()) {
+        case Qt::Key_Up:
+            MoveFocusedCell(-1);
+            return;
+        case Qt::Key_Down:
+            MoveFocusedCell(1);
+            return;
+        case Qt::Key_F2:
+            ShowEditor();
+            return;
+        case Qt::Key_Escape:
+            if (TDataSet *ds = DataSet(); IsEditing(ds))
+                ds->Cancel();
+            return;
+        default:
+            break;
         }
-        return;
+        const QString text = AEvent->text();
+        if (!text.isEmpty() && text.at(0).isPrint()
+            && !(AEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            if (!FEditor->isHidden()) {
+                QApplication::sendEvent(FEditor, AEvent);
+            } else if (ShowEditor()) {
+                FEditor->clear();
+                FEditor->insert(text);
+                EditorTextEdited(FEditor->text());
+            }
+            return;
+        }
     }
     QListView::keyPressEvent(AEvent);
 }
 
 void TCardView::mousePressEvent(QMouseEvent *AEvent)
 {
-    const QModelIndex index = indexAt(AEvent->position().toPoint());
+    const QScopedValueRollback<bool> input(FInput, true);
+    const QPoint pos = AEvent->position().toPoint();
+    const QModelIndex index = indexAt(pos);
     QListView::mousePressEvent(AEvent);
     if (!index.isValid() || currentIndex() != index)
         return;
-    const int row = RowAt(visualRect(index), AEvent->position().toPoint());
-    if (row >= 0)
-        SetFocusedRow(row);
+    const QRect card = visualRect(index);
+    const int row = RowAt(card, pos);
+    if (row < 0)
+        return;
+    SetFocusedRow(row);
+    if (AEvent->button() == Qt::LeftButton && FRows.at(row).Kind == TCardRowKind::Check
+        && CheckRect(card, row).contains(pos))
+        Toggle(index.row(), row);
+}
+
+void TCardView::mouseMoveEvent(QMouseEvent *AEvent)
+{
+    const QScopedValueRollback<bool> input(FInput, true);
+    QListView::mouseMoveEvent(AEvent);
 }
 
 void TCardView::mouseDoubleClickEvent(QMouseEvent *AEvent)
 {
-    QListView::mouseDoubleClickEvent(AEvent);
-    if (indexAt(AEvent->position().toPoint()).isValid())
-        ShowEditor();
+    AEvent->accept();
+    if (!indexAt(AEvent->position().toPoint()).isValid())
+        return;
+    emit DblClick();
+    ShowEditor();
 }
 
 void TCardView::paintEvent(QPaintEvent *AEvent)
@@ -514,7 +649,7 @@ void TCardView::paintEvent(QPaintEvent *AEvent)
     if (model() && model()->rowCount() > 0)
         return;
     QPainter p(viewport());
-    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.setPen(FNoDataColor);
     p.drawText(viewport()->rect().adjusted(0, 12, 0, 0), Qt::AlignHCenter | Qt::AlignTop, tr("<No data to display>"));
 }
 
@@ -525,23 +660,21 @@ void TCardView::changeEvent(QEvent *AEvent)
     QListView::changeEvent(AEvent);
 }
 
-bool TCardView::NavigatorButton(int ABtn)
+void TCardView::NavigatorDone(TNavigateBtn ABtn)
 {
-    TDataSet *ds = DataSet();
-    if (!ds)
-        return false;
-    switch (TNavigateBtn(ABtn)) {
+    if (!FInlineEditing)
+        return;
+    switch (ABtn) {
+    case TNavigateBtn::nbInsert:
     case TNavigateBtn::nbAppend:
-        ds->Append();
         FFocusedRow = 0;
         SyncCurrentFromDataSet();
         ShowEditor();
-        return true;
+        break;
     case TNavigateBtn::nbEdit:
-        ds->Edit();
         ShowEditor();
-        return true;
+        break;
     default:
-        return false;
+        break;
     }
 }

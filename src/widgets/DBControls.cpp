@@ -32,54 +32,6 @@ bool EsEntero(const QVariant &AValue)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// TFieldDataLink
-
-TFieldDataLink::TFieldDataLink(QObject *AOwner)
-    : QObject(AOwner)
-{
-}
-
-void TFieldDataLink::SetDataSource(TDataSource *AValue)
-{
-    for (const auto &link : std::as_const(FLinks))
-        disconnect(link);
-    FLinks.clear();
-    FDataSource = AValue;
-    if (AValue)
-        for (auto signal : {&TDataSource::DataSetChanged, &TDataSource::StateChanged, &TDataSource::Scrolled,
-                            &TDataSource::DataChanged})
-            FLinks << connect(AValue, signal, this, &TFieldDataLink::DataChanged);
-    emit DataChanged();
-}
-
-void TFieldDataLink::SetFieldName(const QString &AValue)
-{
-    FFieldName = AValue;
-    emit DataChanged();
-}
-
-TDataSet *TFieldDataLink::DataSet() const
-{
-    return FDataSource ? FDataSource->DataSet() : nullptr;
-}
-
-TField *TFieldDataLink::Field() const
-{
-    const TDataSet *ds = DataSet();
-    return ds && ds->Active() ? ds->FindField(FFieldName) : nullptr;
-}
-
-bool TFieldDataLink::Edit()
-{
-    TDataSet *ds = DataSet();
-    if (!ds || !ds->Active())
-        return false;
-    if (ds->State() == TDataSetState::dsBrowse && FDataSource->AutoEdit() && ds->CanModify())
-        ds->Edit();
-    return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
-
-// ---------------------------------------------------------------------------
 // TDBEdit
 
 TDBEdit::TDBEdit(QWidget *AParent)
@@ -153,8 +105,14 @@ void TDBText::SetDataSource(TDataSource *ADataSource, const QString &AFieldName)
 
 TLookupComboBox::TLookupComboBox(QWidget *AParent)
     : QComboBox(AParent)
+    , FListLink(new TDataLink(this))
 {
     setEditable(false);
+    // Also after every move of the list: a display text may be set up only
+    // once the list has opened (the counts of the categories).
+    for (auto signal : {&TDataLink::DataSetChanged, &TDataLink::StateChanged, &TDataLink::DataChanged,
+                        &TDataLink::Scrolled, &TDataLink::RowsChanged, &TDataLink::ModelReset})
+        connect(FListLink, signal, this, &TLookupComboBox::Llenar);
     connect(this, &QComboBox::activated, this, [this](int AIndex) { EventoSeguro([&] { Elegir(AIndex); }); });
 }
 
@@ -169,21 +127,7 @@ bool TLookupComboBox::MismaClave(const QVariant &A, const QVariant &B)
 
 void TLookupComboBox::SetListSource(TDataSource *AValue)
 {
-    for (const auto &link : std::as_const(FLinks))
-        disconnect(link);
-    FLinks.clear();
-    FListSource = AValue;
-    if (AValue) {
-        FLinks << connect(AValue, &TDataSource::DataSetChanged, this, [this] { SetListSource(FListSource); })
-               << connect(AValue, &TDataSource::StateChanged, this, &TLookupComboBox::Llenar)
-               << connect(AValue, &TDataSource::DataChanged, this, &TLookupComboBox::Llenar)
-               << connect(AValue, &TDataSource::Scrolled, this, &TLookupComboBox::Llenar);
-        if (TDataSet *ds = AValue->DataSet())
-            FLinks << connect(ds, &QAbstractItemModel::rowsInserted, this, &TLookupComboBox::Llenar)
-                   << connect(ds, &QAbstractItemModel::rowsRemoved, this, &TLookupComboBox::Llenar)
-                   << connect(ds, &QAbstractItemModel::modelReset, this, &TLookupComboBox::Llenar);
-    }
-    Llenar();
+    FListLink->SetDataSource(AValue);
 }
 
 void TLookupComboBox::SetKeyFieldNames(const QString &AValue)
@@ -198,21 +142,12 @@ void TLookupComboBox::SetListFieldName(const QString &AValue)
     Llenar();
 }
 
-int TLookupComboBox::Columna(const QString &AFieldName) const
-{
-    const TDataSet *ds = FListSource ? FListSource->DataSet() : nullptr;
-    const TField *field = ds && ds->Active() ? ds->FindField(AFieldName) : nullptr;
-    return field ? field->Index() : -1;
-}
-
 void TLookupComboBox::Llenar()
 {
-    // Also after every move of the list: a display text may be set up only
-    // once the list has opened (the counts of the categories).
     QList<QPair<QString, QVariant>> entries;
-    const TDataSet *ds = FListSource ? FListSource->DataSet() : nullptr;
-    const int key = Columna(FKeyFieldNames);
-    const int list = Columna(FListFieldName);
+    const TDataSet *ds = FListLink->DataSet();
+    const int key = FListLink->Column(FKeyFieldNames);
+    const int list = FListLink->Column(FListFieldName);
     if (ds && key >= 0 && list >= 0)
         for (int r = 0; r < ds->rowCount(); ++r)
             entries.append({ds->index(r, list).data(Qt::DisplayRole).toString(),
@@ -236,8 +171,8 @@ void TLookupComboBox::ListaMovida()
 {
     if (!SigueLista() || FSincronizando)
         return;
-    const TDataSet *ds = FListSource ? FListSource->DataSet() : nullptr;
-    const int key = Columna(FKeyFieldNames);
+    const TDataSet *ds = FListLink->DataSet();
+    const int key = FListLink->Column(FKeyFieldNames);
     const int row = ds && ds->Active() ? ds->RecNo() - 1 : -1;
     SetEditValue(row >= 0 && key >= 0 ? ds->index(row, key).data(TDataSet::FieldValueRole) : QVariant());
 }
@@ -271,8 +206,8 @@ void TLookupComboBox::Elegir(int AIndex)
         return;
     }
     SetEditValue(value);
-    if (FSyncMode && !EsNulo(value) && FListSource && FListSource->DataSet())
-        FListSource->DataSet()->Locate(FKeyFieldNames, value);
+    if (FSyncMode && !EsNulo(value) && FListLink->DataSet())
+        FListLink->DataSet()->Locate(FKeyFieldNames, value);
 }
 
 bool TLookupComboBox::ValorElegido(const QVariant &)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DataSet.h"
+#include "widgets/DataLink.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QComboBox>
@@ -11,36 +12,6 @@
 #include <QVariant>
 
 class TField;
-
-// The link of a data-aware control to one field of a data source: it tells
-// the control when what it shows may have changed (the dataset opened,
-// closed, moved, changed state or a value changed).
-class TFieldDataLink : public QObject
-{
-    Q_OBJECT
-public:
-    explicit TFieldDataLink(QObject *AOwner = nullptr);
-
-    TDataSource *DataSource() const { return FDataSource.data(); }
-    void SetDataSource(TDataSource *AValue);
-    const QString &FieldName() const { return FFieldName; }
-    void SetFieldName(const QString &AValue);
-
-    TDataSet *DataSet() const;
-    // The field of the open dataset; nullptr when closed or not there.
-    TField *Field() const;
-    // Puts the dataset in edit state when the data source allows it; true
-    // when the dataset is then in edit or insert state.
-    bool Edit();
-
-signals:
-    void DataChanged();
-
-private:
-    QPointer<TDataSource> FDataSource;
-    QString FFieldName;
-    QList<QMetaObject::Connection> FLinks;
-};
 
 // A text box on a text field. Every change of the text goes to the field at
 // once (putting the dataset in edit state); posting is the window's business.
@@ -90,7 +61,7 @@ class TLookupComboBox : public QComboBox
 public:
     explicit TLookupComboBox(QWidget *AParent = nullptr);
 
-    TDataSource *ListSource() const { return FListSource.data(); }
+    TDataSource *ListSource() const { return FListLink->DataSource(); }
     void SetListSource(TDataSource *AValue);
     const QString &KeyFieldNames() const { return FKeyFieldNames; }
     void SetKeyFieldNames(const QString &AValue);
@@ -125,15 +96,13 @@ protected:
 
 private:
     void ListaMovida();
-    int Columna(const QString &AFieldName) const;
 
-    QPointer<TDataSource> FListSource;
+    TDataLink *FListLink;
     QString FKeyFieldNames;
     QString FListFieldName;
     bool FSyncMode = false;
     QVariant FEditValue;
     bool FSincronizando = false;
-    QList<QMetaObject::Connection> FLinks;
 };
 
 // The chooser bound to a field: it shows the entry whose key equals the

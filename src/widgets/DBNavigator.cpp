@@ -13,9 +13,10 @@
 
 namespace {
 
-constexpr std::array<TNavigateBtn, 9> AllButtons{TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext,
-                                                 TNavigateBtn::nbLast,  TNavigateBtn::nbAppend, TNavigateBtn::nbDelete,
-                                                 TNavigateBtn::nbEdit,  TNavigateBtn::nbPost,   TNavigateBtn::nbCancel};
+constexpr std::array<TNavigateBtn, 11> AllButtons{
+    TNavigateBtn::nbFirst,  TNavigateBtn::nbPrior,  TNavigateBtn::nbNext, TNavigateBtn::nbLast,
+    TNavigateBtn::nbInsert, TNavigateBtn::nbAppend, TNavigateBtn::nbDelete, TNavigateBtn::nbEdit,
+    TNavigateBtn::nbPost,   TNavigateBtn::nbCancel, TNavigateBtn::nbCustom};
 
 size_t Slot(TNavigateBtn ABtn) { return size_t(ABtn); }
 
@@ -26,21 +27,32 @@ QIcon IconOf(const QStyle *AStyle, TNavigateBtn ABtn)
     case TNavigateBtn::nbPrior: return AStyle->standardIcon(QStyle::SP_MediaSeekBackward);
     case TNavigateBtn::nbNext: return AStyle->standardIcon(QStyle::SP_MediaSeekForward);
     case TNavigateBtn::nbLast: return AStyle->standardIcon(QStyle::SP_MediaSkipForward);
+    case TNavigateBtn::nbInsert:
     case TNavigateBtn::nbAppend: return Pictures::Agregar();
     case TNavigateBtn::nbDelete: return Pictures::Eliminar();
     case TNavigateBtn::nbEdit: return Pictures::Editar();
     case TNavigateBtn::nbPost: return Pictures::Aceptar();
     case TNavigateBtn::nbCancel: return Pictures::Cancelar();
+    case TNavigateBtn::nbCustom: return QIcon();
     }
     return QIcon();
+}
+
+bool DefaultVisible(TNavigateBtn ABtn)
+{
+    return ABtn != TNavigateBtn::nbInsert && ABtn != TNavigateBtn::nbCustom;
 }
 
 } // namespace
 
 TDBNavigator::TDBNavigator(QWidget *AParent)
     : QWidget(AParent)
+    , FLink(new TDataLink(this))
     , FInfoPanelPattern(QStringLiteral("[RecordIndex] of [RecordCount]"))
 {
+    for (auto signal : {&TDataLink::DataSetChanged, &TDataLink::StateChanged, &TDataLink::Scrolled,
+                        &TDataLink::DataChanged})
+        connect(FLink, signal, this, &TDBNavigator::UpdateState);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(1);
@@ -53,7 +65,7 @@ TDBNavigator::TDBNavigator(QWidget *AParent)
         connect(button, &QToolButton::clicked, this, [this, btn] { BtnClick(btn); });
         layout->addWidget(button);
         FButtons[Slot(btn)] = button;
-        FVisible[Slot(btn)] = true;
+        SetButtonVisible(btn, DefaultVisible(btn));
     }
     FInfo = new QLabel(this);
     FInfo->setTextFormat(Qt::PlainText);
@@ -68,17 +80,7 @@ TDBNavigator::~TDBNavigator() = default;
 
 void TDBNavigator::SetDataSource(TDataSource *AValue)
 {
-    for (const auto &link : std::as_const(FLinks))
-        disconnect(link);
-    FLinks.clear();
-    FDataSource = AValue;
-    if (AValue) {
-        FLinks << connect(AValue, &TDataSource::StateChanged, this, &TDBNavigator::UpdateState)
-               << connect(AValue, &TDataSource::Scrolled, this, &TDBNavigator::UpdateState)
-               << connect(AValue, &TDataSource::DataChanged, this, &TDBNavigator::UpdateState)
-               << connect(AValue, &TDataSource::DataSetChanged, this, &TDBNavigator::UpdateState);
-    }
-    UpdateState();
+    FLink->SetDataSource(AValue);
 }
 
 QToolButton *TDBNavigator::Button(TNavigateBtn ABtn) const
@@ -97,6 +99,19 @@ void TDBNavigator::SetButtonVisible(TNavigateBtn ABtn, bool AValue)
     FButtons[Slot(ABtn)]->setVisible(AValue);
 }
 
+void TDBNavigator::SetVisibleButtons(std::initializer_list<TNavigateBtn> AButtons)
+{
+    for (TNavigateBtn btn : AllButtons)
+        SetButtonVisible(btn, std::find(AButtons.begin(), AButtons.end(), btn) != AButtons.end());
+}
+
+void TDBNavigator::SetCustomButton(const QIcon &AIcon, const QString &AHint)
+{
+    Button(TNavigateBtn::nbCustom)->setIcon(AIcon);
+    FCustomHint = AHint;
+    Retranslate();
+}
+
 void TDBNavigator::SetInfoPanelPattern(const QString &AValue)
 {
     FInfoPanelPattern = AValue;
@@ -105,7 +120,7 @@ void TDBNavigator::SetInfoPanelPattern(const QString &AValue)
 
 QString TDBNavigator::InfoText() const
 {
-    return NavigatorInfoText(FInfoPanelPattern, FDataSource ? FDataSource->DataSet() : nullptr);
+    return NavigatorInfoText(FInfoPanelPattern, FLink->DataSet());
 }
 
 QString TDBNavigator::Hint(TNavigateBtn ABtn)
@@ -115,11 +130,13 @@ QString TDBNavigator::Hint(TNavigateBtn ABtn)
     case TNavigateBtn::nbPrior: return tr("Prior record");
     case TNavigateBtn::nbNext: return tr("Next record");
     case TNavigateBtn::nbLast: return tr("Last record");
+    case TNavigateBtn::nbInsert: return tr("Insert record");
     case TNavigateBtn::nbAppend: return tr("Append record");
     case TNavigateBtn::nbDelete: return tr("Delete record");
     case TNavigateBtn::nbEdit: return tr("Edit record");
     case TNavigateBtn::nbPost: return tr("Post edit");
     case TNavigateBtn::nbCancel: return tr("Cancel edit");
+    case TNavigateBtn::nbCustom: return QString();
     }
     return QString();
 }
@@ -127,7 +144,7 @@ QString TDBNavigator::Hint(TNavigateBtn ABtn)
 void TDBNavigator::Retranslate()
 {
     for (TNavigateBtn btn : AllButtons)
-        FButtons[Slot(btn)]->setToolTip(Hint(btn));
+        FButtons[Slot(btn)]->setToolTip(btn == TNavigateBtn::nbCustom ? FCustomHint : Hint(btn));
 }
 
 void TDBNavigator::changeEvent(QEvent *AEvent)
@@ -139,7 +156,7 @@ void TDBNavigator::changeEvent(QEvent *AEvent)
 
 void TDBNavigator::UpdateState()
 {
-    const TDataSet *ds = FDataSource ? FDataSource->DataSet() : nullptr;
+    const TDataSet *ds = FLink->DataSet();
     const bool active = ds && ds->Active();
     const bool editing = active
         && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
@@ -151,6 +168,7 @@ void TDBNavigator::UpdateState()
     Button(TNavigateBtn::nbPrior)->setEnabled(active && !bof);
     Button(TNavigateBtn::nbNext)->setEnabled(active && !eof);
     Button(TNavigateBtn::nbLast)->setEnabled(active && !eof);
+    Button(TNavigateBtn::nbInsert)->setEnabled(modify);
     Button(TNavigateBtn::nbAppend)->setEnabled(modify);
     Button(TNavigateBtn::nbDelete)->setEnabled(modify && (hasRows || editing));
     Button(TNavigateBtn::nbEdit)->setEnabled(modify && hasRows && !editing);
@@ -161,21 +179,24 @@ void TDBNavigator::UpdateState()
 
 void TDBNavigator::BtnClick(TNavigateBtn ABtn)
 {
-    try {
+    EventoSeguro([&] {
+        bool done = false;
+        if (FOnButtonClick)
+            FOnButtonClick(this, int(ABtn), done);
+        if (done)
+            return;
         if (ABtn == TNavigateBtn::nbDelete && FConfirmDelete
             && !IsPositiveResult(XeltaMsg->ShowMsg(tr("Delete record?"), MB_OKCANCEL | MB_ICONQUESTION)))
             return;
-        if (!FButtonHandler || !FButtonHandler(ABtn))
-            DefaultAction(ABtn);
-    } catch (const Exception &e) {
-        ApplicationShowException(e);
-    }
+        DefaultAction(ABtn);
+        emit ButtonDone(ABtn);
+    });
     UpdateState();
 }
 
 void TDBNavigator::DefaultAction(TNavigateBtn ABtn)
 {
-    TDataSet *ds = FDataSource ? FDataSource->DataSet() : nullptr;
+    TDataSet *ds = FLink->DataSet();
     if (!ds)
         return;
     switch (ABtn) {
@@ -183,10 +204,12 @@ void TDBNavigator::DefaultAction(TNavigateBtn ABtn)
     case TNavigateBtn::nbPrior: ds->Prior(); break;
     case TNavigateBtn::nbNext: ds->Next(); break;
     case TNavigateBtn::nbLast: ds->Last(); break;
+    case TNavigateBtn::nbInsert:
     case TNavigateBtn::nbAppend: ds->Append(); break;
     case TNavigateBtn::nbDelete: ds->Delete(); break;
     case TNavigateBtn::nbEdit: ds->Edit(); break;
     case TNavigateBtn::nbPost: ds->Post(); break;
     case TNavigateBtn::nbCancel: ds->Cancel(); break;
+    case TNavigateBtn::nbCustom: break;
     }
 }

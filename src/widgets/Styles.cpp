@@ -1,5 +1,8 @@
 #include "Styles.h"
 
+#include <QStyleOptionButton>
+#include <QWidget>
+
 TcxStyle::TcxStyle(QObject *AOwner)
     : QObject(AOwner)
 {
@@ -13,13 +16,12 @@ void TcxStyle::SetFont(const QFont &AFont)
 
 QFont FuenteSegoe(int AHeight, QFont::Weight AWeight)
 {
-    static const bool substitutes = [] {
+    [[maybe_unused]] static const bool substitutes = [] {
         QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
                                    {QStringLiteral("Selawik"), QStringLiteral("Noto Sans"),
                                     QStringLiteral("DejaVu Sans Condensed")});
         return true;
     }();
-    Q_UNUSED(substitutes);
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(AHeight);
     font.setWeight(AWeight);
@@ -36,4 +38,13 @@ TcxStyle *TcxStyleRepository::CreateStyle(const QString &AName)
     auto *style = new TcxStyle(this);
     style->setObjectName(AName);
     return style;
+}
+
+void DrawCheckBox(QPainter *APainter, const QWidget *AWidget, const QRect &ARect, bool AChecked, bool AEnabled)
+{
+    QStyleOptionButton option;
+    option.rect = ARect;
+    option.state = (AChecked ? QStyle::State_On : QStyle::State_Off)
+                   | (AEnabled ? QStyle::State_Enabled : QStyle::State_None);
+    AWidget->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, APainter, AWidget);
 }

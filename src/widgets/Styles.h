@@ -3,6 +3,22 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QRgb>
+
+class QPainter;
+class QRect;
+class QWidget;
+
+// The colours of the program's named styles, for the widgets that paint with
+// them and for the data module that offers them as styles.
+namespace StyleColors {
+inline constexpr QRgb FondoAzulContenido = 0xEFF6FB;
+inline constexpr QRgb FondoAzulHeaders = 0x80B6DA;
+inline constexpr QRgb FondoVerdeContenido = 0xEEFBF9;
+inline constexpr QRgb FondoVerdeHeaders = 0x1ABC9C;
+inline constexpr QRgb ReadOnlyFondo = 0xFBFBFB;
+inline constexpr QRgb ReadOnlyTexto = 0xC0C0C0;
+} // namespace StyleColors
 
 // A named look that views apply to their parts: background, text colour and
 // font, each only when set.
@@ -35,3 +51,6 @@ public:
     // A new style owned by the repository, named AName.
     TcxStyle *CreateStyle(const QString &AName);
 };
+
+// A check box as AWidget's style draws it, for views that paint their items.
+void DrawCheckBox(QPainter *APainter, const QWidget *AWidget, const QRect &ARect, bool AChecked, bool AEnabled);

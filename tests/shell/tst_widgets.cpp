@@ -1,6 +1,7 @@
 // The shell's own widgets on the offscreen platform: the toggle, the text
-// box with a picture button, the navigator bar and the card view over a
-// memory table of databases, and the translations of cxsp.ini.
+// box with a picture button, the navigator bar, the card view over a memory
+// table of databases, the cards of both windows (configurator and users) as
+// the windows set them up, and the translations of cxsp.ini.
 #include "RecordingPresenter.h"
 #include "TestSupport.h"
 
@@ -8,7 +9,10 @@
 #include "platform/FDMemTable.h"
 #include "platform/Localizer.h"
 #include "shell/AppStart.h"
+#include "shell/fDBConfig.h"
+#include "users/ui/fUsuariosPermisos.h"
 #include "widgets/ButtonEdit.h"
+#include "widgets/DataLink.h"
 #include "widgets/CardView.h"
 #include "widgets/DBControls.h"
 #include "widgets/DBNavigator.h"
@@ -20,6 +24,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -69,9 +74,10 @@ struct TCards
         }
         Table.First();
         Source.SetDataSet(&Table);
-        View.SetKeyFieldName(S("Descripcion"));
-        for (const char *field : {"Descripcion", "Servidor", "Base", "Usuario", "Clave"})
-            View.AddRow(TCardRow(S(field), S(field) + S(":"), QByteArray(field) != "Descripcion", QByteArray(field) == "Clave"));
+        View.AddRow(TCardRow(S("Descripcion")));
+        for (const char *field : {"Servidor", "Base", "Usuario", "Clave"})
+            View.AddRow(TCardRow(S(field), S(field) + S(":"),
+                                 QByteArray(field) == "Clave" ? TCardRowKind::Masked : TCardRowKind::Text));
         View.SetDataSource(&Source);
         View.resize(564, 300);
         View.show();
@@ -80,6 +86,67 @@ struct TCards
     }
     QString Field(const char *AName) { return Table.FieldByName(S(AName))->AsString(); }
 };
+
+// The cards of a window as it sets them up, over a memory table of three
+// records, in a window with a text box after them.
+struct TWindowCards
+{
+    TFDMemTable Table;
+    TDataSource Source;
+    QWidget Window;
+    TCardView *View;
+    QLineEdit *After;
+
+    explicit TWindowCards(const QString &AConfiguration)
+        : View(new TCardView(&Window))
+    {
+        if (AConfiguration == S("configurator")) {
+            TConfigBases::DefinirCampos(&Table);
+            ConfigurarTarjetasBases(View);
+            Fill(S("Descripcion"), {"Matriz", "Norte", "Sur"});
+        } else {
+            Table.AddFieldDef(S("Opcion"), TFieldType::ftString, 50);
+            Table.AddFieldDef(S("Permiso"), TFieldType::ftBoolean);
+            ConfigurarTarjetasPermisos(View);
+            Fill(S("Opcion"), {"Autorizar", "Consultar", "Imprimir"});
+        }
+        Source.SetDataSet(&Table);
+        View->SetDataSource(&Source);
+        View->setGeometry(0, 0, 564, 300);
+        After = new QLineEdit(&Window);
+        After->move(0, 310);
+        Window.resize(564, 340);
+        Window.show();
+        QApplication::setActiveWindow(&Window);
+        View->setFocus();
+    }
+    void Fill(const QString &AField, std::initializer_list<const char *> ATexts)
+    {
+        Table.Open();
+        for (const char *text : ATexts) {
+            Table.Append();
+            Table.FieldByName(AField)->SetAsString(S(text));
+            Table.Post();
+        }
+        Table.First();
+    }
+    QString Info() const { return View->Navigator()->findChild<QLabel *>()->text(); }
+    void ClickCard(int ARow)
+    {
+        QTest::mouseClick(View->viewport(), Qt::LeftButton, {},
+                          View->visualRect(View->model()->index(ARow, View->modelColumn())).center());
+    }
+};
+
+// Both windows' cards: the configurator's "Mult Base" and the users'
+// permissions.
+void AddCardConfigurations()
+{
+    QTest::addColumn<QString>("configuration");
+    QTest::addColumn<int>("cells");
+    QTest::newRow("configurator") << S("configurator") << 5;
+    QTest::newRow("users") << S("users") << 2;
+}
 
 // The two configurations of the switch, captioned alike: on its own, and on
 // the Boolean field Permiso of a one-row table (Null at first).
@@ -356,6 +423,47 @@ private slots:
         QVERIFY(boxes.Last().Text.contains(S("read-only")));
     }
 
+    // A data link reports its source and the source's current dataset only:
+    // pointed elsewhere, it hears nothing more of the old ones.
+    void dataLinkFollowsItsSourceAndDropsTheOld()
+    {
+        TFDMemTable first;
+        TFDMemTable second;
+        TConfigBases::DefinirCampos(&first);
+        TConfigBases::DefinirCampos(&second);
+        TDataSource source;
+        TDataSource other;
+        source.SetDataSet(&first);
+        TDataLink link;
+        QSignalSpy changed(&link, &TDataLink::DataSetChanged);
+        QSignalSpy resets(&link, &TDataLink::ModelReset);
+        QSignalSpy states(&link, &TDataLink::StateChanged);
+        link.SetDataSource(&source);
+        QCOMPARE(changed.count(), 1);
+        first.Open();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(link.Column(S("Servidor")), 1);
+        QCOMPARE(link.Column(S("NoExiste")), -1);
+
+        source.SetDataSet(&second);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(link.DataSet(), &second);
+        QCOMPARE(link.Column(S("Servidor")), -1); // closed
+        first.Close();
+        first.Open();
+        QCOMPARE(resets.count(), 1); // the old dataset is not heard
+        second.Open();
+        QCOMPARE(resets.count(), 2);
+
+        link.SetDataSource(&other);
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(link.DataSet(), nullptr);
+        const int before = int(states.count());
+        second.Append();
+        second.Cancel();
+        QCOMPARE(states.count(), before); // nor the old source
+    }
+
     void cardsFollowTheDataset()
     {
         TCards cards;
@@ -363,7 +471,8 @@ private slots:
         QCOMPARE(cards.View.currentIndex().row(), 0);
         cards.Table.Last();
         QCOMPARE(cards.View.currentIndex().row(), 2);
-        cards.View.setCurrentIndex(cards.View.model()->index(1, 0));
+        QTest::mouseClick(cards.View.viewport(), Qt::LeftButton, {},
+                          cards.View.visualRect(cards.View.model()->index(1, 0)).center());
         QCOMPARE(cards.Table.RecNo(), 2);
         QCOMPARE(cards.Field("Descripcion"), S("Norte"));
         // Two cards side by side, the second to the right of the first.
@@ -480,6 +589,79 @@ private slots:
         QCOMPARE(cards.View.FocusedRow(), 0);
         cards.Table.First();
         QCOMPARE(cards.Field("Usuario"), S("admin"));
+    }
+
+    // Tab and Enter move from cell to cell and across cards; Shift+Tab goes
+    // back; Tab leaves the view after the last cell of the last card.
+    void cardsTabAndEnterMoveBetweenCells_data() { AddCardConfigurations(); }
+    void cardsTabAndEnterMoveBetweenCells()
+    {
+        QFETCH(QString, configuration);
+        QFETCH(int, cells);
+        TWindowCards cards(configuration);
+        QCOMPARE(cards.View->FocusedRow(), 0);
+        for (int cell = 1; cell < cells; ++cell) {
+            QTest::keyClick(cards.View, Qt::Key_Tab);
+            QCOMPARE(cards.View->FocusedRow(), cell);
+            QCOMPARE(cards.Table.RecNo(), 1);
+        }
+        QTest::keyClick(cards.View, Qt::Key_Return);
+        QCOMPARE(cards.Table.RecNo(), 2);
+        QCOMPARE(cards.View->currentIndex().row(), 1);
+        QCOMPARE(cards.View->FocusedRow(), 0);
+        QTest::keyClick(cards.View, Qt::Key_Backtab);
+        QCOMPARE(cards.Table.RecNo(), 1);
+        QCOMPARE(cards.View->FocusedRow(), cells - 1);
+        QCOMPARE(QApplication::focusWidget(), cards.View);
+
+        cards.Table.Last();
+        QCOMPARE(cards.View->currentIndex().row(), 2);
+        cards.View->SetFocusedRow(cells - 1);
+        QTest::keyClick(cards.View, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), cards.After);
+        QCOMPARE(cards.Table.RecNo(), 3);
+    }
+
+    // The info panel counts the current card as the user moves.
+    void cardsInfoTextFollowsTheCurrentCard_data() { AddCardConfigurations(); }
+    void cardsInfoTextFollowsTheCurrentCard()
+    {
+        QFETCH(QString, configuration);
+        TWindowCards cards(configuration);
+        QCOMPARE(cards.Info(), S("1 de 3"));
+        cards.ClickCard(1);
+        QCOMPARE(cards.Table.RecNo(), 2);
+        QCOMPARE(cards.Info(), S("2 de 3"));
+        QTest::keyClick(cards.View, Qt::Key_Return, {}); // within the card or to the next one
+        QCOMPARE(cards.Info(), S("%1 de 3").arg(cards.Table.RecNo()));
+        cards.ClickCard(2);
+        QCOMPARE(cards.Info(), S("3 de 3"));
+    }
+
+    // The navigator's Delete asks first; Cancel keeps the record.
+    void cardsDeleteAsksFirst_data() { AddCardConfigurations(); }
+    void cardsDeleteAsksFirst()
+    {
+        QFETCH(QString, configuration);
+        TWindowCards cards(configuration);
+        cards.ClickCard(1);
+        QToolButton *remove = cards.View->Navigator()->Button(TNavigateBtn::nbDelete);
+        QVERIFY(remove->isVisible());
+        RecordingPresenter boxes;
+        boxes.Answer(IDCANCEL);
+        remove->click();
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Text, S("Delete record?"));
+        QCOMPARE(boxes.Last().Flags, MB_OKCANCEL | MB_ICONQUESTION);
+        QCOMPARE(cards.Table.RecordCount(), 3);
+        QCOMPARE(cards.View->model()->rowCount(), 3);
+        boxes.Answer(IDOK);
+        remove->click();
+        QCOMPARE(boxes.Boxes().size(), 2);
+        QCOMPARE(cards.Table.RecordCount(), 2);
+        QCOMPARE(cards.View->model()->rowCount(), 2);
+        QCOMPARE(cards.Info(), S("%1 de 2").arg(cards.Table.RecNo()));
+        QCOMPARE(cards.View->currentIndex().row() + 1, cards.Table.RecNo());
     }
 
     void tabLeavesAfterLastCell()

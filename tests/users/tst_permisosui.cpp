@@ -14,7 +14,9 @@
 #include "platform/FDQuery.h"
 #include "shell/AppStart.h"
 #include "widgets/DBControls.h"
-#include "widgets/DBViews.h"
+#include "widgets/CardView.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/TileView.h"
 #include "users/ui/dUsuariosPermisos.h"
 #include "users/ui/fDuplicarPermisos.h"
 #include "users/ui/fEditarPermiso.h"
@@ -86,10 +88,10 @@ void ElegirUsuario(TfrmUsuariosPermisos *AWindow, const QString &ANombre)
 }
 
 // The cards as shown: "Opcion=checked".
-QStringList Cards(const TDBCardView *AView)
+QStringList Cards(const TCardView *AView)
 {
     QStringList cards;
-    const QAbstractItemModel *model = AView->Cards()->model();
+    const QAbstractItemModel *model = AView->model();
     for (int r = 0; r < model->rowCount(); ++r)
         cards << model->index(r, AView->Columna(S("Opcion"))).data().toString() + S("=")
                      + (model->index(r, AView->Columna(S("Permiso"))).data(Qt::CheckStateRole).toInt() == Qt::Checked
@@ -101,19 +103,19 @@ QStringList Cards(const TDBCardView *AView)
 }
 
 // The model row of the card of an option.
-int CardRow(const TDBCardView *AView, const QString &AOpcion)
+int CardRow(const TCardView *AView, const QString &AOpcion)
 {
-    const QAbstractItemModel *model = AView->Cards()->model();
+    const QAbstractItemModel *model = AView->model();
     for (int r = 0; r < model->rowCount(); ++r)
         if (model->index(r, AView->Columna(S("Opcion"))).data().toString() == AOpcion)
             return r;
     qFatal("no card %s", qPrintable(AOpcion));
 }
 
-QRect CardRect(const TDBCardView *AView, const QString &AOpcion)
+QRect CardRect(const TCardView *AView, const QString &AOpcion)
 {
-    const QAbstractItemModel *model = AView->Cards()->model();
-    return AView->Cards()->visualRect(model->index(CardRow(AView, AOpcion), AView->Cards()->modelColumn()));
+    const QAbstractItemModel *model = AView->model();
+    return AView->visualRect(model->index(CardRow(AView, AOpcion), AView->modelColumn()));
 }
 
 TdmUsuariosPermisos *Dm() { return dmUsuariosPermisos.data(); }
@@ -226,28 +228,28 @@ void TstPermisosUI::mainWindow()
             Elegir(w->lcbCategorias, S("Pedidos"));
             QCOMPARE(Dm()->fdqPermisosCategorias->FieldByName(S("Categoria"))->AsString(), S("Pedidos"));
             QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Autorizar=0"), S("Consultar=1"), S("Imprimir=1")}));
-            TCardNavigator *nav = w->grdPermisosDBCV->Navigator();
+            TDBNavigator *nav = w->grdPermisosDBCV->Navigator();
             QCOMPARE(nav->InfoText(), S("1 de 3"));
-            QCOMPARE(nav->Button(TCardNavigator::nbCustom)->toolTip(), S("Copiar permiso de otro usuario"));
-            QVERIFY(nav->Button(TCardNavigator::nbInsert)->isEnabled());
-            QVERIFY(nav->Button(TCardNavigator::nbDelete)->isEnabled());
-            QVERIFY(nav->Button(TCardNavigator::nbEdit)->isEnabled());
+            QCOMPARE(nav->Button(TNavigateBtn::nbCustom)->toolTip(), S("Copiar permiso de otro usuario"));
+            QVERIFY(nav->Button(TNavigateBtn::nbInsert)->isEnabled());
+            QVERIFY(nav->Button(TNavigateBtn::nbDelete)->isEnabled());
+            QVERIFY(nav->Button(TNavigateBtn::nbEdit)->isEnabled());
 
             // Moving between cards follows the dataset and the info panel.
-            QTest::mouseClick(w->grdPermisosDBCV->Cards()->viewport(), Qt::LeftButton, {},
+            QTest::mouseClick(w->grdPermisosDBCV->viewport(), Qt::LeftButton, {},
                               CardRect(w->grdPermisosDBCV, S("Imprimir")).topLeft() + QPoint(30, 14));
             QCOMPARE(Dm()->fdqPermisos->FieldByName(S("Opcion"))->AsString(), S("Imprimir"));
             QCOMPARE(nav->InfoText(), S("%1 de 3").arg(CardRow(w->grdPermisosDBCV, S("Imprimir")) + 1));
             // Tab and Enter move from cell to cell, across cards.
-            TCardList *cards = w->grdPermisosDBCV->Cards();
+            TCardView *cards = w->grdPermisosDBCV;
             cards->setFocus();
-            cards->SetFocusedCell(0);
+            cards->SetFocusedRow(0);
             Dm()->fdqPermisos->First();
             QTest::keyClick(cards, Qt::Key_Tab);
-            QCOMPARE(cards->FocusedCell(), 1);
+            QCOMPARE(cards->FocusedRow(), 1);
             QCOMPARE(Dm()->fdqPermisos->RecNo(), 1);
             QTest::keyClick(cards, Qt::Key_Return);
-            QCOMPARE(cards->FocusedCell(), 0);
+            QCOMPARE(cards->FocusedRow(), 0);
             QCOMPARE(Dm()->fdqPermisos->RecNo(), 2);
             // Incremental search in the option.
             QTest::keyClicks(cards, S("Au"));
@@ -296,8 +298,8 @@ void TstPermisosUI::noCategories()
             QCOMPARE(w->lcbCategorias->currentText(), QString());
             QVERIFY(Cards(w->grdPermisosDBCV).isEmpty());
             QCOMPARE(w->grdPermisosDBCV->Navigator()->InfoText(), S("0 de 0"));
-            QVERIFY(!w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbEdit)->isEnabled());
-            QVERIFY(!w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbDelete)->isEnabled());
+            QVERIFY(!w->grdPermisosDBCV->Navigator()->Button(TNavigateBtn::nbEdit)->isEnabled());
+            QVERIFY(!w->grdPermisosDBCV->Navigator()->Button(TNavigateBtn::nbDelete)->isEnabled());
         },
         false);
 }
@@ -337,7 +339,7 @@ void TstPermisosUI::addAndSave()
             e->btnGuardar->click();
             QCOMPARE(e->result(), mrOk);
         });
-        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbInsert)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TNavigateBtn::nbInsert)->click();
         QCOMPARE(Dm()->fdqPermisos->State(), TDataSetState::dsBrowse);
         QCOMPARE(Cards(w->grdPermisosDBCV),
                  (QStringList{S("Autorizar=0"), S("Cancelar=1"), S("Consultar=1"), S("Imprimir=1")}));
@@ -361,7 +363,7 @@ void TstPermisosUI::addAndCancelWritesNothing()
     Abrir(script, [&](TfrmUsuariosPermisos *w) {
         // Cancelled right away, and after choosing.
         script.Then([](QDialog *ADialog) { Ventana<TfrmEditarPermiso>(ADialog)->btnCancelar->click(); });
-        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbInsert)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TNavigateBtn::nbInsert)->click();
         script.Then([](QDialog *ADialog) {
             auto *e = Ventana<TfrmEditarPermiso>(ADialog);
             Elegir(e->dlcOpcionPermiso, S("Exportar"));
@@ -369,7 +371,7 @@ void TstPermisosUI::addAndCancelWritesNothing()
             QTest::keyClick(e, Qt::Key_Escape);
             QCOMPARE(e->result(), mrCancel);
         });
-        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbInsert)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TNavigateBtn::nbInsert)->click();
         QCOMPARE(Dm()->fdqPermisos->State(), TDataSetState::dsBrowse);
         QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Autorizar=0"), S("Consultar=1"), S("Imprimir=1")}));
     });
@@ -393,7 +395,7 @@ void TstPermisosUI::emptyOptionKeepsTheWindowOpen()
             QCOMPARE(e->focusWidget(), e->dlcOpcionPermiso);
             e->btnCancelar->click();
         });
-        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbInsert)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TNavigateBtn::nbInsert)->click();
     });
     QCOMPARE(FDb->Rows(all), before);
 }
@@ -413,7 +415,7 @@ void TstPermisosUI::editByDoubleClick()
             Elegir(e->dlcOpcionPermiso, S("Cancelar"));
             e->btnGuardar->click();
         });
-        TCardList *cards = w->grdPermisosDBCV->Cards();
+        TCardView *cards = w->grdPermisosDBCV;
         const QPoint caption = cards->CellRect(CardRect(w->grdPermisosDBCV, S("Autorizar")), 0).center();
         QTest::mouseDClick(cards->viewport(), Qt::LeftButton, {}, caption);
         QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Cancelar=1"), S("Consultar=1"), S("Imprimir=1")}));
@@ -424,7 +426,7 @@ void TstPermisosUI::editByDoubleClick()
             e->dtsPermiso->click();
             e->btnCancelar->click();
         });
-        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbEdit)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TNavigateBtn::nbEdit)->click();
         QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Cancelar=1"), S("Consultar=1"), S("Imprimir=1")}));
     });
     QCOMPARE(FDb->Rows(Permisos2, {2}),
@@ -436,9 +438,9 @@ void TstPermisosUI::checkBoxOnACardWritesAtOnce()
 {
     ModalScript script;
     Abrir(script, [&](TfrmUsuariosPermisos *w) {
-        TCardList *cards = w->grdPermisosDBCV->Cards();
+        TCardView *cards = w->grdPermisosDBCV;
         QTest::mouseClick(cards->viewport(), Qt::LeftButton, {},
-                          cards->CheckRect(CardRect(w->grdPermisosDBCV, S("Autorizar"))).center());
+                          cards->CheckRect(CardRect(w->grdPermisosDBCV, S("Autorizar")), 1).center());
         QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Autorizar=1"), S("Consultar=1"), S("Imprimir=1")}));
         QCOMPARE(Dm()->fdqPermisos->State(), TDataSetState::dsBrowse);
         QCOMPARE(FDb->Rows(S("select Permiso from Usuarios_Permisos where Opcion = 'Autorizar'")),
@@ -446,7 +448,7 @@ void TstPermisosUI::checkBoxOnACardWritesAtOnce()
         // Space on the focused check cell.
         cards->setFocus();
         QVERIFY(Dm()->fdqPermisos->Locate(S("Opcion"), S("Consultar")));
-        cards->SetFocusedCell(1);
+        cards->SetFocusedRow(1);
         QTest::keyClick(cards, Qt::Key_Space);
         QCOMPARE(FDb->Rows(S("select Permiso from Usuarios_Permisos where id_usuario = 2 and Opcion = 'Consultar' "
                              "and Categoria = 'Pedidos'")),
@@ -460,13 +462,13 @@ void TstPermisosUI::deleteAsksFirst()
     Abrir(script, [&](TfrmUsuariosPermisos *w) {
         QVERIFY(Dm()->fdqPermisos->Locate(S("Opcion"), S("Imprimir")));
         FBoxes->Answer(IDCANCEL);
-        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbDelete)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TNavigateBtn::nbDelete)->click();
         QCOMPARE(FBoxes->Boxes().size(), 1);
         QCOMPARE(FBoxes->Last().Text, S("Delete record?"));
         QCOMPARE(FBoxes->Last().Flags, MB_OKCANCEL | MB_ICONQUESTION);
         QCOMPARE(Cards(w->grdPermisosDBCV).size(), 3);
         FBoxes->Answer(IDOK);
-        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbDelete)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TNavigateBtn::nbDelete)->click();
         QCOMPARE(FBoxes->Boxes().size(), 2);
         QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Autorizar=0"), S("Consultar=1")}));
     });
@@ -487,8 +489,8 @@ void TstPermisosUI::postFailureIsShownAndTheWindowStays()
             Elegir(e->dlcOpcionPermiso, S("Exportar"));
             e->btnGuardar->click();
         });
-        TCardNavigator *navigator = w->grdPermisosDBCV->Navigator();
-        navigator->Button(TCardNavigator::nbInsert)->click();
+        TDBNavigator *navigator = w->grdPermisosDBCV->Navigator();
+        navigator->Button(TNavigateBtn::nbInsert)->click();
         QCOMPARE(FBoxes->Boxes().size(), 1);
         QVERIFY2(FBoxes->Last().Text.contains(S("sin escritura")), qPrintable(FBoxes->Last().Text));
         QCOMPARE(FBoxes->Last().Flags & 0xF0, MB_ICONERROR);
@@ -496,7 +498,7 @@ void TstPermisosUI::postFailureIsShownAndTheWindowStays()
         // The failed row is gone: nothing is posted again, and both buttons work.
         QCOMPARE(Dm()->fdqPermisos->State(), TDataSetState::dsBrowse);
         QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Autorizar=0"), S("Consultar=1"), S("Imprimir=1")}));
-        QVERIFY(navigator->Button(TCardNavigator::nbEdit)->isEnabled());
+        QVERIFY(navigator->Button(TNavigateBtn::nbEdit)->isEnabled());
 
         // A failed edit likewise.
         FDb->Exec(S("create trigger NoUpdate before update on Usuarios_Permisos begin select raise(abort, 'sin "
@@ -507,12 +509,12 @@ void TstPermisosUI::postFailureIsShownAndTheWindowStays()
             e->dtsPermiso->click();
             e->btnGuardar->click();
         });
-        navigator->Button(TCardNavigator::nbEdit)->click();
+        navigator->Button(TNavigateBtn::nbEdit)->click();
         QCOMPARE(FBoxes->Boxes().size(), 2);
         QVERIFY2(FBoxes->Last().Text.contains(S("sin cambios")), qPrintable(FBoxes->Last().Text));
         QCOMPARE(Dm()->fdqPermisos->State(), TDataSetState::dsBrowse);
         QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Autorizar=0"), S("Consultar=1"), S("Imprimir=1")}));
-        QVERIFY(navigator->Button(TCardNavigator::nbEdit)->isEnabled());
+        QVERIFY(navigator->Button(TNavigateBtn::nbEdit)->isEnabled());
 
         // Once the database takes writes again, the next Insert opens the window and saves.
         FDb->Exec(S("drop trigger NoInsert"));
@@ -522,7 +524,7 @@ void TstPermisosUI::postFailureIsShownAndTheWindowStays()
             Elegir(e->dlcOpcionPermiso, S("Exportar"));
             e->btnGuardar->click();
         });
-        navigator->Button(TCardNavigator::nbInsert)->click();
+        navigator->Button(TNavigateBtn::nbInsert)->click();
         QCOMPARE(FBoxes->Boxes().size(), 2);
         QCOMPARE(Cards(w->grdPermisosDBCV),
                  (QStringList{S("Autorizar=0"), S("Consultar=1"), S("Exportar=0"), S("Imprimir=1")}));
@@ -562,7 +564,7 @@ void TstPermisosUI::copyDialog()
             d->btnGuardar->click();
             QCOMPARE(d->result(), mrOk);
         });
-        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbCustom)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TNavigateBtn::nbCustom)->click();
         QVERIFY(!frmDuplicarPermisos);
         // Only what was missing was added; the cards are reloaded, the counts are not.
         QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Autorizar=0"), S("Consultar=1"), S("Imprimir=1")}));
@@ -587,7 +589,7 @@ void TstPermisosUI::copyCancelled()
             Elegir(d->lcbUsuario, S("Vendedor"));
             d->btnCancelar->click();
         });
-        w->grdPermisosDBCV->Navigator()->Button(TCardNavigator::nbCustom)->click();
+        w->grdPermisosDBCV->Navigator()->Button(TNavigateBtn::nbCustom)->click();
     });
     QCOMPARE(FDb->Rows(all), before);
 }

@@ -1,9 +1,11 @@
 #include "fUsuariosPermisos.h"
 
+#include "widgets/CardView.h"
 #include "widgets/DBControls.h"
-#include "widgets/DBViews.h"
+#include "widgets/DBNavigator.h"
 #include "widgets/Pictures.h"
 #include "widgets/Styles.h"
+#include "widgets/TileView.h"
 #include "users/ui/dUsuariosPermisos.h"
 #include "users/ui/fDuplicarPermisos.h"
 #include "users/ui/fEditarPermiso.h"
@@ -39,6 +41,25 @@ QLabel *Titulo(const QString &AText, QWidget *AParent)
 
 } // namespace
 
+void ConfigurarTarjetasPermisos(TCardView *AView)
+{
+    AView->SetLayout(TCardView::TLayout::FullWidth);
+    AView->SetCardIndent(4);
+    AView->SetCardBorder(9);
+    AView->SetCellIndent(6);
+    AView->SetFocusedCellColor(QColor(0xD6, 0xE8, 0xF5));
+    AView->SetNoDataColor(QColor(0x6B, 0x6B, 0x6B));
+    AView->SetInlineEditing(false);
+    AView->AddRow(
+        TCardRow(QStringLiteral("Opcion")).Bold().WithColor(QColor(StyleColors::FondoAzulContenido)));
+    AView->AddRow(TCardRow(QStringLiteral("Permiso"), QString(), TCardRowKind::Check));
+    TDBNavigator *navigator = AView->Navigator();
+    navigator->SetVisibleButtons(
+        {TNavigateBtn::nbInsert, TNavigateBtn::nbDelete, TNavigateBtn::nbEdit, TNavigateBtn::nbCustom});
+    navigator->SetCustomButton(Pictures::Duplicar(), QStringLiteral("Copiar permiso de otro usuario"));
+    navigator->SetInfoPanelPattern(QStringLiteral("[RecordIndex] de [RecordCount]"));
+}
+
 TfrmUsuariosPermisos::TfrmUsuariosPermisos(QWidget *AOwner)
     : TXeltaDialog(AOwner, QStringLiteral("Permisos de usuarios"), 824, 581)
 {
@@ -68,15 +89,10 @@ TfrmUsuariosPermisos::TfrmUsuariosPermisos(QWidget *AOwner)
     lcbCategorias->SetListFieldName(QStringLiteral("Categoria"));
     lcbCategorias->SetSyncMode(true);
     grdPermisos = Marco(right, "grdPermisos");
-    grdPermisosDBCV = new TDBCardView(grdPermisos);
+    grdPermisosDBCV = new TCardView(grdPermisos);
     grdPermisosDBCV->setObjectName(QStringLiteral("grdPermisosDBCV"));
-    grdPermisosDBCV->SetFields(QStringLiteral("id_usuariopermiso"), QStringLiteral("Opcion"),
-                               QStringLiteral("Permiso"));
-    grdPermisosDBCV->SetCardBorder(9);
-    TCardNavigator *navigator = grdPermisosDBCV->Navigator();
-    navigator->SetCustomButton(Pictures::Duplicar(), QStringLiteral("Copiar permiso de otro usuario"));
-    navigator->SetInfoPanelPattern(QStringLiteral("[RecordIndex] de [RecordCount]"));
-    navigator->SetOnButtonClick([this](QObject *Sender, int AButtonIndex, bool &ADone) {
+    ConfigurarTarjetasPermisos(grdPermisosDBCV);
+    grdPermisosDBCV->Navigator()->SetOnButtonClick([this](QObject *Sender, int AButtonIndex, bool &ADone) {
         grdPermisosDBCVNavigatorButtonsButtonClick(Sender, AButtonIndex, ADone);
     });
     auto *cardsGrid = new QVBoxLayout(grdPermisos);
@@ -100,11 +116,11 @@ TfrmUsuariosPermisos::TfrmUsuariosPermisos(QWidget *AOwner)
     lcbCategorias->SetListSource(FDm->dtsPermisosCategorias);
     grdPermisosDBCV->SetDataSource(FDm->dtsPermisos);
 
-    connect(grdPermisosDBCV, &TDBCardView::DblClick, this,
+    connect(grdPermisosDBCV, &TCardView::DblClick, this,
             [this] { EventoSeguro([this] { grdPermisosDBCVDblClick(); }); });
     setTabOrder(grdUsuariosDBWEV->FindBox(), grdUsuariosDBWEV->Tiles());
     setTabOrder(grdUsuariosDBWEV->Tiles(), lcbCategorias);
-    setTabOrder(lcbCategorias, grdPermisosDBCV->Cards());
+    setTabOrder(lcbCategorias, grdPermisosDBCV);
 }
 
 TfrmUsuariosPermisos::~TfrmUsuariosPermisos()
@@ -132,17 +148,17 @@ void TfrmUsuariosPermisos::grdPermisosDBCVDblClick()
 void TfrmUsuariosPermisos::grdPermisosDBCVNavigatorButtonsButtonClick(QObject *, int AButtonIndex, bool &ADone)
 {
     ADone = true;
-    switch (AButtonIndex) {
-    case TCardNavigator::nbInsert:
+    switch (TNavigateBtn(AButtonIndex)) {
+    case TNavigateBtn::nbInsert:
         NuevoPermiso();
         break;
-    case TCardNavigator::nbDelete:
+    case TNavigateBtn::nbDelete:
         ADone = false;
         break;
-    case TCardNavigator::nbEdit:
+    case TNavigateBtn::nbEdit:
         ModificarPermiso();
         break;
-    case TCardNavigator::nbCustom:
+    case TNavigateBtn::nbCustom:
         CopiarPermisos();
         break;
     default:

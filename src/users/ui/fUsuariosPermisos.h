@@ -6,11 +6,18 @@
 
 class QFrame;
 class QLabel;
-class TDBCardView;
+class TCardView;
 class TDBTileView;
 class TFDConnection;
 class TLookupComboBox;
 class TdmUsuariosPermisos;
+
+// The permission cards, one per permission, as wide as the view and one
+// under the other: the option as a bold title on a blue band and the
+// permission as a check box, picked and searched rather than typed into.
+// The navigator shows Insert, Delete, Edit and the copy button, and counts
+// "[RecordIndex] de [RecordCount]".
+void ConfigurarTarjetasPermisos(TCardView *AView);
 
 // "Permisos de usuarios": every user as a tile (searched by name as one
 // types), the chosen user's permission categories with their counts, and the
@@ -55,7 +62,7 @@ public:
     QLabel *lblCategorias;
     TLookupComboBox *lcbCategorias;
     QFrame *grdPermisos;
-    TDBCardView *grdPermisosDBCV;
+    TCardView *grdPermisosDBCV;
 
 private:
     void EditarPermiso(bool ANuevo);
