@@ -5,13 +5,13 @@
 
 #include "Screenshots.h"
 
-#include "shell/fDBConfig.h"
 #include "messages/Xelta.Mensajes.h"
 #include "shell/AppStart.h"
-#include "widgets/CardView.h"
 #include "shell/DBConfigApp.h"
+#include "shell/fDBConfig.h"
 #include "tools/Xelta.Strings.h"
 #include "tools/ui/Xelta.Tools.h"
+#include "widgets/CardView.h"
 
 #include <QApplication>
 #include <QTabWidget>

@@ -12,11 +12,6 @@
 #include "platform/FDConnection.h"
 #include "platform/FDQuery.h"
 #include "shell/AppStart.h"
-#include "widgets/DBControls.h"
-#include "widgets/CardView.h"
-#include "widgets/DBNavigator.h"
-#include "widgets/TileView.h"
-#include "widgets/DialogSupport.h"
 #include "users/ui/dUsuariosPermisos.h"
 #include "users/ui/fCambiarPassword.h"
 #include "users/ui/fDuplicarPermisos.h"
@@ -24,6 +19,11 @@
 #include "users/ui/fEditarPermiso.h"
 #include "users/ui/fUsuariosPermisos.h"
 #include "users/ui/uERP.h"
+#include "widgets/CardView.h"
+#include "widgets/DBControls.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/DialogSupport.h"
+#include "widgets/TileView.h"
 
 #include <QAction>
 #include <QApplication>

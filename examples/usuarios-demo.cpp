@@ -9,9 +9,9 @@
 #include "messages/Xelta.Mensajes.h"
 #include "platform/FDConnection.h"
 #include "shell/AppStart.h"
+#include "users/ui/uERP.h"
 #include "widgets/DialogSupport.h"
 #include "widgets/Styles.h"
-#include "users/ui/uERP.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "DBConfigApp.h"
 
 #include "AppStart.h"
-#include "widgets/DialogSupport.h"
 #include "dDBConfig.h"
 #include "fDBConfig.h"
 #include "platform/Exceptions.h"
+#include "widgets/DialogSupport.h"
 
 #include <QApplication>
 

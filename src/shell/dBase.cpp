@@ -1,11 +1,8 @@
 #include "dBase.h"
 
-#include "shell/cli/DiagnosticoConexion.h"
-#include "shell/cli/PruebaConexion.h"
-#include "widgets/Styles.h"
-#include "widgets/WaitCursor.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
+#include "config/Xelta.Crypt.h"
 #include "erp/Xelta.VersionInfo.h"
 #include "erp/uEmpresa.h"
 #include "erp/uGral.h"
@@ -17,9 +14,12 @@
 #include "platform/FDTable.h"
 #include "platform/IniFiles.h"
 #include "platform/Localizer.h"
+#include "shell/cli/DiagnosticoConexion.h"
+#include "shell/cli/PruebaConexion.h"
 #include "users/uBitacora.h"
 #include "users/ui/uERP.h"
-#include "config/Xelta.Crypt.h"
+#include "widgets/Styles.h"
+#include "widgets/WaitCursor.h"
 
 
 namespace {

@@ -1,15 +1,6 @@
 #include "fDBConfig.h"
 
 #include "AppStart.h"
-#include "widgets/DialogSupport.h"
-#include "widgets/ButtonEdit.h"
-#include "widgets/CardView.h"
-#include "widgets/DBNavigator.h"
-#include "shell/cli/DiagnosticoConexion.h"
-#include "widgets/Pictures.h"
-#include "widgets/Styles.h"
-#include "shell/cli/PruebaConexion.h"
-#include "widgets/ToggleSwitch.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "dDBConfig.h"
@@ -19,6 +10,15 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "shell/cli/DiagnosticoConexion.h"
+#include "shell/cli/PruebaConexion.h"
+#include "widgets/ButtonEdit.h"
+#include "widgets/CardView.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/DialogSupport.h"
+#include "widgets/Pictures.h"
+#include "widgets/Styles.h"
+#include "widgets/ToggleSwitch.h"
 
 #include <QCloseEvent>
 #include <QAction>

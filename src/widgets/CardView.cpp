@@ -1,12 +1,12 @@
 #include "CardView.h"
 
+#include "messages/Xelta.Mensajes.h"
+#include "platform/DataSet.h"
+#include "platform/Windows1252.h"
 #include "widgets/DBNavigator.h"
 #include "widgets/DataLink.h"
 #include "widgets/DialogSupport.h"
 #include "widgets/Styles.h"
-#include "messages/Xelta.Mensajes.h"
-#include "platform/DataSet.h"
-#include "platform/Windows1252.h"
 
 #include <QApplication>
 #include <QKeyEvent>

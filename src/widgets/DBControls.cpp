@@ -1,7 +1,7 @@
 #include "DBControls.h"
 
-#include "widgets/DialogSupport.h"
 #include "platform/DataSet.h"
+#include "widgets/DialogSupport.h"
 
 #include <QScopedValueRollback>
 

@@ -1,9 +1,9 @@
 #include "DBNavigator.h"
 
-#include "widgets/DialogSupport.h"
-#include "widgets/Pictures.h"
 #include "messages/Xelta.Mensajes.h"
 #include "platform/DataSet.h"
+#include "widgets/DialogSupport.h"
+#include "widgets/Pictures.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

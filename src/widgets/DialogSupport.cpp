@@ -1,8 +1,8 @@
 #include "DialogSupport.h"
 
-#include "widgets/Styles.h"
 #include "messages/Xelta.Mensajes.h"
 #include "platform/Exceptions.h"
+#include "widgets/Styles.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,9 +1,9 @@
 #include "TileView.h"
 
+#include "platform/DataSet.h"
 #include "widgets/DataLink.h"
 #include "widgets/DialogSupport.h"
 #include "widgets/Styles.h"
-#include "platform/DataSet.h"
 
 #include <QLineEdit>
 #include <QPainter>

@@ -3,8 +3,8 @@
 // second connection or a second file object, as another program sees them.
 #include "SqliteConfig.h"
 #include "TestSupport.h"
-#include "config/Xelta.Config.h"
 #include "config/Xelta.Config.DatosBase.h"
+#include "config/Xelta.Config.h"
 #include "platform/DataSet.h"
 #include "platform/FDQuery.h"
 #include "platform/FormatSettings.h"

@@ -20,8 +20,8 @@
 #include "platform/Localizer.h"
 #include "platform/Notifications.h"
 #include "shell/AppStart.h"
-#include "widgets/Styles.h"
 #include "shell/dDBConfig.h"
+#include "widgets/Styles.h"
 
 #include <QApplication>
 #include <QLabel>

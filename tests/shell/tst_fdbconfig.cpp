@@ -9,20 +9,20 @@
 #include "TdsStandIns.h"
 
 #include "config/Xelta.Crypt.h"
+#include "messages/fWait.h"
 #include "platform/Application.h"
 #include "platform/DataSet.h"
 #include "platform/FDConnection.h"
 #include "platform/FDMemTable.h"
 #include "platform/IniFiles.h"
 #include "shell/AppStart.h"
+#include "shell/cli/PruebaConexion.h"
+#include "shell/dDBConfig.h"
+#include "shell/fDBConfig.h"
 #include "widgets/ButtonEdit.h"
 #include "widgets/CardView.h"
 #include "widgets/DBNavigator.h"
-#include "shell/cli/PruebaConexion.h"
 #include "widgets/ToggleSwitch.h"
-#include "shell/dDBConfig.h"
-#include "shell/fDBConfig.h"
-#include "messages/fWait.h"
 
 #include <QAction>
 #include <QApplication>

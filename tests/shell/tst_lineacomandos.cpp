@@ -12,10 +12,10 @@
 #include "erp/Xelta.VersionInfo.h"
 #include "platform/IniFiles.h"
 #include "shell/AppStart.h"
-#include "widgets/ButtonEdit.h"
-#include "widgets/ToggleSwitch.h"
 #include "shell/dDBConfig.h"
 #include "shell/fDBConfig.h"
+#include "widgets/ButtonEdit.h"
+#include "widgets/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

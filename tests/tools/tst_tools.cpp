@@ -1,9 +1,9 @@
 #include "tools/ui/Xelta.Tools.h"
 
-#include "platform/Exceptions.h"
-#include "platform/FormatSettings.h"
 #include "PeBuilder.h"
 #include "TestSupport.h"
+#include "platform/Exceptions.h"
+#include "platform/FormatSettings.h"
 
 #include <QCursor>
 #include <QDir>

@@ -14,11 +14,11 @@
 #include "platform/FDConnection.h"
 #include "platform/FDQuery.h"
 #include "shell/AppStart.h"
-#include "widgets/DBControls.h"
-#include "widgets/Pictures.h"
 #include "users/ui/fCambiarPassword.h"
 #include "users/ui/fEditarPerfil.h"
 #include "users/ui/uERP.h"
+#include "widgets/DBControls.h"
+#include "widgets/Pictures.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -13,15 +13,15 @@
 #include "platform/DataSet.h"
 #include "platform/FDQuery.h"
 #include "shell/AppStart.h"
-#include "widgets/DBControls.h"
-#include "widgets/CardView.h"
-#include "widgets/DBNavigator.h"
-#include "widgets/TileView.h"
 #include "users/ui/dUsuariosPermisos.h"
 #include "users/ui/fDuplicarPermisos.h"
 #include "users/ui/fEditarPermiso.h"
 #include "users/ui/fUsuariosPermisos.h"
 #include "users/ui/uERP.h"
+#include "widgets/CardView.h"
+#include "widgets/DBControls.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/TileView.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,7 +1,5 @@
 #include "LineaComandos.h"
 
-#include "shell/cli/DiagnosticoConexion.h"
-#include "shell/cli/PruebaConexion.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "config/Xelta.Crypt.h"
@@ -16,6 +14,8 @@
 #include "platform/Format.h"
 #include "platform/IniFiles.h"
 #include "platform/paths/InstallPaths.h"
+#include "shell/cli/DiagnosticoConexion.h"
+#include "shell/cli/PruebaConexion.h"
 
 #include <QDir>
 #include <QFile>

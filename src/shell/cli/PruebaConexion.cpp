@@ -1,10 +1,10 @@
 #include "PruebaConexion.h"
 
-#include "shell/cli/DiagnosticoConexion.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "platform/DataSet.h"
 #include "platform/Exceptions.h"
 #include "platform/FDConnection.h"
+#include "shell/cli/DiagnosticoConexion.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
 #include "Xelta.Usuarios.FireDac.UI.h"
 
+#include "messages/Xelta.Mensajes.h"
 #include "users/ui/fCambiarPassword.h"
 #include "users/ui/fEditarPerfil.h"
 #include "users/ui/fUsuariosPermisos.h"
-#include "messages/Xelta.Mensajes.h"
 
 #include <QCoreApplication>
 

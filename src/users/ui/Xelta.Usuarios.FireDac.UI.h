@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/DialogSupport.h"
 #include "users/Xelta.Usuarios.FireDac.h"
+#include "widgets/DialogSupport.h"
 
 // The database-backed user with its windows: changing one's own password,
 // editing one's own profile, and managing every user's permissions. Each

@@ -1,11 +1,11 @@
 #include "fCambiarPassword.h"
 
-#include "widgets/Pictures.h"
-#include "widgets/Styles.h"
-#include "users/ui/Xelta.Usuarios.FireDac.UI.h"
-#include "users/ui/Xelta.Validacion.h"
 #include "config/Xelta.Crypt.h"
 #include "messages/Xelta.Mensajes.h"
+#include "users/ui/Xelta.Usuarios.FireDac.UI.h"
+#include "users/ui/Xelta.Validacion.h"
+#include "widgets/Pictures.h"
+#include "widgets/Styles.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "fDuplicarPermisos.h"
 
-#include "widgets/DBControls.h"
-#include "users/ui/dUsuariosPermisos.h"
 #include "platform/DataSet.h"
+#include "users/ui/dUsuariosPermisos.h"
+#include "widgets/DBControls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

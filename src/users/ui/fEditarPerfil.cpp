@@ -1,13 +1,13 @@
 #include "fEditarPerfil.h"
 
-#include "widgets/DBControls.h"
-#include "widgets/Styles.h"
-#include "users/Xelta.Usuarios.h"
-#include "users/ui/Xelta.Validacion.h"
-#include "users/ui/dUsuariosPermisos.h"
 #include "platform/DataSet.h"
 #include "platform/FDConnection.h"
 #include "platform/FDQuery.h"
+#include "users/Xelta.Usuarios.h"
+#include "users/ui/Xelta.Validacion.h"
+#include "users/ui/dUsuariosPermisos.h"
+#include "widgets/DBControls.h"
+#include "widgets/Styles.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "fEditarPermiso.h"
 
-#include "widgets/DBControls.h"
-#include "widgets/Styles.h"
 #include "users/ui/Xelta.Validacion.h"
 #include "users/ui/dUsuariosPermisos.h"
+#include "widgets/DBControls.h"
+#include "widgets/Styles.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,17 +1,17 @@
 #include "fUsuariosPermisos.h"
 
+#include "messages/Xelta.Mensajes.h"
+#include "platform/DataSet.h"
+#include "platform/FDQuery.h"
+#include "users/ui/dUsuariosPermisos.h"
+#include "users/ui/fDuplicarPermisos.h"
+#include "users/ui/fEditarPermiso.h"
 #include "widgets/CardView.h"
 #include "widgets/DBControls.h"
 #include "widgets/DBNavigator.h"
 #include "widgets/Pictures.h"
 #include "widgets/Styles.h"
 #include "widgets/TileView.h"
-#include "users/ui/dUsuariosPermisos.h"
-#include "users/ui/fDuplicarPermisos.h"
-#include "users/ui/fEditarPermiso.h"
-#include "messages/Xelta.Mensajes.h"
-#include "platform/DataSet.h"
-#include "platform/FDQuery.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
