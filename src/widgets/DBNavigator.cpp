@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::array<TNavigateBtn, 11> AllButtons{
+constexpr std::array AllButtons{
     TNavigateBtn::nbFirst,  TNavigateBtn::nbPrior,  TNavigateBtn::nbNext, TNavigateBtn::nbLast,
     TNavigateBtn::nbInsert, TNavigateBtn::nbAppend, TNavigateBtn::nbDelete, TNavigateBtn::nbEdit,
     TNavigateBtn::nbPost,   TNavigateBtn::nbCancel, TNavigateBtn::nbCustom};
@@ -90,12 +90,12 @@ QToolButton *TDBNavigator::Button(TNavigateBtn ABtn) const
 
 bool TDBNavigator::ButtonVisible(TNavigateBtn ABtn) const
 {
-    return FVisible[Slot(ABtn)];
+    // Hidden by us, not merely not shown yet (the bar may not be on screen).
+    return !FButtons[Slot(ABtn)]->isHidden();
 }
 
 void TDBNavigator::SetButtonVisible(TNavigateBtn ABtn, bool AValue)
 {
-    FVisible[Slot(ABtn)] = AValue;
     FButtons[Slot(ABtn)]->setVisible(AValue);
 }
 

@@ -85,7 +85,6 @@ private:
 
     TDataLink *FLink;
     std::array<QToolButton *, ButtonCount> FButtons{};
-    std::array<bool, ButtonCount> FVisible{};
     QLabel *FInfo;
     QString FInfoPanelPattern;
     QString FCustomHint;
