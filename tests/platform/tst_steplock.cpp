@@ -19,21 +19,7 @@
 #include <thread>
 
 using TestSupport::FileMode;
-
-namespace {
-
-template <typename Work>
-QString DatabaseErrorOf(Work AWork)
-{
-    try {
-        AWork();
-    } catch (const EDatabaseError &e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
-
-} // namespace
+using TestSupport::MessageOf;
 
 class TestStepLock : public QObject
 {
@@ -79,7 +65,7 @@ private slots:
     {
         TStepLock held(FLock, FGuarded, 5000);
         QString message;
-        std::thread other([&] { message = DatabaseErrorOf([&] { TStepLock(FLock, FGuarded, 300); }); });
+        std::thread other([&] { message = MessageOf<EDatabaseError>([&] { TStepLock(FLock, FGuarded, 300); }); });
         other.join();
         QCOMPARE(message, QStringLiteral("Another program kept %1 locked for more than 0.3 s; the step was not made")
                               .arg(FGuarded));
@@ -122,7 +108,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QVERIFY(QFile::link(target, FLock));
-        const QString message = DatabaseErrorOf([&] { TStepLock(FLock, FGuarded, 1000); });
+        const QString message = MessageOf<EDatabaseError>([&] { TStepLock(FLock, FGuarded, 1000); });
         QVERIFY2(message.startsWith(QStringLiteral("The lock file %1 cannot be used: ").arg(FLock)), qPrintable(message));
         QCOMPARE(QFileInfo::exists(target), !dangling);
         QVERIFY(QFile::remove(FLock));
