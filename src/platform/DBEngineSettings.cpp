@@ -25,9 +25,8 @@ TDBEngineSettings TDBEngineSettings::Load(const QString &AIniFile)
     const QString driver = ini.ReadString(section, QStringLiteral("DriverODBC"), QString());
     if (!driver.isEmpty())
         result.DriverODBC = driver;
-    const int timeout = ini.ReadInteger(section, QStringLiteral("TiempoEspera"), result.TiempoEspera);
-    if (timeout > 0)
-        result.TiempoEspera = timeout;
+    result.TiempoEspera =
+        TiempoEsperaValido(ini.ReadInteger(section, QStringLiteral("TiempoEspera"), result.TiempoEspera));
     const QString tds = ini.ReadString(section, QStringLiteral("VersionTDS"), QString());
     if (!tds.isEmpty())
         result.VersionTDS = tds;
@@ -51,6 +50,18 @@ TDBEngineSettings TDBEngineSettings::Load(const QString &AIniFile)
     if (!ca.isEmpty())
         result.CertificadoCA = QDir::cleanPath(carpeta.absoluteFilePath(ca));
     return result;
+}
+
+int TDBEngineSettings::TiempoEsperaValido(int ASegundos)
+{
+    if (ASegundos <= 0)
+        return TiempoEsperaPredeterminado;
+    return qMin(ASegundos, TiempoEsperaMaximo);
+}
+
+int TDBEngineSettings::TiempoEsperaMs() const
+{
+    return TiempoEsperaValido(TiempoEspera) * 1000;
 }
 
 QString TDBEngineSettings::ArchivoSQLite(const QString &ADatabase) const

@@ -13,8 +13,10 @@ enum class TCifrado { Request, Require, Off };
 // from section Conexion of config.ini (never written by this system).
 //   Motor        SQLServer (default) or SQLite
 //   DriverODBC   ODBC driver name for SQL Server (default FreeTDS)
-//   TiempoEspera login time limit in seconds (default 15; 0 or less, which
-//                ODBC would take as "no limit", also gives 15)
+//   TiempoEspera login time limit in seconds, 1..3600 (default 15; 0 or
+//                less, which ODBC would take as "no limit", also gives 15;
+//                more than 3600 gives 3600). Also how long a writer waits
+//                for a busy SQLite file and a counter step for its lock.
 //   VersionTDS   TDS protocol version, pinned (default 7.4)
 //   Base         SQLite database file for connections given no database,
 //                relative to the folder of config.ini
@@ -31,6 +33,15 @@ struct TDBEngineSettings
     TCifrado Cifrado = TCifrado::Request;
     QString CertificadoCA; // absolute path once loaded; empty: the system's store
     QString Carpeta;       // the folder of config.ini, with its final "/"
+
+    // The range of TiempoEspera. An unbounded wait is never wanted, and in
+    // milliseconds the limit must still fit an int.
+    static constexpr int TiempoEsperaPredeterminado = 15;
+    static constexpr int TiempoEsperaMaximo = 3600;
+    // ASegundos brought into that range as Load does.
+    static int TiempoEsperaValido(int ASegundos);
+    // TiempoEspera in milliseconds, brought into its range first.
+    int TiempoEsperaMs() const;
 
     // The SQLite database file of a connection whose database is ADatabase:
     // that name, relative to the settings folder; without one, Base.

@@ -1,6 +1,7 @@
 #include "FDConnection.h"
 
 #include "DataSet.h"
+#include "RegularFile.h"
 #include "SqlDialect.h"
 #include "SqlServerOdbc.h"
 
@@ -10,6 +11,8 @@
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
+
+#include <unistd.h>
 
 // ---------------------------------------------------------------------------
 // TFDConnectionParams
@@ -118,7 +121,8 @@ void TFDConnection::Open()
 {
     if (Connected())
         return;
-    const TDBEngineSettings settings = FFixedSettings ? *FFixedSettings : TDBEngineSettings::Load();
+    TDBEngineSettings settings = FFixedSettings ? *FFixedSettings : TDBEngineSettings::Load();
+    settings.TiempoEspera = TDBEngineSettings::TiempoEsperaValido(settings.TiempoEspera);
     FColumns.clear();
     FKeys.clear();
     FInTransaction = false;
@@ -135,14 +139,20 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
     PrepareDatabase(QStringLiteral("QODBC"));
     const SqlServerOdbc::TServerAddress address = SqlServerOdbc::ParseServer(FParams.Server());
     const bool exigido = ASettings.Cifrado == TCifrado::Require;
-    // FreeTDS would only say that the connection failed.
-    if (exigido && !QFile(ASettings.ArchivoAutoridades()).open(QIODevice::ReadOnly))
-        RaiseError(QStringLiteral("Cannot read the file of trusted certificate authorities %1")
-                       .arg(ASettings.ArchivoAutoridades()));
+    // FreeTDS would only say that the connection failed, and would wait for
+    // ever on a FIFO in place of the file.
+    if (exigido) {
+        QString razon;
+        const int fd = RegularFile::Open(ASettings.ArchivoAutoridades(), RegularFile::TLinks::Follow, razon);
+        if (fd < 0)
+            RaiseError(QStringLiteral("Cannot read the file of trusted certificate authorities %1: %2")
+                           .arg(ASettings.ArchivoAutoridades(), razon));
+        ::close(fd);
+    }
     quint16 port = address.Port;
     // FreeTDS would spend 16 s looking the instance up, beyond the login limit.
     if (!address.Instance.isEmpty())
-        port = SqlServerOdbc::InstancePort(address.Host, address.Instance, ASettings.TiempoEspera * 1000);
+        port = SqlServerOdbc::InstancePort(address.Host, address.Instance, ASettings.TiempoEsperaMs());
     FDatabase.setDatabaseName(SqlServerOdbc::ConnectionString(ASettings, address.Host, port, FParams.Database(),
                                                              FParams.User_Name(), FParams.Password()));
     FDatabase.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(ASettings.TiempoEspera));
@@ -157,7 +167,7 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
         // refusal can be told apart.
         if (exigido) {
             const QString texto = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-            const int limite = qMin(2000, ASettings.TiempoEspera * 1000);
+            const int limite = qMin(2000, ASettings.TiempoEsperaMs());
             const int cifrado = SqlServerOdbc::PreLoginEncryption(address.Host, port, limite);
             if (cifrado == 2)
                 RaiseError(QStringLiteral("The server does not support encryption, which section Conexion of "
@@ -193,7 +203,7 @@ void TFDConnection::OpenSQLite(const TDBEngineSettings &ASettings)
     PrepareDatabase(QStringLiteral("QSQLITE"));
     FDatabase.setDatabaseName(archivo);
     // A writer waits for another one up to the login time limit.
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ASettings.TiempoEspera * 1000);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ASettings.TiempoEsperaMs());
     if (FReadOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     FDatabase.setConnectOptions(options);

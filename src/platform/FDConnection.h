@@ -72,7 +72,8 @@ public:
     void ClearEngineSettings() { FFixedSettings.reset(); }
     // The engine of the open connection; when closed, the one Open would use.
     TDBEngine Engine() const;
-    // The time limit in seconds (TiempoEspera) of the open connection.
+    // The time limit in seconds (TiempoEspera) of the open connection, in
+    // its range (1..3600), so that in milliseconds it fits an int.
     int TiempoEspera() const { return FTiempoEspera; }
 
     void Open();

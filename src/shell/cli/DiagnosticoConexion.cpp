@@ -47,7 +47,7 @@ QString DiagnosticoConexion(const QString &ATextoDriver, const TDBEngineSettings
         return QStringLiteral("El nombre del servidor %1 tiene un puerto no válido.").arg(Q(AServidor));
     }
     const QString host = Q(address.Host);
-    const int limite = AMotor.TiempoEspera;
+    const int limite = TDBEngineSettings::TiempoEsperaValido(AMotor.TiempoEspera);
 
     if (Has(t, "Qt SQL driver"))
         return QStringLiteral("Falta el controlador de Qt para ODBC (paquete libqt6sql6-odbc).");
