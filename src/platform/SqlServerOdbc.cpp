@@ -2,17 +2,20 @@
 
 #include "DBEngineSettings.h"
 #include "DataSet.h"
+#include "RegularFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,11 +27,13 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -259,86 +264,277 @@ X509 *Handshake(int AFd, SSL *ASsl, const QByteArray &AServerName, Clock::time_p
     return SSL_get0_peer_certificate(ASsl);
 }
 
+// The certificates of a PEM file of authorities, read through RegularFile
+// (OpenSSL would open a FIFO and wait for ever). False when the file cannot
+// be read or holds no certificate.
+bool LoadAuthorities(X509_STORE *AStore, const QString &AFile)
+{
+    constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+    QByteArray pem;
+    QString reason;
+    if (!RegularFile::Read(AFile, kMaxBytes, pem, reason))
+        return false;
+    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), &BIO_free);
+    if (!bio)
+        return false;
+    STACK_OF(X509_INFO) *infos = PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr);
+    if (!infos)
+        return false;
+    int added = 0;
+    for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+        const X509_INFO *info = sk_X509_INFO_value(infos, i);
+        if (info->x509 && X509_STORE_add_cert(AStore, info->x509) == 1)
+            ++added;
+    }
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+    return added > 0;
+}
+
+// The lines of a section, as written.
+QByteArray HostLine(const QString &AHost)
+{
+    return "\thost = " + AHost.toUtf8() + '\n';
+}
+QByteArray CaFileLine(const QString &ACaFile)
+{
+    return "\tca file = " + QFile::encodeName(ACaFile) + '\n';
+}
+
+// What the signal handlers remove: the folder's path (two buffers, so that
+// a handler never sees one half written) and the descriptor that holds it.
+// Plain data only, read with async-signal-safe calls.
+constexpr size_t kFolderMax = 4096;
+constexpr char kConfName[] = "freetds.conf";
+constexpr char kTempName[] = "freetds.conf.new";
+char FolderPaths[2][kFolderMax];
+std::atomic<int> FolderSlot{-1}; // which of FolderPaths names the folder; -1 none
+int FolderFd = -1;
+struct sigaction PreviousActions[3];
+constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the folder if its path still names the folder held by ADirFd.
+void RemoveFolder(int ADirFd, const char *APath)
+{
+    ::unlinkat(ADirFd, kTempName, 0);
+    ::unlinkat(ADirFd, kConfName, 0);
+    struct stat held{};
+    struct stat named{};
+    if (::fstat(ADirFd, &held) == 0 && ::fstatat(AT_FDCWD, APath, &named, AT_SYMLINK_NOFOLLOW) == 0
+        && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        ::rmdir(APath);
+}
+
+// Ctrl-C, SIGTERM, SIGHUP: the folder goes, then what would have happened
+// without us happens.
+void OnSignal(int ASignal)
+{
+    const int saved = errno;
+    const int slot = FolderSlot.exchange(-1);
+    if (slot >= 0)
+        RemoveFolder(FolderFd, FolderPaths[slot]);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        if (kSignals[i] != ASignal)
+            continue;
+        const struct sigaction &previous = PreviousActions[i];
+        if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) {
+            struct sigaction fallback{};
+            fallback.sa_handler = SIG_DFL;
+            ::sigemptyset(&fallback.sa_mask);
+            ::sigaction(ASignal, &fallback, nullptr);
+            // Delivered once this handler returns, the signal being blocked now.
+            ::raise(ASignal);
+        } else if (previous.sa_flags & SA_SIGINFO) {
+            siginfo_t info{};
+            info.si_signo = ASignal;
+            previous.sa_sigaction(ASignal, &info, nullptr);
+        } else {
+            previous.sa_handler(ASignal);
+        }
+    }
+    errno = saved;
+}
+
+void CatchSignals()
+{
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        struct sigaction action{};
+        action.sa_handler = OnSignal;
+        ::sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        if (::sigaction(kSignals[i], nullptr, &PreviousActions[i]) != 0)
+            continue;
+        // A signal ignored on purpose (nohup) stays ignored.
+        if (PreviousActions[i].sa_handler == SIG_IGN && !(PreviousActions[i].sa_flags & SA_SIGINFO))
+            continue;
+        ::sigaction(kSignals[i], &action, nullptr);
+    }
+}
+
 // This process's freetds.conf. FREETDSCONF is set while the program loads,
-// before any thread runs: setenv beside a getenv on another thread is not
-// safe. The folder, of a name nobody can guess and readable by this user
-// only, is made with the first section; every write replaces the whole file
-// by a rename, so FreeTDS never reads half of one.
+// before any thread runs (setenv beside a getenv on another thread is not
+// safe), to "/proc/self/fd/N/freetds.conf": N is a descriptor of this
+// process that holds the private folder, so FreeTDS reads the file in the
+// folder that was made and checked, whatever now stands at its path; and a
+// new folder takes the place of the old one under the same N. Until the
+// first section, N holds /dev/null and FreeTDS finds no file there.
+// The folder, of a name nobody can guess and for this user only, is made
+// with the first section and checked again (owner, mode, type, still at
+// its path) before every use; a folder that fails is left and a new one
+// made. The file is written anew at every use, through the folder's
+// descriptor, and replaced by a rename, so FreeTDS never reads half of one.
 class TFreeTdsConf
 {
 public:
     TFreeTdsConf()
     {
-        const char *tmp = std::getenv("TMPDIR");
-        std::random_device random;
-        char name[40];
-        std::snprintf(name, sizeof name, "/corvana-freetds-%08x%08x", random(), random());
-        FFolder = std::string(tmp && *tmp ? tmp : "/tmp") + name;
-        FFile = FFolder + "/freetds.conf";
+        FolderFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        FFile = "/proc/self/fd/" + std::to_string(FolderFd) + "/" + kConfName;
         ::setenv("FREETDSCONF", FFile.c_str(), 1);
     }
     ~TFreeTdsConf()
     {
-        if (!FMade)
-            return;
-        ::unlink(FFile.c_str());
-        ::rmdir(FFolder.c_str());
+        const int slot = FolderSlot.exchange(-1);
+        if (slot >= 0)
+            RemoveFolder(FolderFd, FolderPaths[slot]);
     }
     QString File() const { return QFile::decodeName(FFile.c_str()); }
+    QString Folder()
+    {
+        const std::lock_guard lock(FMutex);
+        const int slot = FolderSlot.load();
+        return slot >= 0 ? QFile::decodeName(FolderPaths[slot]) : QString();
+    }
 
     QString Section(const QString &AHost, const QString &ACaFile)
     {
-        const QByteArray text = "\thost = " + AHost.toUtf8() + "\n\tca file = " + QFile::encodeName(ACaFile)
-            + "\n\tcheck certificate hostname = yes\n";
+        const QByteArray text = HostLine(AHost) + CaFileLine(ACaFile) + "\tcheck certificate hostname = yes\n";
         const QString name = QStringLiteral("corvana-")
             + QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(16));
         const std::lock_guard lock(FMutex);
-        // Written again when something (a cleaner of old temporary files)
-        // took the file away.
-        if (FSections.count(name) && ::access(FFile.c_str(), F_OK) == 0)
-            return name;
         const bool added = FSections.emplace(name, text).second;
-        if (!Write()) {
+        const int e = HoldSoundFolder() ? Write() : errno;
+        if (e != 0) {
             if (added)
                 FSections.erase(name);
             throw EFDDBEngineException(QStringLiteral("Cannot write the FreeTDS configuration file %1: %2")
-                                           .arg(File(), QString::fromLocal8Bit(std::strerror(errno))));
+                                           .arg(File(), QString::fromLocal8Bit(std::strerror(e))));
         }
         return name;
     }
 
 private:
-    bool Write()
+    // The folder held by FolderFd is this user's alone, and still where it
+    // was made.
+    static bool Sound(int ASlot)
     {
-        // A folder of this name that this process did not make is not used.
-        if (::mkdir(FFolder.c_str(), 0700) == 0)
-            FMade = true;
-        else if (errno != EEXIST || !FMade)
+        struct stat held{};
+        struct stat named{};
+        return ASlot >= 0 && ::fstat(FolderFd, &held) == 0 && S_ISDIR(held.st_mode) && held.st_uid == ::geteuid()
+            && (held.st_mode & 07777) == 0700 && held.st_nlink > 0
+            && ::fstatat(AT_FDCWD, FolderPaths[ASlot], &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    }
+
+    // A sound folder under FolderFd: the one there, or a new one. False with
+    // errno set when none can be made.
+    bool HoldSoundFolder()
+    {
+        const int current = FolderSlot.load();
+        if (Sound(current))
+            return true;
+        if (FolderFd < 0) {
+            errno = EBADF;
             return false;
+        }
+        const char *tmp = std::getenv("TMPDIR");
+        const std::string base = tmp && *tmp ? tmp : "/tmp";
+        std::random_device random;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            char name[48];
+            std::snprintf(name, sizeof name, "/corvana-freetds-%08x%08x%08x", random(), random(), random());
+            const std::string path = base + name;
+            if (path.size() >= kFolderMax) {
+                errno = ENAMETOOLONG;
+                return false;
+            }
+            // Never a folder that exists: only one made here is ours.
+            if (::mkdir(path.c_str(), 0700) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat st{};
+            if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ::fchmod(fd, 0700) != 0) {
+                const int e = fd < 0 ? errno : EPERM;
+                if (fd >= 0)
+                    ::close(fd);
+                errno = e;
+                return false;
+            }
+            // The old folder, ours or not, is left behind: removed only if
+            // it is still ours and where it was.
+            if (current >= 0 && FolderSlot.exchange(-1) >= 0)
+                RemoveFolder(FolderFd, FolderPaths[current]);
+            const int slot = current == 0 ? 1 : 0;
+            std::memcpy(FolderPaths[slot], path.c_str(), path.size() + 1);
+            const bool placed = ::dup3(fd, FolderFd, O_CLOEXEC) == FolderFd;
+            const int e = errno;
+            ::close(fd);
+            if (!placed) {
+                ::rmdir(path.c_str());
+                errno = e;
+                return false;
+            }
+            FolderSlot.store(slot);
+            if (!FCatching) {
+                CatchSignals();
+                FCatching = true;
+            }
+            return true;
+        }
+        errno = EEXIST;
+        return false;
+    }
+
+    // Returns 0 or the error.
+    int Write()
+    {
         QByteArray content;
         for (const auto &[name, text] : FSections)
             content += '[' + name.toUtf8() + "]\n" + text;
-        const std::string temporary = FFile + ".new";
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        ::unlinkat(FolderFd, kTempName, 0);
+        const int fd = ::openat(FolderFd, kTempName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
-            return false;
+            return errno;
         const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
-        const bool closed = ::close(fd) == 0;
-        return written && closed && ::rename(temporary.c_str(), FFile.c_str()) == 0;
+        int e = written ? 0 : (errno ? errno : EIO);
+        if (::close(fd) != 0 && e == 0)
+            e = errno;
+        if (e == 0 && ::renameat(FolderFd, kTempName, FolderFd, kConfName) != 0)
+            e = errno;
+        if (e != 0)
+            ::unlinkat(FolderFd, kTempName, 0);
+        return e;
     }
 
-    std::string FFolder;
     std::string FFile;
-    bool FMade = false;
+    bool FCatching = false;
     std::mutex FMutex;
     std::map<QString, QByteArray> FSections;
 };
 
 TFreeTdsConf FreeTdsConfFile;
 
+// FreeTDS reads its configuration file in pieces of 255 bytes and takes
+// the rest of a longer line as a line of its own.
+constexpr qsizetype kConfLineMax = 255;
+
 // FreeTDS's configuration files end a value at ";" or "#", join blanks and
-// know no quoting: a value that would be read otherwise is refused.
-void CheckConfValue(const QString &AKey, const QString &AValue)
+// know no quoting: a value that would be read otherwise is refused, and so
+// is one whose line (ALine: the line as written, line end included) would
+// be split.
+void CheckConfValue(const QString &AKey, const QString &AValue, const QByteArray &ALine)
 {
     const bool refused = AValue.isEmpty() || AValue != AValue.trimmed() || AValue.contains(QStringLiteral("  "))
         || std::any_of(AValue.begin(), AValue.end(), [](QChar c) {
@@ -350,6 +546,15 @@ void CheckConfValue(const QString &AKey, const QString &AValue)
             QStringLiteral("The value of %1 cannot be passed to the ODBC driver: in its configuration file it must "
                            "not be empty nor hold a line break, two blanks in a row, blanks at either end or one of "
                            "the characters ;#[]").arg(AKey));
+    if (ALine.size() > kConfLineMax)
+        throw EFDDBEngineException(
+            QStringLiteral("The value of %1 cannot be passed to the ODBC driver: its line in the driver's "
+                           "configuration file would take %2 bytes, and the driver reads at most %3 bytes of a line "
+                           "(shorten it by %4 bytes)")
+                .arg(AKey)
+                .arg(ALine.size())
+                .arg(kConfLineMax)
+                .arg(ALine.size() - kConfLineMax));
 }
 
 } // namespace
@@ -501,8 +706,8 @@ int PreLoginEncryption(const QString &AHost, quint16 APort, int ATimeoutMs)
 
 QString TrustSection(const QString &AHost, const QString &ACaFile)
 {
-    CheckConfValue(QStringLiteral("Server"), AHost);
-    CheckConfValue(QStringLiteral("CertificadoCA"), ACaFile);
+    CheckConfValue(QStringLiteral("Server"), AHost, HostLine(AHost));
+    CheckConfValue(QStringLiteral("CertificadoCA"), ACaFile, CaFileLine(ACaFile));
     return FreeTdsConfFile.Section(AHost, ACaFile);
 }
 
@@ -511,12 +716,16 @@ QString FreeTdsConf()
     return FreeTdsConfFile.File();
 }
 
+QString FreeTdsConfFolder()
+{
+    return FreeTdsConfFile.Folder();
+}
+
 TCertificateCheck CheckCertificate(const QString &AHost, quint16 APort, const QString &ACaFile, int ATimeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(qMax(1, ATimeoutMs));
     const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
-    const QByteArray caFile = QFile::encodeName(ACaFile);
-    if (!context || SSL_CTX_load_verify_locations(context.get(), caFile.constData(), nullptr) != 1) {
+    if (!context || !LoadAuthorities(SSL_CTX_get_cert_store(context.get()), ACaFile)) {
         ERR_clear_error();
         return TCertificateCheck::Unknown;
     }

@@ -59,14 +59,23 @@ int PreLoginEncryption(const QString &AHost, quint16 APort, int ATimeoutMs);
 // FreeTDS 1.3 checks a server's certificate (chain and name) only when it
 // is given a file of trusted authorities, and takes that file from a
 // freetds.conf section alone: no connection-string attribute carries it.
-// This process's own freetds.conf (FREETDSCONF, set as the program loads,
-// in a folder of its own) gets one section per host and authorities file:
-// "host", "ca file" and "check certificate hostname = yes". Gives the
-// section's name. Raises EFDDBEngineException when a value cannot be written
-// there (a line break or ";#[]") or the file cannot be written.
+// This process's own freetds.conf gets one section per host and authorities
+// file: "host", "ca file" and "check certificate hostname = yes". Gives the
+// section's name. Raises EFDDBEngineException naming the setting (Server,
+// CertificadoCA), never the value, when a value cannot be written there (a
+// line break, ";#[]", or a line longer than the 255 bytes FreeTDS reads at
+// once), or the file cannot be written.
+// The file lives in a private folder under $TMPDIR (0700, a name nobody can
+// guess), checked before every use (owner, mode, type, still at its path)
+// and replaced by a new folder when the check fails; it is removed at exit
+// and on SIGINT, SIGTERM and SIGHUP, whose usual action then follows.
 QString TrustSection(const QString &AHost, const QString &ACaFile);
-// That freetds.conf.
+// That freetds.conf as FreeTDS finds it: FREETDSCONF, set as the program
+// loads to a path through a descriptor of this process that holds the
+// folder, so that it always names the folder checked last.
 QString FreeTdsConf();
+// The folder's own path; empty before the first section.
+QString FreeTdsConfFolder();
 
 // What the server's certificate is, read from a TLS handshake of our own
 // inside the pre-login exchange: FreeTDS only says that the connection
