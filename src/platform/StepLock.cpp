@@ -27,22 +27,36 @@ constexpr off_t kStep = 1;
                              .arg(ALockFile, QString::fromLocal8Bit(std::strerror(AErrno))));
 }
 
+// The lock file's group and mode are the guarded file's: group members
+// who may write that file may take the lock, and nobody else. Whoever made
+// the lock file (also earlier, before it followed the guarded file) sets
+// them; others can only use it as it is.
+void FollowGuarded(int AFd, const QString &AModeOf)
+{
+    struct stat guarded{};
+    struct stat lock{};
+    if (::stat(QFile::encodeName(AModeOf).constData(), &guarded) != 0 || ::fstat(AFd, &lock) != 0
+        || lock.st_uid != ::geteuid())
+        return;
+    mode_t mode = guarded.st_mode & 0666;
+    if (lock.st_gid != guarded.st_gid && ::fchown(AFd, uid_t(-1), guarded.st_gid) != 0)
+        mode &= ~mode_t(0070); // not a member: the group it has is not the guarded file's
+    if ((lock.st_mode & 07777) != mode)
+        ::fchmod(AFd, mode); // the umask would narrow it
+}
+
 int OpenLockFile(const QString &ALockFile, const QString &AModeOf)
 {
     const QByteArray path = QFile::encodeName(ALockFile);
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
     int fd = ::open(path.constData(), flags);
-    if (fd >= 0 || errno != ENOENT)
-        return fd;
-    struct stat guarded{};
-    const mode_t mode = ::stat(QFile::encodeName(AModeOf).constData(), &guarded) == 0 ? (guarded.st_mode & 0666) : 0600;
-    fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, mode);
-    if (fd >= 0) {
-        ::fchmod(fd, mode); // the umask would narrow it
-        return fd;
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 && errno == EEXIST) // another process created it meanwhile
+            fd = ::open(path.constData(), flags);
     }
-    if (errno == EEXIST) // another process created it meanwhile
-        fd = ::open(path.constData(), flags);
+    if (fd >= 0)
+        FollowGuarded(fd, AModeOf);
     return fd;
 }
 

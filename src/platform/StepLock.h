@@ -9,8 +9,9 @@
 // turn before the holder can take the lock again, so a step never waits
 // behind others for long; the OS releases the lock of a process that ends,
 // however it ends. The lock file is created if missing (never through a
-// symbolic link), with the permission bits of AModeOf, the file it guards,
-// so that whoever may write that file may also take the lock.
+// symbolic link), with the group and permission bits of AModeOf, the file it
+// guards (group write only when that file is group-writable), so that
+// whoever may write that file may also take the lock, whoever created it.
 class TStepLock
 {
 public:
