@@ -203,13 +203,25 @@ std::string KeyPath()
 }
 
 // Whether the group is the suite's own, which may read an installed key.
+// A group of many members needs a larger buffer than the system suggests:
+// it grows until the entry fits (up to a bound no real entry reaches).
 bool IsCorvanaGroup(gid_t AGid)
 {
-    struct group grp{};
-    struct group *found = nullptr;
-    char buf[1024];
-    return ::getgrgid_r(AGid, &grp, buf, sizeof buf, &found) == 0 && found
-           && std::strcmp(found->gr_name, "corvana") == 0;
+    constexpr size_t kMaxBuffer = size_t(64) << 20;
+    const long suggested = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::string buf(suggested > 0 ? size_t(suggested) : size_t(1024), '\0');
+    for (;;) {
+        struct group grp{};
+        struct group *found = nullptr;
+        const int rc = ::getgrgid_r(AGid, &grp, buf.data(), buf.size(), &found);
+        if (rc == ERANGE && buf.size() < kMaxBuffer) {
+            buf.resize(buf.size() * 2);
+            continue;
+        }
+        if (rc == EINTR)
+            continue;
+        return rc == 0 && found && std::strcmp(found->gr_name, "corvana") == 0;
+    }
 }
 
 // An installed key: root's, in the suite's group, which may read it (0640).
