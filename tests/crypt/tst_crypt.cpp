@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <dlfcn.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -773,6 +774,76 @@ private slots:
                                               .arg(key, QStringLiteral("0") + QString::number(mode, 8))
                                         : QString();
         QCOMPARE(child.Finish(), expected);
+    }
+
+    // The suite's group is found by its entry however long that is (a group
+    // of many members): an installed key is created 0640 in it and read
+    // without a warning. The entry lives in a private /etc/group, mounted
+    // over the real one in a mount namespace of the child alone.
+    void corvanaGroupOfManyMembers_data()
+    {
+        QTest::addColumn<int>("members");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("few members, key created") << 3 << false;
+        QTest::newRow("entry past 1024 bytes, key created") << 150 << false;
+        QTest::newRow("entry past 1024 bytes, 0640 key read") << 150 << true;
+        QTest::newRow("entry past 64 KiB, key created") << 9000 << false;
+    }
+    void corvanaGroupOfManyMembers()
+    {
+        QFETCH(int, members);
+        QFETCH(bool, existing);
+        if (::geteuid() != 0)
+            QSKIP("mounting a private /etc/group needs root");
+        if (QProcess::execute(QStringLiteral("unshare"),
+                              {QStringLiteral("-m"), QStringLiteral("mount"), QStringLiteral("--bind"),
+                               QStringLiteral("/etc/group"), QStringLiteral("/etc/group")})
+            != 0)
+            QSKIP("no mount namespace may be made here (unshare -m and mount --bind were refused)");
+        QTemporaryDir dir;
+        gid_t gid = 47000;
+        while (::getgrgid(gid))
+            ++gid;
+        QFile system(QStringLiteral("/etc/group"));
+        QVERIFY(system.open(QIODevice::ReadOnly));
+        QByteArray entries;
+        for (const QByteArray &line : system.readAll().split('\n'))
+            if (!line.isEmpty() && !line.startsWith("corvana:"))
+                entries += line + '\n';
+        QByteArrayList names;
+        for (int i = 0; i < members; ++i)
+            names << "miembro" + QByteArray::number(i).rightJustified(4, '0');
+        const QByteArray corvana = "corvana:x:" + QByteArray::number(gid) + ':' + names.join(',');
+        QCOMPARE(corvana.size() > 1024, members > 10);
+        const QString groupFile = dir.filePath(QStringLiteral("group"));
+        WriteFile(groupFile, entries + corvana + '\n', 0644);
+
+        // The installed settings folder: root:corvana 2750.
+        const QString folder = dir.filePath(QStringLiteral("corvana"));
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, gid), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 02750), 0);
+        const QString key = folder + QStringLiteral("/crypt.key");
+        if (existing) {
+            WriteFile(key, QByteArray(32, 'g'), 0640);
+            QCOMPARE(::chown(QFile::encodeName(key).constData(), 0, gid), 0);
+        }
+
+        QProcess child;
+        child.setProcessEnvironment(EnvWithKeyFile(key));
+        child.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount --bind \"$1\" /etc/group && exec \"$2\" Encrypt \"$3\""), QStringLiteral("sh"),
+                     groupFile, BinDir() + QStringLiteral("/helper_crypt"), kPassword});
+        QVERIFY(child.waitForFinished(60000));
+        const QString errors = QString::fromUtf8(child.readAllStandardError());
+        const ChildResult r = ParseChild(child);
+        QVERIFY2(r.kind == QLatin1String("OK"), qPrintable(r.kind + QLatin1Char(' ') + r.message + errors));
+        QCOMPARE(errors, QString());
+        QCOMPARE(FileMode(key), 0640);
+        struct stat st{};
+        QCOMPARE(::stat(QFile::encodeName(key).constData(), &st), 0);
+        QCOMPARE(st.st_gid, gid);
     }
 
     // The key file is read once per process: a key replaced underneath a

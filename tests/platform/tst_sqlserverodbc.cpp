@@ -2,19 +2,37 @@
 // driver, against stand-ins on loopback (no SQL Server runs here): a closed
 // port, a listener that never answers, a listener that speaks just enough
 // TDS to receive the login record, and a SQL Server Browser stand-in on UDP.
+#include "ShellSettings.h"
 #include "TdsStandIns.h"
 #include "TestCertificates.h"
 #include "TestSupport.h"
 
 #include "platform/DataSet.h"
 #include "platform/FDConnection.h"
+#include "platform/FDQuery.h"
+#include "platform/IniFiles.h"
 #include "platform/SqlServerOdbc.h"
 
+#include "platform/DBEngineSettings.h"
+#include "platform/Exceptions.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -28,12 +46,13 @@ class TSqlServerSettings
 {
 public:
     // AMore: further lines of section Conexion.
-    explicit TSqlServerSettings(const QByteArray &AMore = QByteArray())
+    explicit TSqlServerSettings(const QByteArray &AMore = QByteArray(), const QByteArray &ATiempoEspera = "2")
     {
         QFile file(FDir.FilePath(QStringLiteral("config.ini")));
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write config.ini");
-        file.write("[Conexion]\r\nMotor=SQLServer\r\nDriverODBC=FreeTDS\r\nTiempoEspera=2\r\nVersionTDS=7.4\r\n" + AMore);
+        file.write("[Conexion]\r\nMotor=SQLServer\r\nDriverODBC=FreeTDS\r\nTiempoEspera=" + ATiempoEspera
+                   + "\r\nVersionTDS=7.4\r\n" + AMore);
     }
 
 private:
@@ -89,6 +108,12 @@ private slots:
     void freeTdsChecksTheCertificate();
     void trustSection_data();
     void trustSection();
+    void privateFolderThatChangedIsLeft_data();
+    void privateFolderThatChangedIsLeft();
+    void authoritiesFileThatIsNoRegularFile_data();
+    void authoritiesFileThatIsNoRegularFile();
+    void privateFolderRemovedOnSignal_data();
+    void privateFolderRemovedOnSignal();
     void valueThatCannotBeSentIsRefusedWithoutShowingIt();
     void passwordReachesTheDriverAsOneValue_data();
     void passwordReachesTheDriverAsOneValue();
@@ -101,6 +126,9 @@ private slots:
     void namedInstanceWithNothingOnUdp1434_data();
     void namedInstanceWithNothingOnUdp1434();
     void namedInstanceConnectsByItsPort();
+    void loginLimitRange_data();
+    void loginLimitRange();
+    void hugeLoginLimitDoesNotTimeOutAtOnce();
 };
 
 void TestSqlServerOdbc::initTestCase()
@@ -311,6 +339,20 @@ void TestSqlServerOdbc::trustSection_data()
     QTest::newRow("two blanks") << QStringLiteral("db1") << QStringLiteral("/tmp/a  b.pem") << QStringLiteral("CertificadoCA");
     QTest::newRow("blank at the end") << QStringLiteral("db1") << QStringLiteral("/tmp/ca.pem ") << QStringLiteral("CertificadoCA");
     QTest::newRow("section bracket in the host") << QStringLiteral("db1]") << QStringLiteral("/tmp/ca.pem") << QStringLiteral("Server");
+    // FreeTDS reads 255 bytes of a line at once: "\thost = " + host + "\n".
+    QTest::newRow("host line of 255 bytes") << QString(246, QLatin1Char('h')) << QStringLiteral("/tmp/ca.pem") << QString();
+    QTest::newRow("host line of 256 bytes") << QString(247, QLatin1Char('h')) << QStringLiteral("/tmp/ca.pem")
+                                            << QStringLiteral("Server");
+    QTest::newRow("host with a second line past 255 bytes")
+        << QString(247, QLatin1Char('h')) + QStringLiteral("host = 127.0.0.1,14341") << QStringLiteral("/tmp/ca.pem")
+        << QStringLiteral("Server");
+    QTest::newRow("host of 124 characters in 248 bytes")
+        << QString(124, QChar(0x00f1)) << QStringLiteral("/tmp/ca.pem") << QStringLiteral("Server");
+    // "\tca file = " + path + "\n".
+    QTest::newRow("authorities line of 255 bytes")
+        << QStringLiteral("db1") << QStringLiteral("/") + QString(242, QLatin1Char('c')) << QString();
+    QTest::newRow("authorities line of 256 bytes")
+        << QStringLiteral("db1") << QStringLiteral("/") + QString(243, QLatin1Char('c')) << QStringLiteral("CertificadoCA");
 }
 
 void TestSqlServerOdbc::trustSection()
@@ -327,6 +369,7 @@ void TestSqlServerOdbc::trustSection()
             QVERIFY2(e.Message().startsWith(QStringLiteral("The value of %1 cannot be passed").arg(refusedKey)),
                      qPrintable(e.Message()));
             QVERIFY(!e.Message().contains(file));
+            QVERIFY(!e.Message().contains(host));
         }
         return;
     }
@@ -338,12 +381,204 @@ void TestSqlServerOdbc::trustSection()
     QVERIFY2(text.contains(QStringLiteral("[%1]\n\thost = %2\n\tca file = %3\n\tcheck certificate hostname = yes\n")
                                .arg(name, host, file)),
              qPrintable(text));
-    QCOMPARE(TestSupport::FileMode(QFileInfo(conf).path()), 0700);
+    QCOMPARE(TestSupport::FileMode(SqlServerOdbc::FreeTdsConfFolder()), 0700);
     // Taken away (a cleaner of old temporary files): written again.
     conf.close();
     QVERIFY(conf.remove());
     QCOMPARE(SqlServerOdbc::TrustSection(host, file), name);
     QVERIFY(QFileInfo::exists(SqlServerOdbc::FreeTdsConf()));
+}
+
+// The private folder is checked before every use: once it is gone, or
+// someone else's stands at its path, or its mode changed, a new folder is
+// made and what stands there is neither used nor touched.
+void TestSqlServerOdbc::privateFolderThatChangedIsLeft_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("removed, and another user's folder made in its place") << QStringLiteral("replaced");
+    QTest::newRow("removed, and a link to another folder in its place") << QStringLiteral("link");
+    QTest::newRow("opened to others") << QStringLiteral("mode");
+    QTest::newRow("removed") << QStringLiteral("removed");
+}
+
+void TestSqlServerOdbc::privateFolderThatChangedIsLeft()
+{
+    QFETCH(QString, change);
+    const QString host = QStringLiteral("db-%1").arg(QString::fromLatin1(QTest::currentDataTag()).size());
+    const QString name = SqlServerOdbc::TrustSection(host, QStringLiteral("/tmp/ca.pem"));
+    const QString first = SqlServerOdbc::FreeTdsConfFolder();
+    QVERIFY(!first.isEmpty());
+    const QByteArray planted = "[" + name.toUtf8() + "]\n\thost = 127.0.0.1\n\tport = 14341\n";
+    QTemporaryDir elsewhere;
+    if (change == QLatin1String("mode")) {
+        QCOMPARE(::chmod(QFile::encodeName(first).constData(), 0755), 0);
+    } else {
+        QVERIFY(QDir(first).removeRecursively());
+        QString plantedFolder;
+        if (change == QLatin1String("replaced")) {
+            QVERIFY(QDir().mkdir(first));
+            plantedFolder = first;
+        } else if (change == QLatin1String("link")) {
+            plantedFolder = elsewhere.path();
+            QVERIFY(QFile::link(plantedFolder, first));
+        }
+        if (!plantedFolder.isEmpty()) {
+            QFile conf(plantedFolder + QStringLiteral("/freetds.conf"));
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write(planted);
+            conf.close();
+            if (change == QLatin1String("replaced") && ::geteuid() == 0) {
+                const passwd *nobody = ::getpwnam("nobody");
+                QVERIFY(nobody);
+                QCOMPARE(::chown(QFile::encodeName(first).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+                QCOMPARE(::chown(QFile::encodeName(conf.fileName()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+                QCOMPARE(::chmod(QFile::encodeName(first).constData(), 0700), 0);
+            }
+        }
+    }
+
+    QCOMPARE(SqlServerOdbc::TrustSection(host, QStringLiteral("/tmp/ca.pem")), name);
+    const QString second = SqlServerOdbc::FreeTdsConfFolder();
+    QVERIFY(second != first);
+    QCOMPARE(TestSupport::FileMode(second), 0700);
+    QCOMPARE(QFileInfo(second).ownerId(), ::geteuid());
+    // What FreeTDS reads is ours.
+    QFile conf(SqlServerOdbc::FreeTdsConf());
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    const QByteArray text = conf.readAll();
+    const QByteArray section = "[" + name.toUtf8() + "]\n\thost = " + host.toUtf8() + "\n";
+    QVERIFY2(text.contains(section), text.constData());
+    QVERIFY(!text.contains("14341"));
+    QCOMPARE(QFileInfo(conf).canonicalFilePath(), QFileInfo(second + QStringLiteral("/freetds.conf")).canonicalFilePath());
+    // Nothing of the others' was touched.
+    if (change == QLatin1String("replaced") || change == QLatin1String("link")) {
+        QFile theirs((change == QLatin1String("link") ? elsewhere.path() : first) + QStringLiteral("/freetds.conf"));
+        QVERIFY(theirs.open(QIODevice::ReadOnly));
+        QCOMPARE(theirs.readAll(), planted);
+    }
+    if (change == QLatin1String("link"))
+        QVERIFY(QFile::remove(first));
+    else if (QFileInfo::exists(first))
+        QVERIFY(QDir(first).removeRecursively());
+}
+
+// A FIFO (or a folder) named as the authorities file is refused at once
+// with its reason: reading it would wait for a writer for ever, past the
+// login limit. The program is run as it is used.
+void TestSqlServerOdbc::authoritiesFileThatIsNoRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("it is not a regular file");
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("it is not a regular file");
+    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("it does not exist");
+}
+
+void TestSqlServerOdbc::authoritiesFileThatIsNoRegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestSupport::TShellSettings settings;
+    settings.UseSqlServer(2);
+    const QString ca = settings.FilePath(QStringLiteral("ca.pem"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(ca).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(ca));
+    {
+        TIniFile ini(settings.ConfigIni());
+        ini.WriteString(QStringLiteral("Conexion"), QStringLiteral("Cifrado"), QStringLiteral("require"));
+        ini.WriteString(QStringLiteral("Conexion"), QStringLiteral("CertificadoCA"), ca);
+    }
+    TSilentListener server;
+    settings.SetDB(QStringLiteral("127.0.0.1,%1").arg(server.Port()), QStringLiteral("Corvana"), QStringLiteral("sa"),
+                   QString());
+    QProcess program;
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(TestSupport::BinDir() + QStringLiteral("/corvana-dbconfig"), {QStringLiteral("--probar")});
+    QVERIFY(program.waitForStarted());
+    program.closeWriteChannel();
+    // Bounds a hang: the login limit is 2 s.
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        QFAIL("--probar hung on the authorities file");
+    }
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(errors.contains(QStringLiteral("No se puede leer el archivo de autoridades de certificación \"%1\"").arg(ca)),
+             qPrintable(errors));
+    QCOMPARE(server.Connections(), 0);
+    // In-process, the driver's own text gives the reason.
+    TSqlServerSettings inProcess("Cifrado=require\r\nCertificadoCA=" + QFile::encodeName(ca) + "\r\n");
+    TFDConnection connection;
+    SetParams(connection, QStringLiteral("127.0.0.1,%1").arg(server.Port()));
+    QCOMPARE(OpenError(connection),
+             QStringLiteral("Cannot read the file of trusted certificate authorities %1: %2").arg(ca, reason));
+    QCOMPARE(SqlServerOdbc::CheckCertificate(QStringLiteral("127.0.0.1"), server.Port(), ca, 2000),
+             SqlServerOdbc::TCertificateCheck::Unknown);
+}
+
+// Ctrl-C, SIGTERM or SIGHUP during --probar take the private folder away
+// with the program, which then ends by that signal as usual; so does an
+// ordinary end.
+void TestSqlServerOdbc::privateFolderRemovedOnSignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("no signal: the attempt ends") << 0;
+}
+
+void TestSqlServerOdbc::privateFolderRemovedOnSignal()
+{
+    QFETCH(int, signal);
+    struct sigaction current{};
+    QCOMPARE(::sigaction(signal ? signal : SIGTERM, nullptr, &current), 0);
+    if (current.sa_handler == SIG_IGN)
+        QSKIP("the signal is ignored in this session, and so in the program");
+    TestSupport::TShellSettings settings;
+    settings.UseSqlServer(signal ? 300 : 1);
+    TestSupport::TTestCertificates certificates;
+    {
+        TIniFile ini(settings.ConfigIni());
+        ini.WriteString(QStringLiteral("Conexion"), QStringLiteral("Cifrado"), QStringLiteral("require"));
+        ini.WriteString(QStringLiteral("Conexion"), QStringLiteral("CertificadoCA"), certificates.Autoridad());
+    }
+    TSilentListener server;
+    settings.SetDB(QStringLiteral("127.0.0.1,%1").arg(server.Port()), QStringLiteral("Corvana"), QStringLiteral("sa"),
+                   QString());
+    QTemporaryDir tmp;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    program.setProcessEnvironment(env);
+    program.start(TestSupport::BinDir() + QStringLiteral("/corvana-dbconfig"), {QStringLiteral("--probar")});
+    QVERIFY(program.waitForStarted());
+    program.closeWriteChannel();
+    const auto folders = [&] {
+        return QDir(tmp.path()).entryList({QStringLiteral("corvana-freetds-*")}, QDir::Dirs | QDir::Hidden);
+    };
+    if (signal) {
+        // The folder is made before the driver connects; the login waits.
+        QTRY_VERIFY_WITH_TIMEOUT(server.Connections() > 0, 60000);
+        QCOMPARE(folders().size(), 1);
+        QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+    }
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        QFAIL("the program did not end");
+    }
+    if (signal) {
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        // QProcess gives the signal as the exit code of a crash.
+        QCOMPARE(program.exitCode(), signal);
+    } else {
+        QCOMPARE(program.exitCode(), 1);
+    }
+    QCOMPARE(folders(), QStringList());
 }
 
 void TestSqlServerOdbc::valueThatCannotBeSentIsRefusedWithoutShowingIt()
@@ -527,6 +762,73 @@ void TestSqlServerOdbc::namedInstanceConnectsByItsPort()
     QVERIFY2(message.contains(QStringLiteral("[FreeTDS]")), qPrintable(message));
     QCOMPARE(server.Logins().size(), 1);
     QCOMPARE(server.Logins().first().Database, QStringLiteral("Corvana"));
+}
+
+// TiempoEspera becomes milliseconds in an int: a value read from the file
+// is brought into 1..3600 s, never into "no limit" nor an overflow.
+void TestSqlServerOdbc::loginLimitRange_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("in range") << QByteArray("30") << 30;
+    QTest::newRow("lowest") << QByteArray("1") << 1;
+    QTest::newRow("highest") << QByteArray("3600") << 3600;
+    QTest::newRow("zero") << QByteArray("0") << 15;
+    QTest::newRow("negative") << QByteArray("-5") << 15;
+    QTest::newRow("just past the range") << QByteArray("3601") << 3600;
+    QTest::newRow("first to overflow in ms") << QByteArray("2147484") << 3600;
+    QTest::newRow("largest int") << QByteArray("2147483647") << 3600;
+    QTest::newRow("beyond int") << QByteArray("99999999999") << 15;
+}
+
+void TestSqlServerOdbc::loginLimitRange()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(int, seconds);
+    TSqlServerSettings settings(QByteArray(), written);
+    const TDBEngineSettings loaded = TDBEngineSettings::Load();
+    QCOMPARE(loaded.TiempoEspera, seconds);
+    QCOMPARE(loaded.TiempoEsperaMs(), seconds * 1000);
+}
+
+// A writer waits for a busy SQLite file up to the limit: with a huge
+// TiempoEspera it waits for the holder instead of failing at once.
+void TestSqlServerOdbc::hugeLoginLimitDoesNotTimeOutAtOnce()
+{
+    TestSupport::TempSettingsDir settings;
+    {
+        QFile ini(settings.FilePath(QStringLiteral("config.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Conexion]\r\nMotor=SQLite\r\nBase=huge.sqlite\r\nTiempoEspera=2147484\r\n");
+    }
+    const QString file = settings.FilePath(QStringLiteral("huge.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery(db).exec(QStringLiteral("create table t (x integer)"));
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("begin exclusive")));
+        TFDConnection connection;
+        connection.Open();
+        QCOMPARE(connection.TiempoEspera(), 3600);
+        std::thread releaser([&db] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            QSqlQuery(db).exec(QStringLiteral("commit"));
+        });
+        QString error;
+        try {
+            TFDQuery insert;
+            insert.SetConnection(&connection);
+            insert.ExecSQL(QStringLiteral("insert into t values (1)"));
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        releaser.join();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        connection.Close();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 }
 
 QTEST_GUILESS_MAIN(TestSqlServerOdbc)
