@@ -114,6 +114,7 @@ private slots:
     void authoritiesFileThatIsNoRegularFile();
     void privateFolderRemovedOnSignal_data();
     void privateFolderRemovedOnSignal();
+    void overlongServerRefusedByProbar();
     void valueThatCannotBeSentIsRefusedWithoutShowingIt();
     void passwordReachesTheDriverAsOneValue_data();
     void passwordReachesTheDriverAsOneValue();
@@ -579,6 +580,37 @@ void TestSqlServerOdbc::privateFolderRemovedOnSignal()
         QCOMPARE(program.exitCode(), 1);
     }
     QCOMPARE(folders(), QStringList());
+}
+
+// A server name that would spill into a second line of freetds.conf (and
+// there name another host and port) is refused by --probar, naming the
+// setting, never showing the value; nothing is connected to.
+void TestSqlServerOdbc::overlongServerRefusedByProbar()
+{
+    TestSupport::TShellSettings settings;
+    settings.UseSqlServer(2);
+    TestSupport::TTestCertificates certificates;
+    {
+        TIniFile ini(settings.ConfigIni());
+        ini.WriteString(QStringLiteral("Conexion"), QStringLiteral("Cifrado"), QStringLiteral("require"));
+        ini.WriteString(QStringLiteral("Conexion"), QStringLiteral("CertificadoCA"), certificates.Autoridad());
+    }
+    TSilentListener hidden;
+    const QString server = QString(247, QLatin1Char('s')) + QStringLiteral("host = 127.0.0.1,%1").arg(hidden.Port());
+    settings.SetDB(server, QStringLiteral("Corvana"), QStringLiteral("sa"), QString());
+    QProcess program;
+    program.start(TestSupport::BinDir() + QStringLiteral("/corvana-dbconfig"), {QStringLiteral("--probar")});
+    QVERIFY(program.waitForStarted());
+    program.closeWriteChannel();
+    QVERIFY(program.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(errors.contains(QStringLiteral("El dato Servidor de la conexión es demasiado largo")), qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("The value of Server cannot be passed")), qPrintable(errors));
+    // The heading names the server, as for every failed test; the reason does not.
+    const QString reason = errors.mid(errors.indexOf(QStringLiteral("): El dato")));
+    QVERIFY2(!reason.contains(QString(20, QLatin1Char('s'))), qPrintable(errors));
+    QCOMPARE(hidden.Connections(), 0);
 }
 
 void TestSqlServerOdbc::valueThatCannotBeSentIsRefusedWithoutShowingIt()

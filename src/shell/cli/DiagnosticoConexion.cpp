@@ -78,6 +78,11 @@ QString DiagnosticoConexion(const QString &ATextoDriver, const TDBEngineSettings
                               "el nombre para el que se emitió el certificado (la configuración exige cifrado: clave "
                               "Cifrado=require de la sección Conexion de config.ini).")
             .arg(host);
+    if (Has(t, "cannot be passed to the ODBC driver") && Has(t, "reads at most"))
+        return QStringLiteral("El dato %1 de la conexión es demasiado largo para el archivo de configuración del "
+                              "controlador ODBC, que lee a lo sumo 255 bytes por línea.")
+            .arg(Has(t, "The value of CertificadoCA") ? QStringLiteral("CertificadoCA (sección Conexion de config.ini)")
+                                                       : QStringLiteral("Servidor"));
     if (Has(t, "cannot be passed to the ODBC driver"))
         return QStringLiteral("Un dato de la conexión tiene caracteres que el controlador ODBC no admite.");
     if (address.Host.isEmpty() || Has(t, "Could not find Servername"))
