@@ -6,11 +6,14 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -21,10 +24,37 @@ namespace {
 constexpr off_t kGate = 0;
 constexpr off_t kStep = 1;
 
+// The name of a user or group (AGet: getpwuid_r or getgrgid_r), the
+// number when it has none; the buffer grows for entries of many members.
+template <typename Entry, typename Get, typename Name>
+QString NameOf(unsigned AId, Get AGet, Name AName)
+{
+    std::vector<char> buffer(1024);
+    for (;;) {
+        Entry entry{};
+        Entry *found = nullptr;
+        const int rc = AGet(AId, &entry, buffer.data(), buffer.size(), &found);
+        if (rc == ERANGE && buffer.size() < (size_t(1) << 24)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        return rc == 0 && found ? QString::fromLocal8Bit(AName(*found)) : QString::number(AId);
+    }
+}
+
+// Names the lock file's owner and mode when it exists, so that someone can
+// see whose it is and remove it.
 [[noreturn]] void Raise(const QString &ALockFile, int AErrno)
 {
-    throw EDatabaseError(QStringLiteral("The lock file %1 cannot be used: %2")
-                             .arg(ALockFile, QString::fromLocal8Bit(std::strerror(AErrno))));
+    QString owner;
+    struct stat st{};
+    if (::lstat(QFile::encodeName(ALockFile).constData(), &st) == 0)
+        owner = QStringLiteral(" (owner %1:%2, mode %3)")
+                    .arg(NameOf<passwd>(st.st_uid, ::getpwuid_r, [](const passwd &p) { return p.pw_name; }),
+                         NameOf<group>(st.st_gid, ::getgrgid_r, [](const group &g) { return g.gr_name; }))
+                    .arg(uint(st.st_mode & 07777), 4, 8, QLatin1Char('0'));
+    throw EDatabaseError(QStringLiteral("The lock file %1 cannot be used: %2%3")
+                             .arg(ALockFile, QString::fromLocal8Bit(std::strerror(AErrno)), owner));
 }
 
 // The lock file's group and mode are the guarded file's: group members

@@ -238,8 +238,13 @@ private slots:
             QVERIFY2(rc == 0, qPrintable(output));
             QCOMPARE(output, QStringLiteral("2"));
         } else {
-            // May not write the database: may not take its lock either.
+            // May not write the database: may not take its lock either,
+            // and is told whose the lock file is.
             QVERIFY2(rc != 0, qPrintable(output));
+            QVERIFY2(output.contains(QStringLiteral("The lock file %1 cannot be used: Permission denied (owner %2:%3, "
+                                                    "mode 0640)")
+                                         .arg(lock, QLatin1String(kUserA), QLatin1String(kGroup))),
+                     qPrintable(output));
         }
     }
 };
