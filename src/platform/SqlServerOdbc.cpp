@@ -276,16 +276,22 @@ public:
         FFolder = std::string(tmp && *tmp ? tmp : "/tmp") + name;
         FFile = FFolder + "/freetds.conf";
         ::setenv("FREETDSCONF", FFile.c_str(), 1);
+        // A program that ends without waiting for a blocked login (quick_exit)
+        // runs no destructors of statics.
+        std::at_quick_exit(&TFreeTdsConf::QuitarAlSalir);
     }
-    ~TFreeTdsConf()
+    ~TFreeTdsConf() { Quitar(); }
+    QString File() const { return QFile::decodeName(FFile.c_str()); }
+
+    void Quitar()
     {
         if (!FMade)
             return;
         ::unlink(FFile.c_str());
         ::rmdir(FFolder.c_str());
+        FMade = false;
     }
-    QString File() const { return QFile::decodeName(FFile.c_str()); }
-
+    static void QuitarAlSalir();
     QString Section(const QString &AHost, const QString &ACaFile)
     {
         const QByteArray text = "\thost = " + AHost.toUtf8() + "\n\tca file = " + QFile::encodeName(ACaFile)
@@ -335,6 +341,11 @@ private:
 };
 
 TFreeTdsConf FreeTdsConfFile;
+
+void TFreeTdsConf::QuitarAlSalir()
+{
+    FreeTdsConfFile.Quitar();
+}
 
 // FreeTDS's configuration files end a value at ";" or "#", join blanks and
 // know no quoting: a value that would be read otherwise is refused.
