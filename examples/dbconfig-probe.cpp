@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
         }
         result = EjecutarDBConfig(app, [server, cancelar](TfrmDBConfig *AWindow) {
             QTimer::singleShot(0, AWindow, [AWindow, server, cancelar] {
-                AWindow->txtServidor->setText(server);
+                AWindow->findChild<QLineEdit *>(QStringLiteral("txtServidor"))->setText(server);
                 static QElapsedTimer cancelClick; // read after this handler returns
                 if (cancelar)
                     QTimer::singleShot(500, AWindow, [AWindow] {
@@ -147,7 +147,7 @@ int main(int argc, char *argv[])
                     });
                 QElapsedTimer timer;
                 timer.start();
-                AWindow->btnProbar->click();
+                AWindow->findChild<QPushButton *>(QStringLiteral("btnProbar"))->click();
                 if (!cancelar)
                     std::printf("probar_ms=%lld\n", timer.elapsed());
                 std::fflush(stdout);

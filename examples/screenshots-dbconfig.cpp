@@ -35,8 +35,9 @@ int main(int argc, char *argv[])
     const int run = EjecutarDBConfig(app, [&shots](TfrmDBConfig *AWindow) {
         QTimer::singleShot(0, AWindow, [AWindow, &shots] {
             shots.Save(AWindow, QStringLiteral("dbconfig-base-por-defecto"));
-            AWindow->pclConfiguracion->setCurrentWidget(AWindow->tabBases);
-            AWindow->grdBases->setFocus();
+            auto *paginas = AWindow->findChild<QTabWidget *>(QStringLiteral("pclConfiguracion"));
+            paginas->setCurrentWidget(AWindow->findChild<QWidget *>(QStringLiteral("tabBases")));
+            AWindow->findChild<TCardView *>(QStringLiteral("grdBases"))->setFocus();
             shots.Save(AWindow, QStringLiteral("dbconfig-mult-base"));
             AWindow->close();
         });

@@ -390,13 +390,19 @@ public:
         FolderFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         FFile = "/proc/self/fd/" + std::to_string(FolderFd) + "/" + kConfName;
         ::setenv("FREETDSCONF", FFile.c_str(), 1);
+        // A program that ends without waiting for a blocked login (quick_exit)
+        // runs no destructors of statics.
+        std::at_quick_exit(&TFreeTdsConf::QuitarAlSalir);
     }
-    ~TFreeTdsConf()
+    ~TFreeTdsConf() { Quitar(); }
+
+    void Quitar()
     {
         const int slot = FolderSlot.exchange(-1);
         if (slot >= 0)
             RemoveFolder(FolderFd, FolderPaths[slot]);
     }
+    static void QuitarAlSalir();
     QString File() const { return QFile::decodeName(FFile.c_str()); }
     QString Folder()
     {
@@ -525,6 +531,11 @@ private:
 };
 
 TFreeTdsConf FreeTdsConfFile;
+
+void TFreeTdsConf::QuitarAlSalir()
+{
+    FreeTdsConfFile.Quitar();
+}
 
 // FreeTDS reads its configuration file in pieces of 255 bytes and takes
 // the rest of a longer line as a line of its own.

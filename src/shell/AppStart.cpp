@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
+#include "shell/cli/PruebaConexion.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -152,4 +153,12 @@ QString TSinPantalla::Aviso(int AArgc, char **AArgv)
     return QStringLiteral("%1: no se puede abrir la ventana: %2. Sin pantalla, ejecútelo con xvfb-run -a %1, o use "
                           "las opciones de la línea de órdenes, que no la necesitan (vea %1 --help).")
         .arg(programa, falta);
+}
+
+int FinPrograma(int AResultado)
+{
+    if (TPruebaConexion::EnCurso() == 0)
+        return AResultado;
+    std::fflush(nullptr);
+    std::quick_exit(AResultado);
 }

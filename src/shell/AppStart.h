@@ -54,3 +54,10 @@ void InitApplication(QApplication &AApp, const QString &ATitle);
 void ApplicationTerminate();
 bool ApplicationTerminated();
 void ApplicationResetTerminated();
+
+// The end of a program that ran the window, after its objects are released:
+// gives AResultado back, or, while a connection test abandoned with the
+// window is still blocked in its login, ends the process at once with that
+// status (output flushed, quick_exit handlers run, no destructors of
+// statics: those would wait for the blocked driver).
+int FinPrograma(int AResultado);

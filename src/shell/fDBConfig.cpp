@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -50,12 +51,12 @@ constexpr int ClientHeight = 511;
 constexpr int TopPanelHeight = 73;
 constexpr int BottomSpace = 60;
 constexpr int EditHeight = 23;
+constexpr int MinBoxWidth = 160;
 
-QLabel *Label(const QString &AText, QWidget *AParent, int ALeft, int ATop)
+QLabel *Label(const QString &AName, const QString &AText, QWidget *AParent)
 {
     auto *label = new QLabel(AText, AParent);
-    label->move(ALeft, ATop);
-    label->adjustSize();
+    label->setObjectName(AName);
     return label;
 }
 
@@ -80,6 +81,11 @@ void ConfigurarTarjetasBases(TCardView *AView)
     navigator->SetInfoPanelPattern(QStringLiteral("[RecordIndex] de [RecordCount]"));
     navigator->SetVisibleButtons({TNavigateBtn::nbAppend, TNavigateBtn::nbDelete, TNavigateBtn::nbEdit,
                                   TNavigateBtn::nbPost, TNavigateBtn::nbCancel});
+    navigator->SetButtonName(TNavigateBtn::nbAppend, QStringLiteral("Agregar base"));
+    navigator->SetButtonName(TNavigateBtn::nbDelete, QStringLiteral("Quitar base"));
+    navigator->SetButtonName(TNavigateBtn::nbEdit, QStringLiteral("Editar base"));
+    navigator->SetButtonName(TNavigateBtn::nbPost, QStringLiteral("Aceptar cambios de la base"));
+    navigator->SetButtonName(TNavigateBtn::nbCancel, QStringLiteral("Cancelar cambios de la base"));
 }
 
 TfrmDBConfig::TfrmDBConfig(QWidget *AOwner)
@@ -142,7 +148,6 @@ void TfrmDBConfig::CrearComponentes()
 {
     setObjectName(QStringLiteral("frmDBConfig"));
     setWindowTitle(QStringLiteral("Configurar Conexión a Base de datos"));
-    setFixedSize(ClientWidth, ClientHeight);
     setFont(FuenteSegoe(12));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -152,69 +157,98 @@ void TfrmDBConfig::CrearComponentes()
     // Created first: first in the window's tab order.
     btnGuardar = new QPushButton(Pictures::Guardar(), QStringLiteral("Guardar"), this);
     btnGuardar->setObjectName(QStringLiteral("btnGuardar"));
-    btnGuardar->setGeometry(431, 462, 137, 41);
     btnGuardar->setIconSize(QSize(24, 24));
 
     pnlTop = new QWidget(this);
     pnlTop->setObjectName(QStringLiteral("pnlTop"));
-    pnlTop->setGeometry(0, 0, ClientWidth, TopPanelHeight);
+    pnlTop->setMinimumHeight(TopPanelHeight);
     swiMultibase = new TToggleSwitch(QStringLiteral("Es multibase"), pnlTop);
     swiMultibase->setObjectName(QStringLiteral("swiMultibase"));
-    swiMultibase->move(16, 8);
-    swiMultibase->resize(swiMultibase->sizeHint());
     swiMultibase->SetChecked(false);
-    lblBasesINI = Label(QStringLiteral("Bases.ini"), pnlTop, 16, 46);
+    lblBasesINI = Label(QStringLiteral("lblBasesINI"), QStringLiteral("Bases.ini"), pnlTop);
     bedBasesINI = new TButtonEdit(pnlTop);
     bedBasesINI->setObjectName(QStringLiteral("bedBasesINI"));
-    bedBasesINI->setGeometry(90, 43, 478, EditHeight);
+    bedBasesINI->setMinimumHeight(EditHeight);
     bedBasesINI->SetButtonIcon(Pictures::Folder());
     bedBasesINI->SetButtonHint(QStringLiteral("Elegir la carpeta de bases.ini"));
+    bedBasesINI->SetButtonName(QStringLiteral("Elegir carpeta de bases.ini"));
     bedBasesINI->setEnabled(false);
+    lblBasesINI->setBuddy(bedBasesINI);
+    // Toggle at 16, 8; the folder box at 90, 43 and 8 from the right edge.
+    auto *top = new QGridLayout(pnlTop);
+    top->setContentsMargins(16, 8, 8, 7);
+    top->setHorizontalSpacing(8);
+    top->setVerticalSpacing(8);
+    top->setColumnMinimumWidth(0, 90 - 16 - 8);
+    top->setColumnStretch(1, 1);
+    top->addWidget(swiMultibase, 0, 0, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    top->addWidget(lblBasesINI, 1, 0);
+    top->addWidget(bedBasesINI, 1, 1);
 
     pclConfiguracion = new QTabWidget(this);
     pclConfiguracion->setObjectName(QStringLiteral("pclConfiguracion"));
-    pclConfiguracion->setGeometry(0, TopPanelHeight, ClientWidth, ClientHeight - TopPanelHeight - BottomSpace);
 
     tabBaseDefault = new QWidget;
     tabBaseDefault->setObjectName(QStringLiteral("tabBaseDefault"));
-    lblServidor = Label(QStringLiteral("Servidor:"), tabBaseDefault, 16, 19);
-    lblBase = Label(QStringLiteral("Base:"), tabBaseDefault, 16, 59);
-    lblUsuario = Label(QStringLiteral("Usuario:"), tabBaseDefault, 16, 107);
-    lblClave = Label(QStringLiteral("Clave:"), tabBaseDefault, 16, 147);
+    lblServidor = Label(QStringLiteral("lblServidor"), QStringLiteral("Servidor:"), tabBaseDefault);
+    lblBase = Label(QStringLiteral("lblBase"), QStringLiteral("Base:"), tabBaseDefault);
+    lblUsuario = Label(QStringLiteral("lblUsuario"), QStringLiteral("Usuario:"), tabBaseDefault);
+    lblClave = Label(QStringLiteral("lblClave"), QStringLiteral("Clave:"), tabBaseDefault);
     txtServidor = new QLineEdit(tabBaseDefault);
     txtServidor->setObjectName(QStringLiteral("txtServidor"));
-    txtServidor->setGeometry(68, 16, 333, EditHeight);
     txtBase = new TButtonEdit(tabBaseDefault);
     txtBase->setObjectName(QStringLiteral("txtBase"));
     txtBase->SetButtonIcon(Pictures::Folder());
     txtBase->SetButtonHint(QStringLiteral("Elegir el archivo de la base de datos"));
+    txtBase->SetButtonName(QStringLiteral("Elegir archivo de la base de datos"));
     txtBase->Button()->setVisible(false);
-    txtBase->setGeometry(68, 56, 333, EditHeight);
     txtUsuario = new QLineEdit(tabBaseDefault);
     txtUsuario->setObjectName(QStringLiteral("txtUsuario"));
-    txtUsuario->setGeometry(68, 104, 333, EditHeight);
     txtClave = new TButtonEdit(tabBaseDefault);
     txtClave->setObjectName(QStringLiteral("txtClave"));
-    txtClave->setGeometry(68, 144, 333, EditHeight);
     txtClave->setEchoMode(QLineEdit::Password);
     txtClave->SetButtonIcon(Pictures::Eye(true));
     txtClave->SetButtonHint(QStringLiteral("Mostrar u ocultar la clave"));
+    txtClave->SetButtonName(QStringLiteral("Mostrar clave"));
+    // A screen reader announces each box by its label.
+    const std::pair<QLabel *, QLineEdit *> etiquetas[]{
+        {lblServidor, txtServidor}, {lblBase, txtBase}, {lblUsuario, txtUsuario}, {lblClave, txtClave}};
+    for (const auto &[etiqueta, caja] : etiquetas) {
+        etiqueta->setBuddy(caja);
+        caja->setMinimumSize(MinBoxWidth, EditHeight);
+    }
     btnProbar = new QPushButton(Pictures::ProbarConexion(), QStringLiteral("Probar"), tabBaseDefault);
     btnProbar->setObjectName(QStringLiteral("btnProbar"));
-    btnProbar->setGeometry(431, 16, 137, 63);
     btnProbar->setIconSize(QSize(32, 32));
     lblNotaMotor = new QLabel(QStringLiteral("Servidor, usuario y clave no se usan con la base de datos local "
                                              "(SQLite)."),
                               tabBaseDefault);
     lblNotaMotor->setObjectName(QStringLiteral("lblNotaMotor"));
-    lblNotaMotor->setGeometry(16, 184, ClientWidth - 32, EditHeight);
+    lblNotaMotor->setWordWrap(true);
     lblNotaMotor->setVisible(false);
+    // Labels at 16, the boxes at 68 and 333 wide, "Probar" at the top right
+    // corner, 8 from the edge; the rows 40 to 48 apart as designed.
+    auto *datos = new QGridLayout(tabBaseDefault);
+    datos->setContentsMargins(16, 16, 8, 8);
+    datos->setHorizontalSpacing(8);
+    datos->setVerticalSpacing(17);
+    datos->setColumnMinimumWidth(0, 68 - 16 - 8);
+    datos->setColumnStretch(1, 1);
+    datos->setColumnMinimumWidth(2, 30 - 2 * 8);
+    for (int fila = 0; fila < 4; ++fila) {
+        datos->addWidget(etiquetas[fila].first, fila, 0);
+        datos->addWidget(etiquetas[fila].second, fila, 1);
+    }
+    datos->addWidget(btnProbar, 0, 3, 2, 1, Qt::AlignTop | Qt::AlignRight);
+    datos->addWidget(lblNotaMotor, 4, 0, 1, 4);
+    datos->setRowStretch(5, 1);
     pclConfiguracion->addTab(tabBaseDefault, QStringLiteral("Base por defecto"));
 
     tabBases = new QWidget;
     tabBases->setObjectName(QStringLiteral("tabBases"));
     grdBases = new TCardView(tabBases);
     grdBases->setObjectName(QStringLiteral("grdBases"));
+    grdBases->setAccessibleName(QStringLiteral("Bases de datos"));
     grdBases->setFrameShape(QFrame::NoFrame);
     ConfigurarTarjetasBases(grdBases);
     grdBases->SetDataSource(dmDBConfig->dtsBases);
@@ -223,6 +257,19 @@ void TfrmDBConfig::CrearComponentes()
     auto *margins = new QVBoxLayout(tabBases);
     margins->setContentsMargins(3, 3, 3, 3);
     margins->addWidget(grdBases);
+
+    // The panel on top, the pages, and "Guardar" in the bottom right corner
+    // of the 60 pixels left below them.
+    auto *ventana = new QVBoxLayout(this);
+    ventana->setContentsMargins(0, 0, 0, 0);
+    ventana->setSpacing(0);
+    ventana->addWidget(pnlTop);
+    ventana->addWidget(pclConfiguracion, 1);
+    auto *pie = new QHBoxLayout;
+    pie->setContentsMargins(8, BottomSpace - 41 - 8, 8, 8);
+    pie->addStretch(1);
+    pie->addWidget(btnGuardar);
+    ventana->addLayout(pie);
 
     // Tab order: "Guardar" first; in the first tab Base, Servidor, Clave,
     // Usuario, "Probar".
@@ -247,12 +294,29 @@ void TfrmDBConfig::CrearComponentes()
     connect(txtClave, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::txtClavePropertiesButtonClick));
     connect(txtBase, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::txtBasePropertiesButtonClick));
 
+    AjustarTamano();
     // Centred on the screen.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), size());
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+void TfrmDBConfig::AjustarTamano()
+{
+    // The buttons' designed sizes are their least; a longer caption widens them.
+    btnGuardar->setMinimumSize(btnGuardar->sizeHint().expandedTo(QSize(137, 41)));
+    btnProbar->setMinimumSize(btnProbar->sizeHint().expandedTo(QSize(137, 63)));
+    setFixedSize(QSize(ClientWidth, ClientHeight).expandedTo(layout()->totalMinimumSize()));
+}
+
+bool TfrmDBConfig::event(QEvent *AEvent)
+{
+    // A longer text or another font after construction: grow to fit it.
+    if ((AEvent->type() == QEvent::LayoutRequest || AEvent->type() == QEvent::Show) && layout())
+        AjustarTamano();
+    return QWidget::event(AEvent);
 }
 
 void TfrmDBConfig::swiMultibaseClick()
@@ -321,6 +385,7 @@ void TfrmDBConfig::txtClavePropertiesButtonClick()
     const bool masked = txtClave->echoMode() == QLineEdit::Password;
     txtClave->setEchoMode(masked ? QLineEdit::Normal : QLineEdit::Password);
     txtClave->SetButtonIcon(Pictures::Eye(!masked));
+    txtClave->SetButtonName(masked ? QStringLiteral("Ocultar clave") : QStringLiteral("Mostrar clave"));
 }
 
 void TfrmDBConfig::txtBasePropertiesButtonClick()

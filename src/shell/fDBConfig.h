@@ -25,7 +25,9 @@ void ConfigurarTarjetasBases(TCardView *AView);
 
 // The configurator's window: the stored default connection and the
 // multi-database settings; "Probar" tests the connection on screen, "Guardar"
-// stores everything and ends the program; closing it stores nothing.
+// stores everything and ends the program; closing it stores nothing. Laid
+// out by layouts: the designed size, grown (never shrunk) when the font or
+// the texts need more; not resizable by the user.
 class TfrmDBConfig : public QWidget
 {
     Q_OBJECT
@@ -50,7 +52,14 @@ public:
     // With the embedded engine: picks the database file.
     void txtBasePropertiesButtonClick();
 
-    // Components.
+protected:
+    // Closing during a test drops the test, as "Cancelar" does.
+    void closeEvent(QCloseEvent *AEvent) override;
+    bool event(QEvent *AEvent) override;
+
+private:
+    // Components; tests and tools reach them by their object names, a
+    // screen reader by their accessible names.
     QWidget *pnlTop;
     TToggleSwitch *swiMultibase;
     QLabel *lblBasesINI;
@@ -72,11 +81,6 @@ public:
     TCardView *grdBases;
     QPushButton *btnGuardar;
 
-protected:
-    // Closing during a test drops the test, as "Cancelar" does.
-    void closeEvent(QCloseEvent *AEvent) override;
-
-private:
     // Runs the test on a thread of its own while the wait window shows what
     // is tried and the seconds gone, with "Cancelar". No result when the
     // user cancelled or the window was closed or destroyed meanwhile (then
@@ -86,6 +90,9 @@ private:
     void ActualizarBases();
     void AvisarClavesIlegibles(const QStringList &AMensajes);
     void CrearComponentes();
+    // The window's fixed size: the designed one, or more when the texts and
+    // the font need it.
+    void AjustarTamano();
     // The text boxes as the engine of config.ini uses them.
     void MostrarMotor();
 

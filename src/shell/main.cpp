@@ -37,5 +37,6 @@ int main(int argc, char *argv[])
     FreeXeltaTools();
     FreeXeltaStrings();
     FreeXeltaMsg();
-    return result;
+    // A "Probar" left behind by closing the window is not waited for.
+    return FinPrograma(result);
 }

@@ -1,6 +1,7 @@
 #include "ButtonEdit.h"
 
 #include <QAction>
+#include <QWidget>
 
 TButtonEdit::TButtonEdit(QWidget *AParent)
     : QLineEdit(AParent)
@@ -17,4 +18,14 @@ void TButtonEdit::SetButtonIcon(const QIcon &AIcon)
 void TButtonEdit::SetButtonHint(const QString &AHint)
 {
     FButton->setToolTip(AHint);
+}
+
+void TButtonEdit::SetButtonName(const QString &AName)
+{
+    // The icon button shows no text; the action's text names it.
+    FButton->setText(AName);
+    // The action belongs to the box too; only the button takes the name.
+    for (QObject *boton : FButton->associatedObjects())
+        if (auto *widget = qobject_cast<QWidget *>(boton); widget && widget != this)
+            widget->setAccessibleName(AName);
 }

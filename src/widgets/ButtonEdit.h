@@ -7,7 +7,8 @@ class QAction;
 
 // A text box with a picture button at its right end (a path box with a
 // folder button, a password box with a reveal button). The button is no tab
-// stop: the box is one stop in the tab order.
+// stop: the box is one stop in the tab order; a screen reader finds it as
+// the box's child, by its name.
 class TButtonEdit : public QLineEdit
 {
     Q_OBJECT
@@ -18,6 +19,8 @@ public:
     QAction *Button() const { return FButton; }
     void SetButtonIcon(const QIcon &AIcon);
     void SetButtonHint(const QString &AHint);
+    // What a screen reader announces for the button: its function.
+    void SetButtonName(const QString &AName);
 
 signals:
     void ButtonClick();

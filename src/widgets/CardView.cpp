@@ -8,15 +8,21 @@
 #include "widgets/DialogSupport.h"
 #include "widgets/Styles.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QStyleOptionFrame>
 #include <QValidator>
 
 namespace {
+
+QAccessibleInterface *CardViewAccessibleFactory(const QString &AClassName, QObject *AObject);
 
 const QColor CardBorderColor(0xD0, 0xD0, 0xD0);
 const QColor CurrentBorder(StyleColors::FondoAzulHeaders);
@@ -121,6 +127,10 @@ TCardView::TCardView(QWidget *AParent)
     , FFocusedCellColor(StyleColors::FondoAzulContenido)
     , FNoDataColor(0x80, 0x80, 0x80)
 {
+    [[maybe_unused]] static const bool factory = [] {
+        QAccessible::installFactory(&CardViewAccessibleFactory);
+        return true;
+    }();
     setViewMode(QListView::ListMode);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
@@ -153,6 +163,178 @@ TCardView::TCardView(QWidget *AParent)
 }
 
 TCardView::~TCardView() = default;
+
+namespace {
+
+// One card in the accessibility tree: no object of its own, read live from
+// the view by its model row.
+class TCardAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    TCardAccessible(TCardView *AView, int ACard)
+        : FView(AView)
+        , FCard(ACard)
+    {
+    }
+    int Card() const { return FCard; }
+
+    bool isValid() const override { return FView && FView->model() && FCard < FView->model()->rowCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return FView ? FView->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(FView.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text AText) const override
+    {
+        if (!isValid())
+            return QString();
+        if (AText == QAccessible::Name)
+            return FView->CardName(FCard);
+        if (AText == QAccessible::Description)
+            return FView->CardDescription(FCard);
+        return QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return QRect();
+        const QRect card = FView->visualRect(FView->model()->index(FCard, FView->modelColumn()));
+        return QRect(FView->viewport()->mapToGlobal(card.topLeft()), card.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.selectable = true;
+        state.focusable = true;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const bool current = FView->currentIndex().isValid() && FView->currentIndex().row() == FCard;
+        state.selected = current;
+        state.focused = current && FView->hasFocus();
+        const QRect card = FView->visualRect(FView->model()->index(FCard, FView->modelColumn()));
+        state.invisible = !FView->isVisible() || !FView->viewport()->rect().intersects(card);
+        state.offscreen = state.invisible;
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType AType) override
+    {
+        return AType == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+    void doAction(const QString &AAction) override
+    {
+        if (isValid() && (AAction == pressAction() || AAction == setFocusAction())) {
+            FView->setFocus();
+            FView->SetCurrentCard(FCard);
+        }
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<TCardView> FView;
+    int FCard;
+};
+
+// The view as a list of its cards, then its own child widgets (the
+// viewport with the cell editor, the navigator). The model's cells are not
+// listed: they would show every field, masked ones included.
+class TCardViewAccessible : public QAccessibleWidget
+{
+public:
+    explicit TCardViewAccessible(TCardView *AView)
+        : QAccessibleWidget(AView, QAccessible::List)
+    {
+    }
+    ~TCardViewAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(FCards))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return Cards() + QAccessibleWidget::childCount(); }
+    QAccessibleInterface *child(int AIndex) const override
+    {
+        if (AIndex < 0)
+            return nullptr;
+        return AIndex < Cards() ? Card(AIndex) : QAccessibleWidget::child(AIndex - Cards());
+    }
+    int indexOfChild(const QAccessibleInterface *AChild) const override
+    {
+        if (const auto *card = dynamic_cast<const TCardAccessible *>(AChild))
+            return card->Card() < Cards() ? card->Card() : -1;
+        const int index = QAccessibleWidget::indexOfChild(AChild);
+        return index < 0 ? -1 : index + Cards();
+    }
+    QAccessibleInterface *childAt(int AX, int AY) const override
+    {
+        for (int i = 0; i < Cards(); ++i)
+            if (Card(i)->rect().contains(AX, AY))
+                return Card(i);
+        return QAccessibleWidget::childAt(AX, AY);
+    }
+
+private:
+    TCardView *View() const { return static_cast<TCardView *>(widget()); }
+    int Cards() const { return View()->model() ? View()->model()->rowCount() : 0; }
+    QAccessibleInterface *Card(int ACard) const
+    {
+        if (const QAccessible::Id id = FCards.value(ACard))
+            if (QAccessibleInterface *known = QAccessible::accessibleInterface(id))
+                return known;
+        auto *card = new TCardAccessible(View(), ACard);
+        FCards.insert(ACard, QAccessible::registerAccessibleInterface(card));
+        return card;
+    }
+
+    mutable QHash<int, QAccessible::Id> FCards;
+};
+
+QAccessibleInterface *CardViewAccessibleFactory(const QString &AClassName, QObject *AObject)
+{
+    if (AClassName == QLatin1String("TCardView") && AObject && AObject->isWidgetType())
+        return new TCardViewAccessible(static_cast<TCardView *>(AObject));
+    return nullptr;
+}
+
+} // namespace
+
+void TCardView::SetCurrentCard(int ACard)
+{
+    const QScopedValueRollback<bool> input(FInput, true);
+    if (model() && ACard >= 0 && ACard < model()->rowCount())
+        setCurrentIndex(model()->index(ACard, modelColumn()));
+}
+
+QString TCardView::CardName(int ACard) const
+{
+    if (!model() || FRows.isEmpty())
+        return QString();
+    const int column = Columna(FRows.first().FieldName);
+    return column < 0 ? QString() : model()->index(ACard, column).data().toString();
+}
+
+QString TCardView::CardDescription(int ACard) const
+{
+    QStringList parts;
+    for (int r = 1; model() && r < FRows.size(); ++r) {
+        const TCardRow &row = FRows.at(r);
+        const int column = Columna(row.FieldName);
+        if (row.Kind == TCardRowKind::Masked || column < 0)
+            continue;
+        const QModelIndex index = model()->index(ACard, column);
+        const QString value = row.Kind == TCardRowKind::Check
+            ? (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? tr("Yes") : tr("No"))
+            : index.data().toString();
+        parts << (row.ShowCaption() ? row.Caption + QStringLiteral(": ") + value : value);
+    }
+    return parts.join(QStringLiteral(", "));
+}
 
 TDataSource *TCardView::DataSource() const
 {
@@ -403,6 +585,8 @@ bool TCardView::ShowEditor()
             FEditor->setValidator(new TWindows1252Validator(FEditor));
         FEditor->setEchoMode(row.Kind == TCardRowKind::Masked ? QLineEdit::Password : QLineEdit::Normal);
         FEditor->setFont(RowFont(FFocusedRow));
+        // One box serves every cell: a screen reader names it by the cell.
+        FEditor->setAccessibleName(row.ShowCaption() ? row.Caption : row.FieldName);
         FEditor->setText(field->AsString());
         FEditor->show();
         PlaceEditor();

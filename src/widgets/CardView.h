@@ -92,6 +92,9 @@ private:
 // text typed goes to the field at once, and the record is posted by the
 // navigator or when another card becomes current. With it off, typing
 // searches incrementally in the first row's field.
+// In the accessibility tree the view is a list of one item per card, named
+// by its content (CardName, CardDescription; never a masked value), with
+// the cell editor and the navigator's named buttons beside them.
 class TCardView : public QListView
 {
     Q_OBJECT
@@ -152,6 +155,14 @@ public:
     bool MoveFocusedCell(int ADelta);
     // Toggles the check box of a row of the card of model row ACard.
     void Toggle(int ACard, int ARow);
+    // Makes the card of model row ACard the current one, as a click on it
+    // does (the dataset moves to its record, or refuses).
+    void SetCurrentCard(int ACard);
+    // What a screen reader announces for the card of model row ACard: the
+    // first row's value as its name, the other rows as "Caption: value"
+    // (masked rows left out) as its description.
+    QString CardName(int ACard) const;
+    QString CardDescription(int ACard) const;
 
     // Geometry of a row of a card, in viewport coordinates.
     QRect CellRect(const QRect &ACard, int ARow) const;

@@ -141,10 +141,19 @@ QString TDBNavigator::Hint(TNavigateBtn ABtn)
     return QString();
 }
 
+void TDBNavigator::SetButtonName(TNavigateBtn ABtn, const QString &AName)
+{
+    FNames[Slot(ABtn)] = AName;
+    Retranslate();
+}
+
 void TDBNavigator::Retranslate()
 {
-    for (TNavigateBtn btn : AllButtons)
-        FButtons[Slot(btn)]->setToolTip(btn == TNavigateBtn::nbCustom ? FCustomHint : Hint(btn));
+    for (TNavigateBtn btn : AllButtons) {
+        const QString hint = btn == TNavigateBtn::nbCustom ? FCustomHint : Hint(btn);
+        FButtons[Slot(btn)]->setToolTip(hint);
+        FButtons[Slot(btn)]->setAccessibleName(FNames[Slot(btn)].isEmpty() ? hint : FNames[Slot(btn)]);
+    }
 }
 
 void TDBNavigator::changeEvent(QEvent *AEvent)

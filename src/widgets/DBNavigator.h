@@ -50,6 +50,10 @@ public:
     // Shows these buttons and hides the others.
     void SetVisibleButtons(std::initializer_list<TNavigateBtn> AButtons);
     void SetCustomButton(const QIcon &AIcon, const QString &AHint);
+    // What a screen reader announces for a button (the picture has no
+    // text): by default its hint; AName, when given, says it in the words
+    // of the owner's records ("Agregar base").
+    void SetButtonName(TNavigateBtn ABtn, const QString &AName);
 
     const QString &InfoPanelPattern() const { return FInfoPanelPattern; }
     void SetInfoPanelPattern(const QString &AValue);
@@ -88,6 +92,7 @@ private:
     QLabel *FInfo;
     QString FInfoPanelPattern;
     QString FCustomHint;
+    std::array<QString, ButtonCount> FNames{};
     bool FConfirmDelete = true;
     TButtonClickEvent FOnButtonClick;
 };

@@ -6,6 +6,8 @@
 // With CORVANA_HELPER_CLOSE_DURING_PROBAR=<ms> the window starts "Probar"
 // instead and is closed that many milliseconds later ("closed").
 
+#include "TestSupport.h"
+
 #include "messages/Xelta.Mensajes.h"
 #include "shell/AppStart.h"
 #include "shell/DBConfigApp.h"
@@ -18,6 +20,8 @@
 #include <QTimer>
 
 #include <cstdio>
+
+using TestSupport::Control;
 
 class PrintingPresenter : public TMsgPresenter
 {
@@ -54,7 +58,7 @@ int main(int argc, char *argv[])
                 std::fflush(stdout);
                 AWindow->close();
             });
-            AWindow->btnProbar->click();
+            Control<QPushButton>(AWindow, "btnProbar")->click();
         });
     });
     SetMsgPresenter(nullptr);
@@ -62,5 +66,5 @@ int main(int argc, char *argv[])
     FreeXeltaStrings();
     FreeXeltaMsg();
     std::printf("exit=%d\n", result);
-    return result;
+    return FinPrograma(result);
 }

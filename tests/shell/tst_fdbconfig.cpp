@@ -37,6 +37,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -80,12 +81,12 @@ struct TProgram
     QStringList Cards() const
     {
         QStringList result;
-        const QAbstractItemModel *model = Frm->grdBases->model();
+        const QAbstractItemModel *model = Control<TCardView>(Frm.get(), "grdBases")->model();
         for (int r = 0; r < model->rowCount(); ++r)
             result << model->index(r, Dm->memBases->FieldByName(S("Descripcion"))->Index()).data().toString();
         return result;
     }
-    bool TabBasesEnabled() const { return Frm->pclConfiguracion->isTabEnabled(Frm->pclConfiguracion->indexOf(Frm->tabBases)); }
+    bool TabBasesEnabled() const { return Control<QTabWidget>(Frm.get(), "pclConfiguracion")->isTabEnabled(Control<QTabWidget>(Frm.get(), "pclConfiguracion")->indexOf(Control<QWidget>(Frm.get(), "tabBases"))); }
 };
 
 // The tests' notification service, started and listening.
@@ -120,7 +121,7 @@ struct TStartRun
 };
 
 TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, const QString &AKeyFile = QString(),
-                   bool AWithCxsp = false, int ACloseDuringProbarMs = 0)
+                   bool AWithCxsp = false, int ACloseDuringProbarMs = 0, int ABoundMs = 120000)
 {
     QTemporaryDir dir;
     const QString exe = dir.filePath(S("helper_dbconfigstart"));
@@ -141,8 +142,11 @@ TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, const QSt
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(exe, {});
     TStartRun run;
-    if (!child.waitForFinished(120000)) // bounds a hang, not a speed
+    if (!child.waitForFinished(ABoundMs)) { // bounds a hang, not a speed
+        child.kill();
+        child.waitForFinished();
         return run;
+    }
     run.Output = QString::fromUtf8(child.readAllStandardOutput());
     run.ExitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
     return run;
@@ -221,16 +225,16 @@ private slots:
         QVERIFY(boxes.Boxes().isEmpty());
         QCOMPARE(frm->windowTitle(), CTitle);
         QCOMPARE(frm->size(), QSize(576, 511));
-        QCOMPARE(frm->pclConfiguracion->currentWidget(), frm->tabBaseDefault);
-        QVERIFY(frm->swiMultibase->Checked());
-        QVERIFY(frm->bedBasesINI->isEnabled());
-        QCOMPARE(frm->bedBasesINI->text(), FSettings->BasesDir());
+        QCOMPARE(Control<QTabWidget>(frm, "pclConfiguracion")->currentWidget(), Control<QWidget>(frm, "tabBaseDefault"));
+        QVERIFY(Control<TToggleSwitch>(frm, "swiMultibase")->Checked());
+        QVERIFY(Control<TButtonEdit>(frm, "bedBasesINI")->isEnabled());
+        QCOMPARE(Control<TButtonEdit>(frm, "bedBasesINI")->text(), FSettings->BasesDir());
         QVERIFY(program.TabBasesEnabled());
-        QCOMPARE(frm->txtServidor->text(), S("SRV-01\\SQL2019"));
-        QCOMPARE(frm->txtBase->text(), S("Corvaña"));
-        QCOMPARE(frm->txtUsuario->text(), S("admin"));
-        QCOMPARE(frm->txtClave->text(), S("Clave-Ñ-01"));
-        QCOMPARE(frm->txtClave->echoMode(), QLineEdit::Password);
+        QCOMPARE(Control<QLineEdit>(frm, "txtServidor")->text(), S("SRV-01\\SQL2019"));
+        QCOMPARE(Control<TButtonEdit>(frm, "txtBase")->text(), S("Corvaña"));
+        QCOMPARE(Control<QLineEdit>(frm, "txtUsuario")->text(), S("admin"));
+        QCOMPARE(Control<TButtonEdit>(frm, "txtClave")->text(), S("Clave-Ñ-01"));
+        QCOMPARE(Control<TButtonEdit>(frm, "txtClave")->echoMode(), QLineEdit::Password);
         QCOMPARE(program.Cards(), (QStringList{S("Matriz"), S("Sucursal Norte"), S("Pruebas")}));
         QCOMPARE(program.Dm->memBases->FieldByName(S("Clave"))->AsString(), S("m-1"));
     }
@@ -241,14 +245,14 @@ private slots:
         RecordingPresenter boxes;
         TProgram program;
         TfrmDBConfig *frm = program.Frm.get();
-        QVERIFY(!frm->swiMultibase->Checked());
-        QVERIFY(!frm->bedBasesINI->isEnabled());
+        QVERIFY(!Control<TToggleSwitch>(frm, "swiMultibase")->Checked());
+        QVERIFY(!Control<TButtonEdit>(frm, "bedBasesINI")->isEnabled());
         QVERIFY(!program.TabBasesEnabled());
-        frm->swiMultibase->click();
-        QVERIFY(frm->bedBasesINI->isEnabled());
+        Control<TToggleSwitch>(frm, "swiMultibase")->click();
+        QVERIFY(Control<TButtonEdit>(frm, "bedBasesINI")->isEnabled());
         QVERIFY(program.TabBasesEnabled());
         QCOMPARE(program.Cards(), QStringList());
-        frm->swiMultibase->click();
+        Control<TToggleSwitch>(frm, "swiMultibase")->click();
         QVERIFY(!program.TabBasesEnabled());
         QVERIFY(boxes.Boxes().isEmpty());
     }
@@ -257,11 +261,11 @@ private slots:
     {
         TProgram program;
         TfrmDBConfig *frm = program.Frm.get();
-        QCOMPARE(frm->nextInFocusChain(), static_cast<QWidget *>(frm->btnGuardar));
+        QCOMPARE(frm->nextInFocusChain(), static_cast<QWidget *>(Control<QPushButton>(frm, "btnGuardar")));
         frm->show();
         QApplication::setActiveWindow(frm);
-        frm->txtBase->setFocus();
-        const QList<QWidget *> expected{frm->txtServidor, frm->txtClave, frm->txtUsuario, frm->btnProbar};
+        Control<TButtonEdit>(frm, "txtBase")->setFocus();
+        const QList<QWidget *> expected{Control<QLineEdit>(frm, "txtServidor"), Control<TButtonEdit>(frm, "txtClave"), Control<QLineEdit>(frm, "txtUsuario"), Control<QPushButton>(frm, "btnProbar")};
         for (QWidget *next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -271,7 +275,7 @@ private slots:
     void revealButtonFlipsTheMask()
     {
         TProgram program;
-        TButtonEdit *txtClave = program.Frm->txtClave;
+        TButtonEdit *txtClave = Control<TButtonEdit>(program.Frm.get(), "txtClave");
         txtClave->Button()->trigger();
         QCOMPARE(txtClave->echoMode(), QLineEdit::Normal);
         txtClave->Button()->trigger();
@@ -287,7 +291,7 @@ private slots:
         QVERIFY(service);
         RecordingPresenter boxes;
         TProgram program;
-        program.Frm->btnProbar->click();
+        Control<QPushButton>(program.Frm.get(), "btnProbar")->click();
         QCOMPARE(boxes.Boxes().size(), 1);
         QCOMPARE(boxes.Last().Text, S("Conexión existora"));
         QCOMPARE(boxes.Last().Caption, CTitle);
@@ -308,8 +312,8 @@ private slots:
         RecordingPresenter boxes;
         TProgram program;
         const QString server = S("127.0.0.1,%1").arg(ClosedPort());
-        program.Frm->txtServidor->setText(server);
-        program.Frm->btnProbar->click();
+        Control<QLineEdit>(program.Frm.get(), "txtServidor")->setText(server);
+        Control<QPushButton>(program.Frm.get(), "btnProbar")->click();
         QCOMPARE(boxes.Boxes().size(), 2);
         const RecordingPresenter::Box error = boxes.Boxes().at(0);
         QCOMPARE(error.Flags, MB_ICONERROR);
@@ -333,11 +337,11 @@ private slots:
         {
             TProgram program;
             TfrmDBConfig *frm = program.Frm.get();
-            for (QLineEdit *box : std::initializer_list<QLineEdit *>{frm->txtServidor, frm->txtBase, frm->txtUsuario,
-                                                                     frm->txtClave})
+            for (QLineEdit *box : std::initializer_list<QLineEdit *>{Control<QLineEdit>(frm, "txtServidor"), Control<TButtonEdit>(frm, "txtBase"), Control<QLineEdit>(frm, "txtUsuario"),
+                                                                     Control<TButtonEdit>(frm, "txtClave")})
                 QVERIFY(box->isEnabled());
-            QVERIFY(!frm->lblNotaMotor->isVisibleTo(frm));
-            QVERIFY(!frm->txtBase->Button()->isVisible());
+            QVERIFY(!Control<QLabel>(frm, "lblNotaMotor")->isVisibleTo(frm));
+            QVERIFY(!Control<TButtonEdit>(frm, "txtBase")->Button()->isVisible());
         }
 
         FSettings->UseSQLite();
@@ -347,12 +351,12 @@ private slots:
         RecordingPresenter boxes;
         TProgram program;
         TfrmDBConfig *frm = program.Frm.get();
-        for (QLineEdit *box : std::initializer_list<QLineEdit *>{frm->txtServidor, frm->txtUsuario, frm->txtClave})
+        for (QLineEdit *box : std::initializer_list<QLineEdit *>{Control<QLineEdit>(frm, "txtServidor"), Control<QLineEdit>(frm, "txtUsuario"), Control<TButtonEdit>(frm, "txtClave")})
             QVERIFY(!box->isEnabled());
-        QVERIFY(frm->txtBase->isEnabled());
-        QVERIFY(frm->lblNotaMotor->isVisibleTo(frm));
-        QCOMPARE(frm->lblNotaMotor->text(), S("Servidor, usuario y clave no se usan con la base de datos local (SQLite)."));
-        QVERIFY(frm->txtBase->Button()->isVisible());
+        QVERIFY(Control<TButtonEdit>(frm, "txtBase")->isEnabled());
+        QVERIFY(Control<QLabel>(frm, "lblNotaMotor")->isVisibleTo(frm));
+        QCOMPARE(Control<QLabel>(frm, "lblNotaMotor")->text(), S("Servidor, usuario y clave no se usan con la base de datos local (SQLite)."));
+        QVERIFY(Control<TButtonEdit>(frm, "txtBase")->Button()->isVisible());
 
         // A file in the settings folder is kept relative to it.
         ModalScript dialogs;
@@ -361,10 +365,10 @@ private slots:
             ADialog->selectFile(other);
             static_cast<QDialog *>(ADialog)->done(QDialog::Accepted);
         });
-        frm->txtBase->Button()->trigger();
+        Control<TButtonEdit>(frm, "txtBase")->Button()->trigger();
         QCOMPARE(dialogs.Shown(), QStringList{S("Archivo de la base de datos SQLite")});
-        QCOMPARE(frm->txtBase->text(), S("datos/otra.sqlite"));
-        frm->btnProbar->click();
+        QCOMPARE(Control<TButtonEdit>(frm, "txtBase")->text(), S("datos/otra.sqlite"));
+        Control<QPushButton>(frm, "btnProbar")->click();
         QCOMPARE(boxes.Boxes().size(), 1);
         QCOMPARE(boxes.Last().Text, S("Conexión existora"));
     }
@@ -413,8 +417,8 @@ private slots:
         const QByteArray before = ReadAll(file);
         RecordingPresenter boxes;
         TProgram program;
-        program.Frm->txtBase->setText(base);
-        program.Frm->btnProbar->click();
+        Control<TButtonEdit>(program.Frm.get(), "txtBase")->setText(base);
+        Control<QPushButton>(program.Frm.get(), "btnProbar")->click();
         QCOMPARE(boxes.Boxes().size(), 2);
         const QString expected = S("Ocurrio un problema al conectarse a la base de datos (SRV-01\\SQL2019)\r\n\r\n"
                                    "Mensaje de error (sistema): \"")
@@ -440,7 +444,7 @@ private slots:
         TProgram program;
         TfrmDBConfig *frm = program.Frm.get();
         const QString server = S("127.0.0.1,%1").arg(silent.Port());
-        frm->txtServidor->setText(server);
+        Control<QLineEdit>(frm, "txtServidor")->setText(server);
 
         int ticks = 0;
         QTimer ticker;
@@ -454,14 +458,14 @@ private slots:
             QVERIFY(wait);
             QVERIFY(wait->isVisible());
             shown = wait->Msg();
-            buttonsOff = !frm->btnProbar->isEnabled() && !frm->btnGuardar->isEnabled();
+            buttonsOff = !Control<QPushButton>(frm, "btnProbar")->isEnabled() && !Control<QPushButton>(frm, "btnGuardar")->isEnabled();
             ticksAtCancel = ticks;
             auto *cancel = wait->findChild<QPushButton *>(S("btnCancelar"));
             QVERIFY(cancel);
             QCOMPARE(cancel->text(), S("Cancelar"));
             cancel->click();
         });
-        frm->btnProbar->click();
+        Control<QPushButton>(frm, "btnProbar")->click();
         ticker.stop();
 
         QVERIFY2(shown.startsWith(S("Probando la conexión con %1…\n").arg(server)), qPrintable(shown));
@@ -469,8 +473,8 @@ private slots:
         QVERIFY2(ticksAtCancel > 0, "no timer fired while the test waited");
         QVERIFY(boxes.Boxes().isEmpty());
         QVERIFY(!frm->findChild<TfrmWait *>());
-        QVERIFY(frm->btnProbar->isEnabled());
-        QVERIFY(frm->btnGuardar->isEnabled());
+        QVERIFY(Control<QPushButton>(frm, "btnProbar")->isEnabled());
+        QVERIFY(Control<QPushButton>(frm, "btnGuardar")->isEnabled());
         // Returned before the attempt ended: it is still running, abandoned.
         const QList<TPruebaConexion *> running = program.Dm->findChildren<TPruebaConexion *>();
         QCOMPARE(running.size(), 1);
@@ -485,8 +489,8 @@ private slots:
     }
 
     // Closing the window while a test runs ends the wait as "Cancelar" does;
-    // releasing the program then waits for the attempt (bounded by the login
-    // limit) instead of leaving it running against freed objects.
+    // releasing the window and the data module does not wait for the
+    // attempt, which runs out by itself within the login limit.
     void closingTheWindowDuringATest()
     {
         FSettings->UseSqlServer(3);
@@ -498,17 +502,146 @@ private slots:
             TfrmDBConfig *frm = program.Frm.get();
             frm->show();
             QTimer::singleShot(300, frm, [frm] { frm->close(); });
-            frm->btnProbar->click();
+            Control<QPushButton>(frm, "btnProbar")->click();
             QVERIFY(!frm->isVisible());
             QVERIFY(!frm->findChild<TfrmWait *>());
             QCOMPARE(program.Dm->findChildren<TPruebaConexion *>().size(), 1);
         }
+        QCOMPARE(TPruebaConexion::EnCurso(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(TPruebaConexion::EnCurso(), 0, 30000);
         QVERIFY(boxes.Boxes().isEmpty());
+    }
 
-        // The program as it runs: the window closed during "Probar" ends the
-        // run normally, without a box.
-        const TStartRun run = RunStart(*FSettings, true, QString(), false, 300);
+    // The program as it runs: closing the window during "Probar" against a
+    // server that never answers ends the process without waiting out the
+    // login limit (here far beyond the wait below), with its exit status, and
+    // the private freetds.conf folder (made for Cifrado=require) is removed.
+    void closingDuringProbarEndsTheProcess_data()
+    {
+        QTest::addColumn<QString>("cifrado");
+        QTest::newRow("request") << S("request");
+        QTest::newRow("require, private freetds.conf") << S("require");
+    }
+    void closingDuringProbarEndsTheProcess()
+    {
+        QFETCH(QString, cifrado);
+        FSettings->UseSqlServer(600);
+        TIniFile(FSettings->ConfigIni()).WriteString(S("Conexion"), S("Cifrado"), cifrado);
+        if (cifrado == S("require")) {
+            const QString ca = FSettings->FilePath(S("ca.pem"));
+            QFile f(ca);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n");
+            f.close();
+            TIniFile(FSettings->ConfigIni()).WriteString(S("Conexion"), S("CertificadoCA"), ca);
+        }
+        TSilentListener silent;
+        FSettings->SetDB(S("127.0.0.1,%1").arg(silent.Port()), S("Corvana"), S("sa"), S("x"));
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const EnvScope tmpdir("TMPDIR", tmp.path().toLocal8Bit());
+        const TStartRun run = RunStart(*FSettings, true, QString(), false, 1500, 60000);
         QCOMPARE(run.Output, S("window\nclosed\nexit=0\n"));
+        QCOMPARE(run.ExitCode, 0);
+        QTRY_VERIFY(silent.Connections() >= 1);
+        QCOMPARE(QDir(tmp.path()).entryList({S("corvana-freetds-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    }
+
+    // The window on its layouts: every label and control lies inside its
+    // parent, has room for its text (its size hint) and neither overlaps
+    // nor touches another control; at the designed size with scale 1, 1.5
+    // and 2 (this test run again as a child with QT_SCALE_FACTOR), and grown
+    // to fit longer texts.
+    void layoutFitsEveryControl_data()
+    {
+        QTest::addColumn<QByteArray>("scale");
+        QTest::addColumn<bool>("longTexts");
+        QTest::newRow("scale 1") << QByteArray("1") << false;
+        QTest::newRow("scale 1.5") << QByteArray("1.5") << false;
+        QTest::newRow("scale 2") << QByteArray("2") << false;
+        QTest::newRow("long texts") << QByteArray("1") << true;
+    }
+    void layoutFitsEveryControl()
+    {
+        QFETCH(QByteArray, scale);
+        QFETCH(bool, longTexts);
+        const QByteArray current = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR") : "1";
+        if (current != scale) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(S("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {S("layoutFitsEveryControl:") + S(QTest::currentDataTag())});
+            QVERIFY(child.waitForFinished(120000)); // bounds a hang, not a speed
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestFDBConfig::layoutFitsEveryControl("), output.constData());
+            return;
+        }
+        FSettings->UseSQLite(); // the note below the boxes shows
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        if (longTexts) {
+            Control<QLabel>(frm, "lblServidor")->setText(S("Nombre o dirección del servidor de SQL Server, con su instancia:"));
+            Control<QLabel>(frm, "lblBasesINI")->setText(S("Carpeta de la lista de bases (bases.ini):"));
+            Control<QPushButton>(frm, "btnProbar")->setText(S("Probar la conexión ahora"));
+            Control<QPushButton>(frm, "btnGuardar")->setText(S("Guardar todo y salir del configurador"));
+            Control<QLabel>(frm, "lblNotaMotor")->setText(Control<QLabel>(frm, "lblNotaMotor")->text().repeated(3));
+        }
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        QApplication::processEvents();
+        if (longTexts)
+            QVERIFY2(frm->width() > 576, qPrintable(QString::number(frm->width())));
+        else
+            QCOMPARE(frm->size(), QSize(576, 511));
+        QVERIFY(frm->minimumSize() == frm->maximumSize()); // not resizable
+
+        auto *pages = Control<QTabWidget>(frm, "pclConfiguracion");
+        for (const char *page : {"tabBaseDefault", "tabBases"}) {
+            pages->setCurrentWidget(Control<QWidget>(frm, page));
+            QApplication::processEvents();
+            QList<QWidget *> shown;
+            for (QWidget *w : frm->findChildren<QWidget *>()) {
+                static const QRegularExpression ours(S("^(pnl|pcl|tab|lbl|txt|bed|btn|swi|grd)[A-Z]"));
+                if (w->isVisible() && ours.match(w->objectName()).hasMatch())
+                    shown << w;
+            }
+            for (QToolButton *b : Control<TCardView>(frm, "grdBases")->Navigator()->findChildren<QToolButton *>())
+                if (b->isVisible())
+                    shown << b;
+            QVERIFY(shown.size() >= (QByteArray(page) == "tabBases" ? 9 : 15));
+            for (QWidget *w : shown) {
+                const QString what = S("%1 %2 at scale %3").arg(w->objectName(), w->toolTip(), QString::fromLatin1(scale));
+                QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(what + S(" lies outside its parent")));
+                auto *label = qobject_cast<QLabel *>(w);
+                if (label && label->wordWrap()) {
+                    QVERIFY2(w->height() >= label->heightForWidth(w->width()), qPrintable(what + S(" is cut")));
+                } else if (label || qobject_cast<QAbstractButton *>(w)) {
+                    QVERIFY2(w->width() >= w->sizeHint().width() && w->height() >= w->sizeHint().height(),
+                             qPrintable(what + S(" is cut")));
+                } else if (w->minimumSizeHint().isValid()) {
+                    QVERIFY2(w->width() >= w->minimumSizeHint().width() && w->height() >= w->minimumSizeHint().height(),
+                             qPrintable(what + S(" is cut")));
+                }
+                // Containers may meet their neighbours; controls keep apart.
+                const bool container = w->objectName().startsWith(S("pnl")) || w->objectName().startsWith(S("pcl"))
+                    || w->objectName().startsWith(S("tab"));
+                for (QWidget *other : shown) {
+                    if (other == w || other->parentWidget() != w->parentWidget())
+                        continue;
+                    const QRect area = container ? w->geometry() : w->geometry().adjusted(-1, -1, 1, 1);
+                    QVERIFY2(!area.intersects(other->geometry()),
+                             qPrintable(what + S(" overlaps or touches ") + other->objectName() + S(" ")
+                                        + other->toolTip()));
+                }
+            }
+        }
+        QVERIFY(boxes.Boxes().isEmpty());
     }
 
     void guardarWritesEverythingAndEnds()
@@ -518,8 +651,8 @@ private slots:
         RecordingPresenter boxes;
         TProgram program;
         TfrmDBConfig *frm = program.Frm.get();
-        frm->swiMultibase->SetChecked(true);
-        frm->bedBasesINI->setText(FSettings->BasesDir());
+        Control<TToggleSwitch>(frm, "swiMultibase")->SetChecked(true);
+        Control<TButtonEdit>(frm, "bedBasesINI")->setText(FSettings->BasesDir());
         TFDMemTable *mem = program.Dm->memBases;
         for (const QStringList &b : CThreeBases) {
             mem->Append();
@@ -527,11 +660,11 @@ private slots:
                 mem->Fields(i)->SetAsString(b.at(i));
             mem->Post();
         }
-        frm->txtServidor->setText(S("nuevo\\SQL"));
-        frm->txtBase->setText(S("Base2"));
-        frm->txtUsuario->setText(S("usuario2"));
-        frm->txtClave->setText(S("nueva-clave"));
-        frm->btnGuardar->click();
+        Control<QLineEdit>(frm, "txtServidor")->setText(S("nuevo\\SQL"));
+        Control<TButtonEdit>(frm, "txtBase")->setText(S("Base2"));
+        Control<QLineEdit>(frm, "txtUsuario")->setText(S("usuario2"));
+        Control<TButtonEdit>(frm, "txtClave")->setText(S("nueva-clave"));
+        Control<QPushButton>(frm, "btnGuardar")->click();
         QVERIFY(boxes.Boxes().isEmpty());
         QVERIFY(ApplicationTerminated());
 
@@ -556,7 +689,7 @@ private slots:
         FSettings->SetBases(false, {});
         RecordingPresenter boxes;
         TProgram program;
-        program.Frm->btnGuardar->click();
+        Control<QPushButton>(program.Frm.get(), "btnGuardar")->click();
         QVERIFY(ApplicationTerminated());
         const TIniFile config(FSettings->ConfigIni());
         QCOMPARE(config.ReadString(S("Bases"), S("Multibase"), QString()), S("0"));
@@ -574,8 +707,8 @@ private slots:
             RecordingPresenter boxes;
             TProgram program;
             program.Frm->show();
-            program.Frm->swiMultibase->SetChecked(false);
-            program.Frm->txtServidor->setText(S("otro"));
+            Control<TToggleSwitch>(program.Frm.get(), "swiMultibase")->SetChecked(false);
+            Control<QLineEdit>(program.Frm.get(), "txtServidor")->setText(S("otro"));
             program.Dm->memBases->First();
             program.Dm->memBases->Delete();
             QVERIFY(program.Frm->close());
@@ -599,9 +732,9 @@ private slots:
         program.Dm->memBases->Append();
         program.Dm->memBases->FieldByName(S("Descripcion"))->SetAsString(S("Matriz"));
         program.Dm->memBases->Post();
-        program.Frm->bedBasesINI->setText(notAFolder);
-        program.Frm->txtServidor->setText(S("no-se-guarda"));
-        program.Frm->btnGuardar->click();
+        Control<TButtonEdit>(program.Frm.get(), "bedBasesINI")->setText(notAFolder);
+        Control<QLineEdit>(program.Frm.get(), "txtServidor")->setText(S("no-se-guarda"));
+        Control<QPushButton>(program.Frm.get(), "btnGuardar")->click();
         QCOMPARE(boxes.Boxes().size(), 1);
         QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
         QCOMPARE(boxes.Last().Text, S("Unable to write to %1/bases.ini").arg(notAFolder));
@@ -633,19 +766,19 @@ private slots:
             ADialog->setDirectory(other);
             static_cast<QDialog *>(ADialog)->done(QDialog::Accepted);
         });
-        frm->bedBasesINI->Button()->trigger();
+        Control<TButtonEdit>(frm, "bedBasesINI")->Button()->trigger();
         QCOMPARE(title, S("Abrir bases.ini"));
         QCOMPARE(label, S("Bases.ini"));
         QCOMPARE(filter, S("Bases.ini (bases.ini)"));
         QCOMPARE(mode, QFileDialog::Directory);
-        QCOMPARE(frm->bedBasesINI->text(), other);
+        QCOMPARE(Control<TButtonEdit>(frm, "bedBasesINI")->text(), other);
 
         // The list shown is that of the stored settings, reloaded also after
         // a cancel; the dialog opens on the folder of the bases.ini in use,
         // with Spanish texts and columns wide enough for them.
         TIniFile(FSettings->BasesIni()).WriteString(S("Nueva"), S("Servidor"), S("x"));
         QVERIFY(QDir().mkpath(FSettings->BasesDir() + S("/respaldo")));
-        frm->bedBasesINI->setText(FSettings->BasesDir());
+        Control<TButtonEdit>(frm, "bedBasesINI")->setText(FSettings->BasesDir());
         QString opened, folderType;
         QStringList headers, clipped;
         OnNextDialog(dialogs, [&](QFileDialog *ADialog) {
@@ -666,29 +799,29 @@ private slots:
             }
             ADialog->reject();
         });
-        frm->bedBasesINI->Button()->trigger();
+        Control<TButtonEdit>(frm, "bedBasesINI")->Button()->trigger();
         QCOMPARE(opened, FSettings->BasesDir());
         QCOMPARE(folderType, S("Carpeta"));
         QCOMPARE(headers, (QStringList{S("Nombre"), S("Tamaño"), S("Tipo"), S("Última modificación")}));
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(S(", "))));
-        QCOMPARE(frm->bedBasesINI->text(), FSettings->BasesDir());
+        QCOMPARE(Control<TButtonEdit>(frm, "bedBasesINI")->text(), FSettings->BasesDir());
         QCOMPARE(program.Cards().size(), 4);
 
         // Without a folder in the box: the one chosen last, else the
         // settings folder, never the working directory.
-        frm->bedBasesINI->setText(QString());
+        Control<TButtonEdit>(frm, "bedBasesINI")->setText(QString());
         OnNextDialog(dialogs, [&](QFileDialog *ADialog) {
             opened = ADialog->directory().absolutePath();
             ADialog->reject();
         });
-        frm->bedBasesINI->Button()->trigger();
+        Control<TButtonEdit>(frm, "bedBasesINI")->Button()->trigger();
         QCOMPARE(opened, other);
         QVERIFY(QDir(other).removeRecursively());
         OnNextDialog(dialogs, [&](QFileDialog *ADialog) {
             opened = ADialog->directory().absolutePath();
             ADialog->reject();
         });
-        frm->bedBasesINI->Button()->trigger();
+        Control<TButtonEdit>(frm, "bedBasesINI")->Button()->trigger();
         QCOMPARE(opened + S("/"), Application::SettingsDir());
         QCOMPARE(dialogs.Shown(), QStringList(4, S("Abrir bases.ini")));
         QCOMPARE(dialogs.Unexpected(), 0);
@@ -706,9 +839,9 @@ private slots:
             TProgram program;
             TfrmDBConfig *frm = program.Frm.get();
             frm->show();
-            frm->pclConfiguracion->setCurrentWidget(frm->tabBases);
+            Control<QTabWidget>(frm, "pclConfiguracion")->setCurrentWidget(Control<QWidget>(frm, "tabBases"));
             TFDMemTable *mem = program.Dm->memBases;
-            TCardView *cards = frm->grdBases;
+            TCardView *cards = Control<TCardView>(frm, "grdBases");
 
             QVERIFY(mem->Locate(S("Descripcion"), S("Pruebas")));
             cards->Navigator()->BtnClick(TNavigateBtn::nbDelete);
@@ -721,7 +854,7 @@ private slots:
             cards->Navigator()->BtnClick(TNavigateBtn::nbPost);
             QCOMPARE(program.Cards(), (QStringList{S("Matriz"), S("Sucursal Sur")}));
 
-            frm->btnGuardar->click();
+            Control<QPushButton>(frm, "btnGuardar")->click();
             QCOMPARE(boxes.Boxes().size(), 1);
             QVERIFY(ApplicationTerminated());
         }
@@ -743,15 +876,15 @@ private slots:
             TProgram program;
             TfrmDBConfig *frm = program.Frm.get();
             frm->show();
-            frm->swiMultibase->click();
-            frm->pclConfiguracion->setCurrentWidget(frm->tabBases);
+            Control<TToggleSwitch>(frm, "swiMultibase")->click();
+            Control<QTabWidget>(frm, "pclConfiguracion")->setCurrentWidget(Control<QWidget>(frm, "tabBases"));
             QCOMPARE(program.Cards(), QStringList());
-            TCardView *cards = frm->grdBases;
+            TCardView *cards = Control<TCardView>(frm, "grdBases");
             cards->Navigator()->BtnClick(TNavigateBtn::nbAppend);
             QTest::keyClicks(cards->Editor(), S("Oeste"));
             TypeInCell(cards, 1, S("srv-oeste"));
             cards->Navigator()->BtnClick(TNavigateBtn::nbPost);
-            frm->btnGuardar->click();
+            Control<QPushButton>(frm, "btnGuardar")->click();
             QVERIFY(ApplicationTerminated());
             QVERIFY(boxes.Boxes().isEmpty());
         }
@@ -787,8 +920,8 @@ private slots:
         TProgram program;
         TfrmDBConfig *frm = program.Frm.get();
         frm->show();
-        frm->pclConfiguracion->setCurrentWidget(frm->tabBases);
-        TCardView *cards = frm->grdBases;
+        Control<QTabWidget>(frm, "pclConfiguracion")->setCurrentWidget(Control<QWidget>(frm, "tabBases"));
+        TCardView *cards = Control<TCardView>(frm, "grdBases");
         cards->Navigator()->BtnClick(TNavigateBtn::nbAppend);
         QTest::keyClicks(cards->Editor(), description);
         TypeInCell(cards, 1, S("srv-sur"));
@@ -798,8 +931,8 @@ private slots:
         QVERIFY2(boxes.Last().Text.startsWith(message), qPrintable(boxes.Last().Text));
         QCOMPARE(program.Dm->memBases->State(), TDataSetState::dsInsert);
 
-        frm->txtServidor->setText(S("no-se-guarda"));
-        frm->btnGuardar->click();
+        Control<QLineEdit>(frm, "txtServidor")->setText(S("no-se-guarda"));
+        Control<QPushButton>(frm, "btnGuardar")->click();
         QCOMPARE(boxes.Boxes().size(), 2);
         QVERIFY2(boxes.Last().Text.startsWith(message), qPrintable(boxes.Last().Text));
         QVERIFY(!ApplicationTerminated());
@@ -817,8 +950,8 @@ private slots:
         TIniFile(FSettings->BasesIni()).EraseSection(S("Pruebas"));
         const QByteArray config = ReadAll(FSettings->ConfigIni());
         const QByteArray bases = ReadAll(FSettings->BasesIni());
-        program.Frm->txtServidor->setText(S("no-se-guarda"));
-        program.Frm->btnGuardar->click();
+        Control<QLineEdit>(program.Frm.get(), "txtServidor")->setText(S("no-se-guarda"));
+        Control<QPushButton>(program.Frm.get(), "btnGuardar")->click();
         QCOMPARE(boxes.Boxes().size(), 1);
         QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
         QVERIFY2(boxes.Last().Text.startsWith(S("%1 cambió desde que se cargó la lista de bases").arg(FSettings->BasesIni())),
@@ -857,15 +990,15 @@ private slots:
                      qPrintable(text));
         QVERIFY(!text.contains(S("Sucursal Norte")));
         QVERIFY(!text.contains(storedDb.mid(4, 12)) && !text.contains(storedMatriz.mid(4, 12)));
-        QCOMPARE(frm->txtClave->text(), QString());
-        QCOMPARE(frm->txtServidor->text(), S("SRV-01\\SQL2019"));
-        QCOMPARE(frm->txtUsuario->text(), S("admin"));
+        QCOMPARE(Control<TButtonEdit>(frm, "txtClave")->text(), QString());
+        QCOMPARE(Control<QLineEdit>(frm, "txtServidor")->text(), S("SRV-01\\SQL2019"));
+        QCOMPARE(Control<QLineEdit>(frm, "txtUsuario")->text(), S("admin"));
         QCOMPARE(program.Cards(), (QStringList{S("Matriz"), S("Sucursal Norte"), S("Pruebas")}));
         QVERIFY(program.Dm->memBases->Locate(S("Descripcion"), S("Sucursal Norte")));
         QCOMPARE(program.Dm->memBases->FieldByName(S("Clave"))->AsString(), S("n-2"));
 
-        frm->txtClave->setText(S("clave-nueva"));
-        frm->btnGuardar->click();
+        Control<TButtonEdit>(frm, "txtClave")->setText(S("clave-nueva"));
+        Control<QPushButton>(frm, "btnGuardar")->click();
         QVERIFY(ApplicationTerminated());
         QCOMPARE(boxes.Boxes().size(), 1);
         QCOMPARE(TXeltaCrypt::Decrypt(TIniFile(FSettings->ConfigIni()).ReadString(S("DB"), S("Clave"), QString())),
@@ -953,9 +1086,9 @@ private slots:
             table->FieldByName(S("Clave"))->SetAsString(password);
             table->Post();
         } else {
-            program.Frm->txtClave->setText(password);
+            Control<TButtonEdit>(program.Frm.get(), "txtClave")->setText(password);
         }
-        program.Frm->btnGuardar->click();
+        Control<QPushButton>(program.Frm.get(), "btnGuardar")->click();
         if (message.isEmpty()) {
             QVERIFY(boxes.Boxes().isEmpty());
             QVERIFY(ApplicationTerminated());
@@ -978,7 +1111,7 @@ private slots:
         FSettings->SetBases(true, CThreeBases);
         RecordingPresenter boxes;
         TProgram program;
-        TDBNavigator *nav = program.Frm->grdBases->Navigator();
+        TDBNavigator *nav = Control<TCardView>(program.Frm.get(), "grdBases")->Navigator();
         auto *info = nav->findChild<QLabel *>();
         QVERIFY(info);
         QCOMPARE(info->text(), S("1 de 3"));

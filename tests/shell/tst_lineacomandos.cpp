@@ -713,13 +713,13 @@ private slots:
             dmDBConfig = dm.get();
             auto frm = std::make_unique<TfrmDBConfig>();
             frmDBConfig = frm.get();
-            frm->swiMultibase->SetChecked(multibase);
-            frm->bedBasesINI->setText(shared);
-            frm->txtServidor->setText(S("SRV-01\\SQL2019"));
-            frm->txtBase->setText(S("Corvaña"));
-            frm->txtUsuario->setText(S("admin"));
+            Control<TToggleSwitch>(frm.get(), "swiMultibase")->SetChecked(multibase);
+            Control<TButtonEdit>(frm.get(), "bedBasesINI")->setText(shared);
+            Control<QLineEdit>(frm.get(), "txtServidor")->setText(S("SRV-01\\SQL2019"));
+            Control<TButtonEdit>(frm.get(), "txtBase")->setText(S("Corvaña"));
+            Control<QLineEdit>(frm.get(), "txtUsuario")->setText(S("admin"));
             if (!password.isNull())
-                frm->txtClave->setText(password);
+                Control<TButtonEdit>(frm.get(), "txtClave")->setText(password);
             frm->btnGuardarClick();
             QVERIFY(ApplicationTerminated());
             QVERIFY(boxes.Boxes().isEmpty());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -23,6 +24,18 @@ QString MessageOf(F AWork)
         return e.Message();
     }
     return QStringLiteral("<no exception>");
+}
+
+// A window's control of type T by its object name, as tools outside the
+// window find it; a missing one ends the test program (the window's
+// structure is broken, nothing after it can be trusted).
+template <typename T>
+T *Control(const QObject *AWindow, const char *AName)
+{
+    T *control = AWindow->findChild<T *>(QString::fromLatin1(AName));
+    if (!control)
+        qFatal("no control %s of type %s", AName, T::staticMetaObject.className());
+    return control;
 }
 
 // The folder where the program, the tests and the crypt library are built.

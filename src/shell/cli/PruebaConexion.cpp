@@ -9,6 +9,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 // Any SQLite file would open; the suite's databases are told by their
@@ -76,22 +80,58 @@ TResultadoPrueba ProbarConexion(const TDatosPrueba &ADatos)
     return resultado;
 }
 
+namespace {
+std::atomic<int> GEnCurso{0};
+}
+
+// Shared by the object and its thread; whichever ends last frees it.
+struct TPruebaConexion::TEstado
+{
+    std::mutex Candado;
+    // Null once the object is gone: the thread then tells nobody.
+    TPruebaConexion *Dueno = nullptr;
+    TResultadoPrueba Resultado;
+    std::atomic<bool> Lista{false};
+};
+
 TPruebaConexion::TPruebaConexion(const TDatosPrueba &ADatos, QObject *AOwner)
     : QObject(AOwner)
+    , FEstado(std::make_shared<TEstado>())
 {
-    FHilo = std::thread([this, ADatos] {
-        FResultado = ProbarConexion(ADatos);
-        FLista.store(true);
-        // Delivered on the owner's thread; dropped if the object is gone
-        // (its destructor waits for this thread first).
-        QMetaObject::invokeMethod(this, &TPruebaConexion::Fin, Qt::QueuedConnection);
-    });
+    FEstado->Dueno = this;
+    ++GEnCurso;
+    std::thread([estado = FEstado, ADatos] {
+        TResultadoPrueba resultado = ProbarConexion(ADatos);
+        const std::lock_guard candado(estado->Candado);
+        estado->Resultado = std::move(resultado);
+        estado->Lista.store(true);
+        --GEnCurso;
+        // Delivered on the owner's thread; the lock keeps the owner alive
+        // until the call is queued, and a queued call dies with its object.
+        if (estado->Dueno)
+            QMetaObject::invokeMethod(estado->Dueno, &TPruebaConexion::Fin, Qt::QueuedConnection);
+    }).detach();
 }
 
 TPruebaConexion::~TPruebaConexion()
 {
-    if (FHilo.joinable())
-        FHilo.join();
+    const std::lock_guard candado(FEstado->Candado);
+    FEstado->Dueno = nullptr;
+}
+
+bool TPruebaConexion::Lista() const
+{
+    return FEstado->Lista.load();
+}
+
+const TResultadoPrueba &TPruebaConexion::Resultado() const
+{
+    return FEstado->Resultado;
+}
+
+int TPruebaConexion::EnCurso()
+{
+    return GEnCurso.load();
 }
 
 void TPruebaConexion::Abandonar()

@@ -5,8 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
-#include <thread>
+#include <memory>
 
 // The values of one connection test, taken on the user-interface thread
 // (the password deciphered there: the crypt library is not asked from
@@ -51,9 +50,10 @@ struct TResultadoPrueba
 TResultadoPrueba ProbarConexion(const TDatosPrueba &ADatos);
 
 // One test on a thread of its own. Terminada is emitted on the owner's
-// thread when the result is in. The destructor waits for the thread: an
-// attempt ends by itself within the login limit, and nothing the thread
-// uses belongs to anyone else.
+// thread when the result is in. The thread owns what it uses (a copy of the
+// values, its own connection, the shared result), so nothing waits for it:
+// released before the attempt ends, the object lets the attempt run out by
+// itself within the login limit, and its result is dropped.
 class TPruebaConexion : public QObject
 {
     Q_OBJECT
@@ -63,22 +63,26 @@ public:
     explicit TPruebaConexion(const TDatosPrueba &ADatos, QObject *AOwner = nullptr);
     ~TPruebaConexion() override;
 
-    bool Lista() const { return FLista.load(); }
+    bool Lista() const;
     // Valid once Lista().
-    const TResultadoPrueba &Resultado() const { return FResultado; }
+    const TResultadoPrueba &Resultado() const;
 
     // Nobody waits for the result any more: it is dropped, and the object
     // frees itself when the attempt ends.
     void Abandonar();
 
+    // Attempts of this process still blocked in their connection, released
+    // or not: at the program's end they are left to the operating system.
+    static int EnCurso();
+
 signals:
     void Terminada();
 
 private:
+    struct TEstado;
+
     void Fin();
 
-    TResultadoPrueba FResultado;
-    std::atomic<bool> FLista{false};
+    std::shared_ptr<TEstado> FEstado;
     bool FAbandonada = false;
-    std::thread FHilo;
 };

@@ -1,0 +1,419 @@
+#!/usr/bin/python3
+"""The configurator driven as a user with a screen reader drives it: the real
+program (corvana-dbconfig of the bin folder) on a virtual X server, under a
+private session bus with its accessibility bus, found and worked only through
+the AT-SPI tree (names and roles, actions, text), on a demo settings folder of
+its own per test. The results are read back from config.ini and bases.ini.
+
+Run by CTest from the bin folder (CORVANA_BIN_DIR names it otherwise). Skips
+(status 77) only when the accessibility bus cannot be started; a missing tool
+or package is a failure that names scripts/setup.
+"""
+
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+BIN = os.environ.get("CORVANA_BIN_DIR") or os.getcwd()
+PROGRAM = os.path.join(BIN, "corvana-dbconfig")
+TITLE = "Configurar Conexión a Base de datos"
+SKIP = 77
+
+
+def fail_setup(what):
+    print(f"e2e_dbconfig: {what}; run scripts/setup", file=sys.stderr)
+    sys.exit(1)
+
+
+def outer():
+    """Starts Xvfb, then runs this script again under dbus-run-session on that
+    display, so the session bus (and the accessibility bus it starts) sees it."""
+    for tool in ("Xvfb", "dbus-run-session"):
+        if not shutil.which(tool):
+            fail_setup(f"{tool} is missing")
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    display = b""
+    with os.fdopen(read_fd, "rb") as r:
+        display = r.readline().strip()
+    if not display:
+        xvfb.kill()
+        fail_setup("Xvfb did not start")
+    env = dict(os.environ, DISPLAY=":" + display.decode(), CORVANA_E2E_INNER="1")
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    env.pop("AT_SPI_BUS_ADDRESS", None)
+    try:
+        return subprocess.call(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__)] + sys.argv[1:],
+                               env=env)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def accessibility_bus():
+    """The accessibility bus's address from the session bus (which starts its
+    launcher); None with the reason when it cannot be had."""
+    try:
+        out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                              "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"],
+                             capture_output=True, text=True, timeout=30)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        return None, str(e)
+    if out.returncode != 0 or "unix:" not in out.stdout:
+        return None, (out.stderr or out.stdout).strip()
+    return out.stdout.strip(), ""
+
+
+if __name__ == "__main__" and not os.environ.get("CORVANA_E2E_INNER"):
+    sys.exit(outer())
+
+address, why = accessibility_bus()
+if address is None:
+    print(f"e2e_dbconfig: SKIP: the accessibility bus cannot be started: {why}", file=sys.stderr)
+    sys.exit(SKIP)
+
+# pyatspi calls GObject methods that newer bindings call deprecated.
+warnings.simplefilter("ignore", DeprecationWarning)
+try:
+    import pyatspi  # noqa: E402
+except ImportError:
+    fail_setup("python3-pyatspi is missing")
+
+
+def read_ini(path):
+    """Sections and keys as the suite's reader sees them: names without case,
+    the first of each wins; the file's sections in order."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    text = raw[2:].decode("utf-16-le") if raw.startswith(b"\xff\xfe") else raw.decode("utf-8", "replace")
+    sections, order, current = {}, [], None
+    for line in text.replace("\r\n", "\n").replace("\r", "\n").split("\n"):
+        stripped = line.strip()
+        if stripped.startswith("["):
+            name = stripped[1:].split("]", 1)[0].strip()
+            order.append(name)
+            current = sections.setdefault(name.lower(), {})
+        elif current is not None and "=" in line and not stripped.startswith(";"):
+            key, value = line.split("=", 1)
+            current.setdefault(key.strip().lower(), value.strip())
+    return order, sections
+
+
+def wait_for(what, probe, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.1)
+
+
+def descendants(node):
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def find(root, role, name=None, showing=True):
+    """The first descendant of that role (and name), on screen unless told."""
+    for node in descendants(root):
+        try:
+            if node.getRole() != role or (name is not None and node.name != name):
+                continue
+            if showing and not node.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            return node
+        except Exception:
+            continue
+    return None
+
+
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("Press", "press", "click", "SetFocus") and action.getName(i) != "SetFocus":
+            action.doAction(i)
+            return
+    action.doAction(0)
+
+
+def press_opening_a_box(node):
+    """Presses a tool button whose work opens a modal box: Qt clicks such a
+    button within the call, so the answer comes only when the box closes."""
+    try:
+        press(node)
+    except Exception as e:  # GLib.GError: no reply within AT-SPI's limit
+        if "Did not receive a reply" not in str(e):
+            raise
+
+
+class Program:
+    """corvana-dbconfig on a fresh demo folder, and its window in the tree."""
+
+    def __init__(self, engine=None):
+        self.dir = tempfile.mkdtemp(prefix="e2e-dbconfig-")
+        self.env = dict(os.environ, CORVANA_CONFIG_DIR=self.dir,
+                        CORVANA_CRYPT_KEY_FILE=os.path.join(self.dir, "crypt.key"),
+                        QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        subprocess.run([os.path.join(BIN, "demo-settings"), self.dir, os.path.join(self.dir, "demo.sqlite")],
+                       env=self.env, check=True, stdout=subprocess.DEVNULL)
+        if engine:
+            self.set_engine(engine)
+        self.process = subprocess.Popen([PROGRAM], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.app = wait_for("the program in the accessibility tree", self.find_app)
+        self.window = wait_for("the window", lambda: self.top_level(TITLE))
+
+    def set_engine(self, engine):
+        path = self.file("config.ini")
+        with open(path, "rb") as f:
+            text = f.read().decode("cp1252")
+        text = text.replace("Motor=SQLite", "Motor=" + engine)
+        with open(path, "wb") as f:
+            f.write(text.encode("cp1252"))
+
+    def file(self, name):
+        return os.path.join(self.dir, name)
+
+    def find_app(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in descendants_once(desktop):
+            try:
+                if app.get_process_id() == self.process.pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def top_level(self, name=None, other_than=None):
+        """A window of the program: by its name, or any but other_than."""
+        for node in descendants_once(self.app):
+            try:
+                if (name is None or node.name == name) and not (other_than and node == other_than) \
+                        and node.getState().contains(pyatspi.STATE_SHOWING):
+                    return node
+            except Exception:
+                continue
+        return None
+
+    def control(self, role, name):
+        return wait_for(f"{name!r}", lambda: find(self.window, role, name))
+
+    def wait_end(self, timeout=30.0):
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise AssertionError("the program did not end")
+        out, err = self.process.communicate()
+        return self.process.returncode, err.decode("utf-8", "replace")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def descendants_once(node):
+    for i in range(node.childCount):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        if child is not None:
+            yield child
+
+
+def type_text(text):
+    """Types as the keyboard would, into whatever has the focus."""
+    for ch in text:
+        pyatspi.Registry.generateKeyboardEvent(ord(ch) if ch != " " else 0x20, None, pyatspi.KEY_SYM)
+    time.sleep(0.2)
+
+
+def key(keysym):
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+    time.sleep(0.1)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def labels(root):
+    return [n.name for n in descendants(root) if n.getRole() == pyatspi.ROLE_LABEL]
+
+
+def silent_listener():
+    """A loopback port that takes connections and never answers: a SQL Server
+    that hangs in the login."""
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.bind(("127.0.0.1", 0))
+    sock.listen(16)
+    return sock
+
+
+class TestDBConfigThroughTheAccessibilityTree(unittest.TestCase):
+    def program(self, engine=None):
+        p = Program(engine)
+        self.addCleanup(p.close)
+        return p
+
+    def test_every_control_is_named(self):
+        p = self.program("SQLServer")
+        for name in ("Servidor:", "Base:", "Usuario:", "Clave:", "Bases.ini"):
+            self.assertIsNotNone(find(p.window, pyatspi.ROLE_TEXT, name, showing=False) or
+                                 find(p.window, pyatspi.ROLE_PASSWORD_TEXT, name, showing=False), name)
+        for name in ("Guardar", "Probar", "Mostrar clave", "Elegir carpeta de bases.ini"):
+            self.assertIsNotNone(find(p.window, pyatspi.ROLE_PUSH_BUTTON, name, showing=False), name)
+        unnamed = [n.getRoleName() for n in descendants(p.window)
+                   if n.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_PUSH_BUTTON,
+                                      pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_TOGGLE_BUTTON)
+                   and n.getState().contains(pyatspi.STATE_SHOWING) and not n.name]
+        self.assertEqual(unnamed, [])
+        # The cards' passwords (masked on screen) are in no name or description.
+        press(p.control(pyatspi.ROLE_PAGE_TAB, "Mult Base"))
+        cards = p.control(pyatspi.ROLE_LIST, "Bases de datos")
+        self.assertEqual([c.name for c in descendants_once(cards) if c.getRole() == pyatspi.ROLE_LIST_ITEM],
+                         ["Matriz", "Sucursal Norte", "Pruebas"])
+        texts = " ".join(n.name + " " + n.description for n in descendants(p.window))
+        for password in ("Matriz-01", "Norte-02", "Pruebas-03"):
+            self.assertNotIn(password, texts)
+
+    def test_type_a_server_and_save(self):
+        p = self.program("SQLServer")
+        server = p.control(pyatspi.ROLE_TEXT, "Servidor:")
+        server.queryEditableText().setTextContents("e2e-servidor\\SQL2022")
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Guardar"))
+        status, err = p.wait_end()
+        self.assertEqual(status, 0, err)
+        _, ini = read_ini(p.file("config.ini"))
+        self.assertEqual(ini["db"]["servidor"], "e2e-servidor\\SQL2022")
+        self.assertEqual(ini["conexion"]["motor"], "SQLServer")
+
+
+    def test_add_rename_and_delete_cards_then_save(self):
+        p = self.program()
+        press(p.control(pyatspi.ROLE_PAGE_TAB, "Mult Base"))
+        cards = p.control(pyatspi.ROLE_LIST, "Bases de datos")
+        names = lambda: [c.name for c in descendants_once(cards) if c.getRole() == pyatspi.ROLE_LIST_ITEM]
+        self.assertEqual(names(), ["Matriz", "Sucursal Norte", "Pruebas"])
+        described = {c.name: c.description for c in descendants_once(cards) if c.getRole() == pyatspi.ROLE_LIST_ITEM}
+        self.assertIn("Servidor: localhost", described["Pruebas"])
+        self.assertNotIn("Pruebas-03", " ".join(described.values()))  # a masked value is never shown
+
+        # Add: the new card's first cell takes what is typed.
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Agregar base"))
+        wait_for("the new card", lambda: len(names()) == 4)
+        wait_for("the cell editor", lambda: find(cards, pyatspi.ROLE_TEXT, "Descripcion"))
+        type_text("Central")
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Aceptar cambios de la base"))
+        wait_for("the card Central", lambda: "Central" in names())
+
+        # Rename: the card chosen, edited, typed over.
+        card = next(c for c in descendants_once(cards) if c.name == "Pruebas")
+        card.queryAction().doAction(0)
+        wait_for("the card Pruebas chosen", lambda: card.getState().contains(pyatspi.STATE_SELECTED))
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Editar base"))
+        wait_for("the cell editor", lambda: find(cards, pyatspi.ROLE_TEXT, "Descripcion"))
+        type_text("Pruebas QA")
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Aceptar cambios de la base"))
+        wait_for("the card renamed", lambda: "Pruebas QA" in names())
+
+        # Delete, confirmed in the box that asks.
+        card = next(c for c in descendants_once(cards) if c.name == "Sucursal Norte")
+        card.queryAction().doAction(0)
+        wait_for("the card Sucursal Norte chosen", lambda: card.getState().contains(pyatspi.STATE_SELECTED))
+        press_opening_a_box(p.control(pyatspi.ROLE_PUSH_BUTTON, "Quitar base"))
+        box = wait_for("the question", lambda: p.top_level(other_than=p.window))
+        buttons = [b for b in descendants(box) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+        press(next(b for b in buttons if b.name in ("Aceptar", "OK", "&OK", "Sí")))
+        wait_for("the card gone", lambda: "Sucursal Norte" not in names())
+        self.assertEqual(sorted(names()), ["Central", "Matriz", "Pruebas QA"])
+
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Guardar"))
+        status, err = p.wait_end()
+        self.assertEqual(status, 0, err)
+        _, config = read_ini(p.file("config.ini"))
+        order, bases = read_ini(os.path.join(config["bases"]["baseini"], "bases.ini")
+                                if os.path.isabs(config["bases"]["baseini"])
+                                else os.path.join(p.dir, config["bases"]["baseini"], "bases.ini"))
+        self.assertEqual(sorted(order), ["Central", "Matriz", "Pruebas QA"])
+        self.assertEqual(bases["pruebas qa"]["servidor"], "localhost")
+        self.assertEqual(bases["pruebas qa"]["base"], "CorvanaPruebas")
+        self.assertEqual(bases["matriz"]["servidor"], "srv-matriz\\SQLEXPRESS")
+
+    def test_probar_on_the_demo_database(self):
+        p = self.program()
+        before = read_bytes(p.file("config.ini"))
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Probar"))
+        box = wait_for("the result", lambda: p.top_level(other_than=p.window))
+        self.assertIn("Conexión existora", labels(box))
+        press(next(b for b in descendants(box) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON))
+        wait_for("the box closed", lambda: p.top_level(other_than=p.window) is None)
+        self.assertEqual(read_bytes(p.file("config.ini")), before)
+
+    def test_probar_cancelled_then_save_ends_at_once(self):
+        """Against a server that never answers, with a login limit of ten
+        minutes: "Cancelar" gives the window back, and "Guardar" then ends the
+        program without waiting for the abandoned attempt."""
+        listener = silent_listener()
+        self.addCleanup(listener.close)
+        p = self.program("SQLServer")
+        server = p.control(pyatspi.ROLE_TEXT, "Servidor:")
+        target = "127.0.0.1,%d" % listener.getsockname()[1]
+        server.queryEditableText().setTextContents(target)
+        set_login_limit(p, 600)
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Probar"))
+        wait = wait_for("the wait window", lambda: p.top_level(other_than=p.window))
+        wait_for("what is tried", lambda: any(("Probando la conexión con %s" % target) in t for t in labels(wait)))
+        cancel = wait_for("Cancelar", lambda: find(wait, pyatspi.ROLE_PUSH_BUTTON, "Cancelar"))
+        press(cancel)
+        wait_for("the wait window closed", lambda: p.top_level(other_than=p.window) is None)
+        probar = p.control(pyatspi.ROLE_PUSH_BUTTON, "Probar")
+        wait_for("Probar enabled again", lambda: probar.getState().contains(pyatspi.STATE_ENABLED))
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Guardar"))
+        status, err = p.wait_end(timeout=30.0)  # the login limit is 600 s
+        self.assertEqual(status, 0, err)
+        _, ini = read_ini(p.file("config.ini"))
+        self.assertEqual(ini["db"]["servidor"], target)
+
+
+def set_login_limit(p, seconds):
+    """Section Conexion's TiempoEspera, as the administrator writes it; read
+    by "Probar" when it starts."""
+    path = p.file("config.ini")
+    with open(path, "rb") as f:
+        text = f.read().decode("cp1252")
+    newline = "\r\n" if "\r\n" in text else "\n"
+    lines = [l for l in text.split(newline) if not l.startswith("TiempoEspera=")]
+    i = next(n for n, l in enumerate(lines) if l.strip().lower() == "[conexion]")
+    lines.insert(i + 1, "TiempoEspera=%d" % seconds)
+    with open(path, "wb") as f:
+        f.write(newline.join(lines).encode("cp1252"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
