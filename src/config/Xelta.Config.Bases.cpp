@@ -390,6 +390,9 @@ void TConfigBases::RevisarGuardar(const QString &ARutaBases)
     TDataSet *ds = FDataSet.data();
     if (!ds)
         RaiseSinDataset();
+    // Never the root folder's "/bases.ini" (nor a lock file beside it).
+    if (ARutaBases.isEmpty())
+        throw EArgumentException(QStringLiteral("No hay carpeta de bases.ini donde guardar la lista de bases"));
     if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)
         ds->Post();
     const QStringList descripciones = Descripciones(*ds);

@@ -71,7 +71,8 @@ public:
     const QStringList &ClavesIlegibles() const { return FClavesIlegibles; }
 
     // Checks that the table can be written to the list file in folder
-    // ARutaBases, writing nothing: a pending edit is posted, every
+    // ARutaBases, writing nothing: a folder is given (EArgumentException
+    // otherwise), a pending edit is posted, every
     // description follows RevisarDescripciones, every value RevisarValor,
     // every password RevisarLongitudClave, and a file loaded from that same
     // place has not changed on disk since (EBasesCambiadas).

@@ -210,9 +210,18 @@ private slots:
 
     void emptyListWritesNoSection()
     {
+        UseList(false);
         FBases->SetDataSet(FTable.get());
         FBases->GuardarINI();
         QCOMPARE(TIniFile(BasesIni()).ReadSections(), QStringList());
+    }
+
+    // Without a folder the list is refused, never written at the root.
+    void listWithoutAFolderRefused()
+    {
+        FBases->SetDataSet(FTable.get());
+        AppendRow(*FTable, {S("Matriz"), S("s1"), S("b1"), S("u1"), S("c1")});
+        QVERIFY_THROWS_EXCEPTION(EArgumentException, FBases->GuardarINI());
     }
 
     void windowsWrittenFileLoads()
