@@ -30,6 +30,7 @@
 #include <memory>
 #include <vector>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -1157,6 +1158,59 @@ private slots:
         const TRun run = Run(args);
         QVERIFY2(run.Code == 3, qPrintable(Describe(run)));
         QCOMPARE(run.Err, CPrograma + S(": no se puede leer %1: no es un archivo común\n").arg(path));
+    }
+
+    // A full disk during --guardar: config.ini is entirely old (the save
+    // refused with the system's reason) or entirely new, never a mix. The
+    // free space is one page more than the file takes, so a first write
+    // that makes the file cross a page fits and a second one does not.
+    void guardarOnAFullDisk()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small filesystem needs root");
+        TShellSettings settings; // its key file, outside the small filesystem
+        QTemporaryDir mount;
+        QProcess tmpfs;
+        tmpfs.start(S("mount"), {S("-t"), S("tmpfs"), S("-o"), S("size=64k"), S("tmpfs"), mount.path()});
+        if (!tmpfs.waitForFinished() || tmpfs.exitCode() != 0)
+            QSKIP("mount -t tmpfs is not permitted here");
+        const auto unmount = qScopeGuard([&mount] { QProcess::execute(S("umount"), {mount.path()}); });
+        const QString ini = mount.filePath(S("config.ini"));
+        // Just under a page, so that the enciphered password makes it cross.
+        QByteArray text = "[DB]\r\nClave=\r\nServidor=viejo\r\nBase=Corvana\r\nUsuario=sa\r\n[Relleno]\r\n";
+        while (text.size() < 4096 - 40)
+            text += "; relleno\r\n";
+        WriteFile(ini, text);
+        struct statvfs fs;
+        QVERIFY(::statvfs(QFile::encodeName(mount.path()).constData(), &fs) == 0);
+        const qint64 freePages = qint64(fs.f_bavail) * qint64(fs.f_frsize) / 4096;
+        QVERIFY(freePages > 2);
+        WriteFile(mount.filePath(S("relleno")), QByteArray((freePages - 2) * 4096, 'r'));
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(S("QT_QPA_PLATFORM"));
+        env.remove(S("DISPLAY"));
+        env.insert(S("CORVANA_CONFIG_DIR"), mount.path());
+        p.setProcessEnvironment(env);
+        p.start(BinDir() + S("/corvana-dbconfig"), {S("--guardar"), S("--servidor"), S("nuevo-servidor"), S("--base"),
+                                                    S("Nueva"), S("--usuario"), S("nuevo"), S("--clave-stdin")});
+        QVERIFY(p.waitForStarted());
+        p.write("clave-nueva\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(300000)); // bounds a hang, not a speed
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const TIniFile config(ini);
+        if (p.exitCode() == 0) {
+            QCOMPARE(config.ReadString(S("DB"), S("Servidor"), QString()), S("nuevo-servidor"));
+            QCOMPARE(config.ReadString(S("DB"), S("Base"), QString()), S("Nueva"));
+            QCOMPARE(config.ReadString(S("DB"), S("Usuario"), QString()), S("nuevo"));
+            QCOMPARE(StoredPassword(ini, S("DB")), S("clave-nueva"));
+        } else {
+            QVERIFY2(p.exitCode() == 3, qPrintable(err));
+            QVERIFY2(err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(err));
+            QCOMPARE(ReadAll(ini), text);
+        }
     }
 };
 
