@@ -1,9 +1,16 @@
 // The command line on a large bases.ini, run as a process as an administrator
 // would: "--mostrar" (reads config.ini and the whole list) and
 // "--agregar-base" (replaces one database of the list) with 10, 1 000 and
-// 10 000 databases. Wall-clock time; the counter sec_per_section is the time
-// of one run divided by the number of databases, which stays flat when the
-// cost grows linearly with the file.
+// 10 000 databases; "--quitar-base" of a name the file holds 4 000 times;
+// and "Guardar" of the whole list (one card changed) through the settings
+// service that the window uses, in this process. Wall-clock time; the
+// counter sec_per_section is the time of one run divided by the number of
+// databases, which stays flat when the cost grows linearly with the file.
+#include "config/Xelta.Config.Bases.h"
+#include "erp/uGral.h"
+#include "platform/FDMemTable.h"
+#include "shell/cli/ServicioConfiguracion.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -117,8 +124,59 @@ void BM_AgregarBase(benchmark::State &AState)
     SetCounters(AState, sections);
 }
 
+// A file holding one name ACopies times among others.
+void BM_QuitarBaseRepetida(benchmark::State &AState)
+{
+    const int copies = int(AState.range(0));
+    TFolder &folder = Folder(10);
+    QByteArray repeated = folder.Bases;
+    for (int i = 0; i < copies; ++i)
+        repeated += "[Repetida]\r\nServidor=s" + QByteArray::number(i) + "\r\n";
+    for (auto _ : AState) {
+        AState.PauseTiming();
+        WriteFile(folder.Dir.filePath(QStringLiteral("bases.ini")), repeated);
+        AState.ResumeTiming();
+        Run(folder, {QStringLiteral("--quitar-base"), QStringLiteral("Repetida")});
+    }
+    AState.counters["copies"] = copies;
+}
+
+// "Guardar" of the window: the list loaded into the data module's kind of
+// table, one card changed, then the service's save (bases.ini, then
+// sections Bases and DB of config.ini).
+void BM_Guardar(benchmark::State &AState)
+{
+    const int sections = int(AState.range(0));
+    TFolder &folder = Folder(sections);
+    qputenv("CORVANA_CONFIG_DIR", QFile::encodeName(folder.Dir.path()));
+    qputenv("CORVANA_CRYPT_KEY_FILE", QFile::encodeName(folder.Dir.filePath(QStringLiteral("crypt.key"))));
+    TConfig config(folder.Dir.filePath(QStringLiteral("config.ini")));
+    TFDMemTable table;
+    TConfigBases::DefinirCampos(&table);
+    table.Open();
+    config.Bases()->SetDataSet(&table);
+    const TServicioConfiguracion service(&config);
+    TServicioConfiguracion::TCambios changes;
+    changes.GuardarDB = true;
+    changes.MultiBase = true;
+    changes.RutaBases = folder.Dir.path();
+    changes.Lista = true;
+    changes.Servidor = QStringLiteral("sql01");
+    int n = 0;
+    for (auto _ : AState) {
+        table.SetRecNo(sections / 2 + 1);
+        table.Edit();
+        table.FieldByName(QStringLiteral("Servidor"))->SetAsString(QStringLiteral("srv%1").arg(n++));
+        table.Post();
+        service.Guardar(changes);
+    }
+    SetCounters(AState, sections);
+}
+
 } // namespace
 
+BENCHMARK(BM_Guardar)->Arg(10)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuitarBaseRepetida)->Arg(4000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mostrar)->Arg(10)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgregarBase)->Arg(10)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -10,8 +10,11 @@
 #include "platform/Windows1252.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +29,25 @@ const QString KeyUsuario = QStringLiteral("Usuario");
 const QString KeyClave = QStringLiteral("Clave");
 const QString KeyLogo = QStringLiteral("Logo");
 const QString FieldDescripcion = QStringLiteral("Descripcion");
+const QString FieldSeccion = QStringLiteral("Seccion");
+
+// Moves section AFrom to ATo in place, every line of it kept.
+template <typename TIni>
+void RenombrarSeccion(TIni &AIni, const QString &AFrom, const QString &ATo)
+{
+    if constexpr (requires { AIni.RenameSection(AFrom, ATo); }) {
+        AIni.RenameSection(AFrom, ATo);
+    } else {
+        // TEMPORARY until TIniFile::RenameSection: the keys are copied to
+        // the end of the file (comments and quotes not kept).
+        QList<std::pair<QString, QString>> valores;
+        for (const QString &llave : AIni.ReadSection(AFrom))
+            valores.append({llave, AIni.ReadString(AFrom, llave, QString())});
+        AIni.EraseSection(AFrom);
+        for (const auto &[llave, valor] : valores)
+            AIni.WriteString(ATo, llave, valor);
+    }
+}
 
 void RaiseSinDataset()
 {
@@ -100,6 +122,7 @@ void TConfigBases::DefinirCampos(TFDMemTable *ATabla)
     ATabla->AddFieldDef(KeyUsuario, TFieldType::ftString, 255);
     ATabla->AddFieldDef(KeyClave, TFieldType::ftString, 255);
     ATabla->AddFieldDef(KeyLogo, TFieldType::ftBlob);
+    ATabla->AddFieldDef(FieldSeccion, TFieldType::ftString, 0);
 }
 
 QString TConfigBases::ArchivoBases() const
@@ -144,6 +167,8 @@ void RevisarUna(const QStringList &ADescripciones, qsizetype AIndice, qsizetype 
     if (descripcion.contains(QLatin1Char('\r')) || descripcion.contains(QLatin1Char('\n'))
         || descripcion.contains(QChar(0)))
         falla(QStringLiteral("la descripción no puede tener saltos de línea"));
+    if (const qsizetype posicion = TConfigBases::PosicionControl(descripcion))
+        falla(QStringLiteral("la descripción tiene un carácter de control en la posición %1").arg(posicion));
     // Section names compare without letter case: both would write one section.
     for (qsizetype i = 0; i < AOtras; ++i)
         if (i != AIndice && ADescripciones.at(i).compare(descripcion, Qt::CaseInsensitive) == 0)
@@ -253,7 +278,7 @@ void TConfigBases::Cargar(TDataSet *ADataSet, QStringList *AIlegibles, TCarga &A
     // Taken before reading: a change made meanwhile makes a later save
     // refuse rather than undo it.
     TCarga &carga = ACarga;
-    carga = TCarga{archivo, Huella(archivo), {}, {}};
+    carga = TCarga{archivo, Huella(archivo), {}, {}, {}};
     const TIniFile bases(archivo);
     // One read of the file for the whole list, as it is at the start.
     const TIniFile::TReadBatch lectura;
@@ -286,6 +311,7 @@ void TConfigBases::Cargar(TDataSet *ADataSet, QStringList *AIlegibles, TCarga &A
             QFile file(logo);
             if (!logo.isEmpty() && QFileInfo(logo).isFile() && file.open(QIODevice::ReadOnly))
                 ds->FieldByName(KeyLogo)->SetAsBytes(file.readAll());
+            ds->FieldByName(FieldSeccion)->SetAsString(seccion);
             ds->Post();
             carga.Secciones << seccion;
         } catch (...) {
@@ -294,6 +320,60 @@ void TConfigBases::Cargar(TDataSet *ADataSet, QStringList *AIlegibles, TCarga &A
         }
     }
     ds->First();
+    carga.Filas = Filas(*ds);
+}
+
+QList<TConfigBases::TFilaCargada> TConfigBases::Filas(const TDataSet &ADataSet)
+{
+    // Read through the model: the current row stays where it is.
+    const int columnas[] = {ADataSet.FieldByName(FieldDescripcion)->Index(), ADataSet.FieldByName(KeyServidor)->Index(),
+                            ADataSet.FieldByName(KeyBase)->Index(), ADataSet.FieldByName(KeyUsuario)->Index(),
+                            ADataSet.FieldByName(KeyClave)->Index()};
+    const auto texto = [&](int AFila, int AColumna) {
+        return ADataSet.data(ADataSet.index(AFila, AColumna), TDataSet::FieldValueRole).toString();
+    };
+    QList<TFilaCargada> filas;
+    filas.reserve(ADataSet.rowCount());
+    for (int r = 0; r < ADataSet.rowCount(); ++r)
+        filas.append({texto(r, columnas[0]), texto(r, columnas[1]), texto(r, columnas[2]), texto(r, columnas[3]),
+                      texto(r, columnas[4])});
+    return filas;
+}
+
+bool TConfigBases::Modificada() const
+{
+    const TDataSet *ds = FDataSet.data();
+    if (!ds)
+        return false;
+    if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)
+        return true;
+    if (!FCarga)
+        return ds->rowCount() > 0;
+    return Filas(*ds) != FCarga->Filas;
+}
+
+qsizetype TConfigBases::PosicionControl(const QString &AValor)
+{
+    for (qsizetype i = 0; i < AValor.size(); ++i)
+        if (AValor.at(i).category() == QChar::Other_Control)
+            return i + 1;
+    return 0;
+}
+
+void TConfigBases::RevisarValor(const QString &AValor, const QString &AQuien, const QString &ACampo, int ALargo)
+{
+    const auto falla = [&](const QString &AQue) {
+        throw EValorBase(QStringLiteral("%1: el valor de %2 %3").arg(AQuien, ACampo, AQue));
+    };
+    if (const qsizetype posicion = PosicionControl(AValor))
+        falla(QStringLiteral("tiene un carácter de control en la posición %1").arg(posicion));
+    if (!Windows1252::Fits(AValor))
+        falla(QStringLiteral("tiene caracteres fuera de Windows-1252, el juego de 8 bits de bases.ini"));
+    // Every Windows-1252 character is one byte in the file and one unit here.
+    if (AValor.size() > ALargo)
+        falla(QStringLiteral("ocupa %1 bytes en bases.ini (uno por carácter de Windows-1252); caben %2")
+                  .arg(AValor.size())
+                  .arg(ALargo));
 }
 
 void TConfigBases::RevisarCambios(const QString &AArchivo) const
@@ -310,106 +390,146 @@ void TConfigBases::RevisarGuardar(const QString &ARutaBases)
     TDataSet *ds = FDataSet.data();
     if (!ds)
         RaiseSinDataset();
+    // Never the root folder's "/bases.ini" (nor a lock file beside it).
+    if (ARutaBases.isEmpty())
+        throw EArgumentException(QStringLiteral("No hay carpeta de bases.ini donde guardar la lista de bases"));
     if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)
         ds->Post();
     const QStringList descripciones = Descripciones(*ds);
     RevisarDescripciones(descripciones);
-    const int clave = ds->FieldByName(KeyClave)->Index();
-    for (int r = 0; r < ds->rowCount(); ++r)
-        RevisarLongitudClave(ds->data(ds->index(r, clave), TDataSet::FieldValueRole).toString(),
-                             QStringLiteral("la base %1 (\"%2\")").arg(r + 1).arg(descripciones.at(r)));
+    const QList<TFilaCargada> filas = Filas(*ds);
+    for (qsizetype r = 0; r < filas.size(); ++r) {
+        const TFilaCargada &fila = filas.at(r);
+        const QString quien = QStringLiteral("la base %1 (\"%2\")").arg(r + 1).arg(descripciones.at(r));
+        RevisarValor(fila.Servidor, quien, KeyServidor);
+        RevisarValor(fila.Base, quien, KeyBase);
+        RevisarValor(fila.Usuario, quien, KeyUsuario);
+        RevisarValor(fila.Clave, quien, KeyClave);
+        RevisarLongitudClave(fila.Clave, quien);
+    }
     RevisarCambios(ArchivoBasesEn(ARutaBases));
 }
 
 void TConfigBases::GuardarINI()
 {
+    GuardarINIEn(RutaBases());
+}
+
+void TConfigBases::GuardarINIEn(const QString &ARutaBases)
+{
     TDataSet *ds = FDataSet.data();
     if (!ds)
         RaiseSinDataset();
-    const QString archivo = ArchivoBases();
-    RevisarGuardar(RutaBases());
+    const QString archivo = ArchivoBasesEn(ARutaBases);
+    RevisarGuardar(ARutaBases);
 
     // Everything is prepared (and enciphered) before the file is touched.
     struct TFila
     {
-        QString Seccion, Servidor, Base, Usuario;
+        QString Origen, Seccion, Servidor, Base, Usuario;
         std::optional<QString> Clave;
     };
     const bool cargado = FCarga && FCarga->Archivo == archivo;
+    // A name held more than once cannot be renamed in place: which copy
+    // would move? Its copies are removed and it is written anew.
+    QSet<QString> unicas, dobles;
+    if (cargado) {
+        for (const QString &seccion : FCarga->Secciones) {
+            if (!unicas.contains(seccion.toLower()))
+                unicas.insert(seccion.toLower());
+            else
+                dobles.insert(seccion.toLower());
+        }
+    }
+    const int columnaSeccion = ds->FieldByName(FieldSeccion)->Index();
+    const QList<TFilaCargada> valores = Filas(*ds);
     QList<TFila> filas;
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        TFila fila{ds->FieldByName(FieldDescripcion)->AsString(), ds->FieldByName(KeyServidor)->AsString(),
-                   ds->FieldByName(KeyBase)->AsString(), ds->FieldByName(KeyUsuario)->AsString(), std::nullopt};
-        const QString clave = ds->FieldByName(KeyClave)->AsString();
-        if (!(cargado && clave.isEmpty() && FCarga->SinClave.contains(fila.Seccion.toLower())))
-            fila.Clave = TXeltaCrypt::Encrypt(clave);
+    filas.reserve(valores.size());
+    QSet<QString> origenes;
+    for (qsizetype r = 0; r < valores.size(); ++r) {
+        const TFilaCargada &v = valores.at(r);
+        QString origen = cargado ? ds->data(ds->index(int(r), columnaSeccion), TDataSet::FieldValueRole).toString()
+                                 : QString();
+        if (!origen.isEmpty() && (dobles.contains(origen.toLower()) || origenes.contains(origen.toLower())))
+            origen.clear();
+        origenes.insert(origen.toLower());
+        TFila fila{origen, v.Seccion, v.Servidor, v.Base, v.Usuario, std::nullopt};
+        const bool sinClave = cargado && FCarga->SinClave.contains((origen.isEmpty() ? v.Seccion : origen).toLower());
+        if (!(v.Clave.isEmpty() && sinClave))
+            fila.Clave = TXeltaCrypt::Encrypt(v.Clave);
         filas << fila;
     }
-    ds->First();
-    QStringList descripciones;
-    for (const TFila &fila : filas)
-        descripciones << fila.Seccion;
+    origenes.remove(QString());
 
-    // Sections to remove: those loaded from this file whose card is gone or
-    // renamed, and every copy of a name the file held more than once.
+    // Sections to remove: those loaded from this file whose card is gone,
+    // and every copy of a name the file held more than once.
     QStringList quitar;
+    QSet<QString> quitadas;
     if (cargado)
         for (const QString &seccion : FCarga->Secciones)
-            if ((!descripciones.contains(seccion) || FCarga->Secciones.count(seccion) > 1)
-                && !quitar.contains(seccion, Qt::CaseInsensitive))
+            if ((!origenes.contains(seccion.toLower()) || dobles.contains(seccion.toLower()))
+                && !quitadas.contains(seccion.toLower())) {
                 quitar << seccion;
+                quitadas.insert(seccion.toLower());
+            }
 
     TIniFile bases(archivo);
     bases.Locked([&] {
         // Checked again under the lock: no other writer can come between
         // this check and the writes.
         RevisarCambios(archivo);
-        // A write that fails leaves the sections written before it; the
-        // file then holds our own partial save, which a new attempt may
-        // complete.
-        struct TAlFallar
-        {
-            std::optional<TCarga> &Carga;
-            const QString &Archivo;
-            bool Hecho = false;
-            ~TAlFallar()
-            {
-                if (!Hecho && Carga && Carga->Archivo == Archivo)
-                    Carga->Huella = Huella(Archivo);
-            }
-        } alFallar{FCarga, archivo};
         // A password kept as stored survives its section being written
-        // anew (a name that changed only its letter case, or was doubled).
+        // anew (a name the file held twice): read before anything changes.
         QList<std::optional<QString>> claves;
+        claves.reserve(filas.size());
         for (const TFila &fila : filas)
-            claves << (fila.Clave || !bases.ValueExists(fila.Seccion, KeyClave)
+            claves << (fila.Clave || !fila.Origen.isEmpty() || !bases.ValueExists(fila.Seccion, KeyClave)
                            ? fila.Clave
                            : std::optional<QString>(bases.ReadString(fila.Seccion, KeyClave, QString())));
+        const QStringList enArchivo = bases.ReadSections();
         for (const QString &seccion : quitar) {
-            // Bounded: a name the file cannot find again must not loop.
-            const qsizetype copias = bases.ReadSections().count();
-            for (qsizetype i = 0; i < copias && bases.ReadSections().contains(seccion, Qt::CaseInsensitive); ++i)
+            // Erasing removes the first copy of the name; every copy goes.
+            const auto copias = std::count_if(enArchivo.cbegin(), enArchivo.cend(), [&](const QString &AOtra) {
+                return AOtra.compare(seccion, Qt::CaseInsensitive) == 0;
+            });
+            for (qsizetype i = 0; i < copias; ++i)
                 bases.EraseSection(seccion);
         }
+        // Renames go through names no card holds, so that two cards that
+        // swap their names never meet in one section.
+        QList<qsizetype> renombradas;
+        for (qsizetype i = 0; i < filas.size(); ++i)
+            if (!filas.at(i).Origen.isEmpty() && filas.at(i).Origen != filas.at(i).Seccion)
+                renombradas << i;
+        const QString provisional = QStringLiteral("~renombrando %1 ") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        for (qsizetype i : renombradas)
+            RenombrarSeccion(bases, filas.at(i).Origen, provisional.arg(i));
+        for (qsizetype i : renombradas)
+            RenombrarSeccion(bases, provisional.arg(i), filas.at(i).Seccion);
         for (qsizetype i = 0; i < filas.size(); ++i) {
             const TFila &fila = filas.at(i);
-            bases.Locked([&] {
-                bases.WriteString(fila.Seccion, KeyServidor, fila.Servidor);
-                bases.WriteString(fila.Seccion, KeyBase, fila.Base);
-                bases.WriteString(fila.Seccion, KeyUsuario, fila.Usuario);
-                if (claves.at(i))
-                    bases.WriteString(fila.Seccion, KeyClave, *claves.at(i));
-            });
+            bases.WriteString(fila.Seccion, KeyServidor, fila.Servidor);
+            bases.WriteString(fila.Seccion, KeyBase, fila.Base);
+            bases.WriteString(fila.Seccion, KeyUsuario, fila.Usuario);
+            if (claves.at(i))
+                bases.WriteString(fila.Seccion, KeyClave, *claves.at(i));
         }
-        // The file now holds this list: a later save starts from it.
-        QSet<QString> sinClave;
-        if (cargado)
-            for (const TFila &fila : filas)
-                if (!fila.Clave && FCarga->SinClave.contains(fila.Seccion.toLower()))
-                    sinClave.insert(fila.Seccion.toLower());
-        FCarga = TCarga{archivo, Huella(archivo), descripciones, sinClave};
-        alFallar.Hecho = true;
     });
+
+    // The file now holds this list: a later save starts from it, each card
+    // from its own section.
+    QSet<QString> sinClave;
+    if (cargado)
+        for (const TFila &fila : filas)
+            if (!fila.Clave && FCarga->SinClave.contains((fila.Origen.isEmpty() ? fila.Seccion : fila.Origen).toLower()))
+                sinClave.insert(fila.Seccion.toLower());
+    QStringList descripciones;
+    for (const TFila &fila : filas)
+        descripciones << fila.Seccion;
+    for (qsizetype r = 0; r < filas.size(); ++r)
+        ds->setData(ds->index(int(r), columnaSeccion), filas.at(r).Seccion, TDataSet::FieldValueRole);
+    ds->First();
+    FCarga = TCarga{archivo, Huella(archivo), descripciones, sinClave, Filas(*ds)};
 }
 
 void TConfigBases::CargarDatos(const QString &ABase, TXeltaDatosBase *ADatosBase)

@@ -22,6 +22,8 @@ XELTA_DECLARE_EXCEPTION(EDescripcionBase, Exception)
 // bases.ini changed on disk since the list was loaded: saving would undo
 // what someone else wrote.
 XELTA_DECLARE_EXCEPTION(EBasesCambiadas, Exception)
+// A value that bases.ini cannot hold.
+XELTA_DECLARE_EXCEPTION(EValorBase, Exception)
 
 // The multi-database settings: section Bases of the owner's config.ini
 // (Multibase, BaseINI, Actual), and the list file bases.ini in the folder
@@ -69,19 +71,36 @@ public:
     const QStringList &ClavesIlegibles() const { return FClavesIlegibles; }
 
     // Checks that the table can be written to the list file in folder
-    // ARutaBases, writing nothing: a pending edit is posted, every
-    // description follows RevisarDescripciones, every password
-    // RevisarLongitudClave, and a file loaded from that same place has not
-    // changed on disk since (EBasesCambiadas).
+    // ARutaBases, writing nothing: a folder is given (EArgumentException
+    // otherwise), a pending edit is posted, every
+    // description follows RevisarDescripciones, every value RevisarValor,
+    // every password RevisarLongitudClave, and a file loaded from that same
+    // place has not changed on disk since (EBasesCambiadas).
     void RevisarGuardar(const QString &ARutaBases);
     // Writes the table to bases.ini, whatever Multibase says, after the
-    // checks of RevisarGuardar, in one locked step of the file: the sections
-    // of cards deleted or renamed since the list was loaded from this file
-    // are removed, then each row's Servidor, Base, Usuario and Clave
-    // (enciphered) are written. Sections never loaded and Logo keys stay. A
-    // password that could not be deciphered at load and is still empty keeps
-    // its stored form.
+    // checks of RevisarGuardar, in one locked step of the file. A card
+    // loaded from this file keeps its section: a new description renames
+    // it in place with every key it holds (Logo and unknown ones too), and
+    // the sections of deleted cards are removed; then each row's Servidor,
+    // Base, Usuario and Clave (enciphered) are written. Sections never
+    // loaded stay. A password box left empty on a card whose stored password
+    // was not deciphered keeps the stored one. A name the file held more
+    // than once is written anew as one section.
     void GuardarINI();
+    // GuardarINI into the list file of folder ARutaBases (not yet stored in
+    // config.ini).
+    void GuardarINIEn(const QString &ARutaBases);
+    // Whether the table differs from what the last load put into it (a list
+    // never loaded: whether it holds any card).
+    bool Modificada() const;
+
+    // A value for a file line: no control character. Answers the 1-based
+    // position of the first one, 0 when there is none.
+    static qsizetype PosicionControl(const QString &AValor);
+    // The rules of a value of bases.ini (8-bit): no control character,
+    // Windows-1252 only, at most ALargo of its bytes. Raises EValorBase with
+    // AQuien and ACampo named, never the value.
+    static void RevisarValor(const QString &AValor, const QString &AQuien, const QString &ACampo, int ALargo = 255);
 
     // The rules of a database's description, the name of its section: not
     // empty, no blanks at either end, no ']' or line break, and no other
@@ -102,7 +121,8 @@ public:
     void CargarDatos(const QString &ABase, TXeltaDatosBase *ADatosBase);
 
     // Defines the fields of a table of databases (closed): Descripcion
-    // (8-bit, 25), Servidor, Base, Usuario, Clave (8-bit, 255), Logo (bytes).
+    // (8-bit, 25), Servidor, Base, Usuario, Clave (8-bit, 255), Logo (bytes),
+    // and Seccion, the section a loaded card came from (not shown).
     static void DefinirCampos(TFDMemTable *ATabla);
 
     // RutaBases followed by "/bases.ini", joined as plain text: the file of
@@ -117,13 +137,21 @@ public:
 private:
     // What a load saw: the file, its state then, its sections in order, and
     // the sections whose password could not be deciphered (lower case).
+    struct TFilaCargada
+    {
+        QString Seccion, Servidor, Base, Usuario, Clave;
+        bool operator==(const TFilaCargada &) const = default;
+    };
     struct TCarga
     {
         QString Archivo;
         QByteArray Huella;
         QStringList Secciones;
         QSet<QString> SinClave;
+        QList<TFilaCargada> Filas;
     };
+
+    static QList<TFilaCargada> Filas(const TDataSet &ADataSet);
 
     // Loads ADataSet, filling ACarga as rows are posted; AIlegibles (when
     // given) receives what could not be deciphered, else nothing is

@@ -3,17 +3,18 @@
 #include "Application.h"
 #include "DataSet.h"
 #include "IniFiles.h"
+#include "TablaAjustes.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 TDBEngineSettings TDBEngineSettings::Load(const QString &AIniFile)
 {
-    static const QString section = QStringLiteral("Conexion");
+    using namespace TablaAjustes;
     TIniFile ini(AIniFile);
     TDBEngineSettings result;
 
-    const QString motor = ini.ReadString(section, QStringLiteral("Motor"), QString()).trimmed();
+    const QString motor = Leer(ini, TIdAjuste::Motor).trimmed();
     if (motor.isEmpty() || motor.compare(QStringLiteral("SQLServer"), Qt::CaseInsensitive) == 0)
         result.Motor = TDBEngine::SqlServer;
     else if (motor.compare(QStringLiteral("SQLite"), Qt::CaseInsensitive) == 0)
@@ -22,21 +23,20 @@ TDBEngineSettings TDBEngineSettings::Load(const QString &AIniFile)
         throw EDatabaseError(QStringLiteral("Unknown database engine '%1' in %2, section Conexion, key Motor "
                                             "(SQLServer or SQLite)").arg(motor, AIniFile));
 
-    const QString driver = ini.ReadString(section, QStringLiteral("DriverODBC"), QString());
+    const QString driver = Leer(ini, TIdAjuste::DriverODBC);
     if (!driver.isEmpty())
         result.DriverODBC = driver;
-    result.TiempoEspera =
-        TiempoEsperaValido(ini.ReadInteger(section, QStringLiteral("TiempoEspera"), result.TiempoEspera));
-    const QString tds = ini.ReadString(section, QStringLiteral("VersionTDS"), QString());
+    result.TiempoEspera = TiempoEsperaValido(LeerEntero(ini, TIdAjuste::TiempoEspera));
+    const QString tds = Leer(ini, TIdAjuste::VersionTDS);
     if (!tds.isEmpty())
         result.VersionTDS = tds;
     const QDir carpeta = QFileInfo(AIniFile).absoluteDir();
     result.Carpeta = carpeta.absolutePath() + QLatin1Char('/');
-    const QString base = ini.ReadString(section, QStringLiteral("Base"), QString());
+    const QString base = Leer(ini, TIdAjuste::BaseSQLite);
     if (!base.isEmpty())
         result.Base = QDir::cleanPath(carpeta.absoluteFilePath(base));
 
-    const QString cifrado = ini.ReadString(section, QStringLiteral("Cifrado"), QString()).trimmed();
+    const QString cifrado = Leer(ini, TIdAjuste::Cifrado).trimmed();
     if (cifrado.isEmpty() || cifrado.compare(QStringLiteral("request"), Qt::CaseInsensitive) == 0)
         result.Cifrado = TCifrado::Request;
     else if (cifrado.compare(QStringLiteral("require"), Qt::CaseInsensitive) == 0)
@@ -46,7 +46,7 @@ TDBEngineSettings TDBEngineSettings::Load(const QString &AIniFile)
     else
         throw EDatabaseError(QStringLiteral("Unknown encryption setting '%1' in %2, section Conexion, key Cifrado "
                                             "(request, require or off)").arg(cifrado, AIniFile));
-    const QString ca = ini.ReadString(section, QStringLiteral("CertificadoCA"), QString());
+    const QString ca = Leer(ini, TIdAjuste::CertificadoCA);
     if (!ca.isEmpty())
         result.CertificadoCA = QDir::cleanPath(carpeta.absoluteFilePath(ca));
     return result;

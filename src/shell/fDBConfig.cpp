@@ -12,6 +12,7 @@
 #include "platform/Format.h"
 #include "shell/cli/DiagnosticoConexion.h"
 #include "shell/cli/PruebaConexion.h"
+#include "shell/cli/ServicioConfiguracion.h"
 #include "widgets/ButtonEdit.h"
 #include "widgets/CardView.h"
 #include "widgets/DBNavigator.h"
@@ -95,26 +96,27 @@ TfrmDBConfig::TfrmDBConfig(QWidget *AOwner)
     CrearComponentes();
 
     pclConfiguracion->setCurrentWidget(tabBaseDefault);
-    TConfig *config = dmDBConfig->Config();
+    const TServicioConfiguracion servicio(dmDBConfig->Config());
+    const TServicioConfiguracion::TGuardado guardado = servicio.Guardado();
     // Turning the toggle on runs its handler, as a click would; the list
     // itself the data module has just loaded from the same settings.
     FCreando = true;
-    swiMultibase->SetChecked(config->Bases()->MultiBase());
+    swiMultibase->SetChecked(guardado.MultiBase);
     FCreando = false;
-    bedBasesINI->setText(config->Bases()->RutaBases());
-    TXeltaDatosBase *datos = config->DatosBase();
-    datos->CargarConfig();
-    txtServidor->setText(datos->Servidor());
-    txtBase->setText(datos->Base());
-    txtUsuario->setText(datos->Usuario());
+    bedBasesINI->setText(guardado.RutaBases);
+    txtServidor->setText(guardado.Servidor);
+    txtBase->setText(guardado.Base);
+    txtUsuario->setText(guardado.Usuario);
     // A password that cannot be deciphered here (another key file, a copied
     // config.ini) must not keep the administrator from typing it again.
     try {
-        txtClave->setText(datos->ClaveGuardada());
+        txtClave->setText(servicio.ClaveDB(guardado));
     } catch (const EClaveIlegible &e) {
         FClaveIlegible = true;
         dmDBConfig->ClavesIlegibles() << e.Message();
     }
+    if (const QStringList avisos = servicio.Avisos(); !avisos.isEmpty())
+        XeltaMsg->ShowMsgWarning(avisos.join(QStringLiteral("\r\n")));
     AvisarClavesIlegibles(dmDBConfig->ClavesIlegibles());
     dmDBConfig->ClavesIlegibles().clear();
     MostrarMotor();
@@ -411,21 +413,18 @@ void TfrmDBConfig::txtBasePropertiesButtonClick()
 
 void TfrmDBConfig::btnProbarClick()
 {
-    auto datos = std::make_unique<TXeltaDatosBase>(dmDBConfig->Config());
-    datos->SetServidor(txtServidor->text());
-    datos->SetBase(txtBase->text());
-    datos->SetUsuario(txtUsuario->text());
-    datos->SetClave(txtClave->text());
-    const QString servidor = datos->Servidor();
+    const TServicioConfiguracion servicio(dmDBConfig->Config());
+    const TServicioConfiguracion::TConexion conexion{txtServidor->text(), txtBase->text(), txtUsuario->text(),
+                                                     txtClave->text()};
+    const QString &servidor = conexion.Servidor;
     std::optional<TDatosPrueba> prueba;
     try {
-        prueba = DatosPrueba(datos.get());
+        prueba = servicio.DatosPrueba(conexion);
     } catch (const Exception &e) {
         // As a failure to connect: shown, and the test failed.
-        dmDBConfig->MostrarFalloConexion(DetalleFalloConexion(e, servidor, datos->Base(), datos->Usuario()),
+        dmDBConfig->MostrarFalloConexion(DetalleFalloConexion(e, servidor, conexion.Base, conexion.Usuario),
                                          e.ClassName(), servidor);
     }
-    datos.reset();
 
     bool conectada = false;
     if (prueba) {
@@ -518,22 +517,18 @@ void TfrmDBConfig::closeEvent(QCloseEvent *AEvent)
 
 void TfrmDBConfig::btnGuardarClick()
 {
-    TConfig *config = dmDBConfig->Config();
-    // Whatever would refuse the list or the password (one the driver would
-    // cut) refuses it before anything is written.
-    RevisarLongitudClave(txtClave->text(), QString());
-    config->Bases()->RevisarGuardar(bedBasesINI->text());
-    config->Bases()->SetMultiBase(swiMultibase->Checked());
-    config->Bases()->SetRutaBases(bedBasesINI->text());
-    config->Bases()->GuardarINI();
-    TXeltaDatosBase *datos = config->DatosBase();
-    datos->SetServidor(txtServidor->text());
-    datos->SetBase(txtBase->text());
-    datos->SetUsuario(txtUsuario->text());
+    TServicioConfiguracion::TCambios cambios;
+    cambios.MultiBase = swiMultibase->Checked();
+    cambios.RutaBases = bedBasesINI->text();
+    cambios.Lista = true;
+    cambios.GuardarDB = true;
+    cambios.Servidor = txtServidor->text();
+    cambios.Base = txtBase->text();
+    cambios.Usuario = txtUsuario->text();
     // Left empty, a password that could not be deciphered keeps its stored
     // form (it may be readable with the right key file).
     if (!(FClaveIlegible && txtClave->text().isEmpty()))
-        datos->SetClave(txtClave->text());
-    datos->GuardarConfig();
+        cambios.Clave = txtClave->text();
+    TServicioConfiguracion(dmDBConfig->Config()).Guardar(cambios);
     ApplicationTerminate();
 }

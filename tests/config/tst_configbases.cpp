@@ -210,9 +210,18 @@ private slots:
 
     void emptyListWritesNoSection()
     {
+        UseList(false);
         FBases->SetDataSet(FTable.get());
         FBases->GuardarINI();
         QCOMPARE(TIniFile(BasesIni()).ReadSections(), QStringList());
+    }
+
+    // Without a folder the list is refused, never written at the root.
+    void listWithoutAFolderRefused()
+    {
+        FBases->SetDataSet(FTable.get());
+        AppendRow(*FTable, {S("Matriz"), S("s1"), S("b1"), S("u1"), S("c1")});
+        QVERIFY_THROWS_EXCEPTION(EArgumentException, FBases->GuardarINI());
     }
 
     void windowsWrittenFileLoads()
@@ -508,20 +517,28 @@ private slots:
         FTable->Post();
         FBases->GuardarINI();
 
+        // A renamed card keeps its section, so its other keys too; the name
+        // the file held twice is written anew as one section.
+        const auto sorted = [](QStringList AList) {
+            AList.sort();
+            return AList;
+        };
         const TIniFile bases(BasesIni());
-        QCOMPARE(bases.ReadSections(), (QStringList{S("Oeste"), S("Central"), S("NORTE"), S("Sur")}));
+        QCOMPARE(sorted(bases.ReadSections()), (QStringList{S("Central"), S("NORTE"), S("Oeste"), S("Sur")}));
         QCOMPARE(bases.ReadString(S("Oeste"), S("Servidor"), QString()), S("o2"));
         QCOMPARE(bases.ReadString(S("Oeste"), S("Logo"), QString()), S("/img/o.png"));
+        QCOMPARE(bases.ReadString(S("NORTE"), S("Logo"), QString()), S("/img/n.png"));
+        QCOMPARE(bases.ReadString(S("Central"), S("Servidor"), QString()), S("m"));
         QCOMPARE(bases.ReadString(S("Sur"), S("Servidor"), QString()), S("s"));
         QVERIFY(ReadAll(BasesIni()).startsWith("; lista de bases\r\n"));
         FBases->Actualizar();
-        QCOMPARE(Descripciones(*FTable), (QStringList{S("Oeste"), S("Central"), S("NORTE"), S("Sur")}));
+        QCOMPARE(sorted(Descripciones(*FTable)), (QStringList{S("Central"), S("NORTE"), S("Oeste"), S("Sur")}));
 
         // Saved again from the list just written: nothing more goes.
-        FTable->First();
+        QVERIFY(FTable->Locate(S("Descripcion"), S("Oeste")));
         FTable->Delete();
         FBases->GuardarINI();
-        QCOMPARE(TIniFile(BasesIni()).ReadSections(), (QStringList{S("Central"), S("NORTE"), S("Sur")}));
+        QCOMPARE(sorted(TIniFile(BasesIni()).ReadSections()), (QStringList{S("Central"), S("NORTE"), S("Sur")}));
     }
 
     // A list file changed by someone else since the load is never

@@ -343,7 +343,7 @@ private slots:
         RecordingPresenter boxes;
         TdmDBConfig dm;
         QVERIFY(boxes.Boxes().isEmpty());
-        QCOMPARE(dm.memBases->FieldCount(), 6);
+        QCOMPARE(dm.memBases->FieldCount(), 7);
         const QList<std::pair<QString, int>> fields{{S("Descripcion"), 25}, {S("Servidor"), 255}, {S("Base"), 255},
                                                     {S("Usuario"), 255},    {S("Clave"), 255}};
         for (int i = 0; i < fields.size(); ++i) {

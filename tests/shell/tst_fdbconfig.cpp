@@ -718,8 +718,8 @@ private slots:
         QCOMPARE(ReadAll(FSettings->BasesIni()), bases);
     }
 
-    // A failing step ends "Guardar" there: its error in the standard box,
-    // the steps before it written, the program still running.
+    // A save that would fail is refused before anything is written: its
+    // error in the standard box, the program still running.
     void guardarStopsAtAFailingStep()
     {
         FSettings->SetBases(false, {});
@@ -740,7 +740,7 @@ private slots:
         QCOMPARE(boxes.Last().Text, S("Unable to write to %1/bases.ini").arg(notAFolder));
         QVERIFY(!ApplicationTerminated());
         const TIniFile config(FSettings->ConfigIni());
-        QCOMPARE(config.ReadString(S("Bases"), S("BaseINI"), QString()), notAFolder);
+        QCOMPARE(config.ReadString(S("Bases"), S("BaseINI"), QString()), FSettings->BasesDir());
         QCOMPARE(config.ReadString(S("DB"), S("Servidor"), QString()), S("SRV-01\\SQL2019"));
     }
 

@@ -1,8 +1,8 @@
 // The configurator's command line, run as a process without any display on
-// temporary settings folders: every option, section DB and Bases written as
-// the window's "Guardar" writes them (the window driven here on the same
-// values), the password from standard input stored and never printed, wrong
-// options refused before anything is written, unreadable settings.
+// temporary settings folders: every option, sections DB and Bases and the
+// list, the password from standard input stored and never printed, wrong
+// options refused before anything is written, a save that touches bases.ini
+// only when the list is used, unreadable settings, control characters.
 #include "RecordingPresenter.h"
 #include "ShellSettings.h"
 #include "TdsStandIns.h"
@@ -12,10 +12,7 @@
 #include "erp/Xelta.VersionInfo.h"
 #include "platform/IniFiles.h"
 #include "shell/AppStart.h"
-#include "shell/dDBConfig.h"
-#include "shell/fDBConfig.h"
-#include "widgets/ButtonEdit.h"
-#include "widgets/ToggleSwitch.h"
+#include "shell/cli/ServicioConfiguracion.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -32,6 +29,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -173,6 +172,46 @@ void WriteFile(const QString &APath, const QByteArray &ABytes)
     QFile f(APath);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(ABytes);
+}
+
+// The entries of the root folder: a program that writes beside an empty
+// folder setting ("/bases.ini", "/bases.ini.lock") shows here.
+QStringList RootEntries()
+{
+    return QDir(S("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Runs the program as another user than root when the tests run as root
+// (setpriv, as nobody, AFolders handed to nobody first), else as this user.
+TRun RunAsUser(const QStringList &AArgs, const QString &AConfigDir, const QStringList &AFolders = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(S("QT_QPA_PLATFORM"));
+    env.remove(S("DISPLAY"));
+    env.insert(S("CORVANA_CONFIG_DIR"), AConfigDir);
+    p.setProcessEnvironment(env);
+    const QString program = BinDir() + S("/corvana-dbconfig");
+    if (::geteuid() == 0) {
+        for (const QString &folder : AFolders) {
+            QProcess chown;
+            chown.start(S("chown"), {S("-R"), S("nobody:nogroup"), folder});
+            chown.waitForFinished();
+        }
+        p.start(S("setpriv"), QStringList{S("--reuid=nobody"), S("--regid=nogroup"), S("--clear-groups"), program} + AArgs);
+    } else {
+        p.start(program, AArgs);
+    }
+    TRun run;
+    if (!p.waitForStarted())
+        return run;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(300000)) // bounds a hang, not a speed
+        return run;
+    run.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.Out = QString::fromUtf8(p.readAllStandardOutput());
+    run.Err = QString::fromUtf8(p.readAllStandardError());
+    return run;
 }
 
 } // namespace
@@ -634,6 +673,9 @@ private slots:
         QTest::newRow("short password echoed in quotes")
             << S("ab") << S("Password 'ab' is too short.")
             << S("The driver's message is not shown because it contains the password");
+        QTest::newRow("terminal escapes in the server's text")
+            << S("Secreto-9") << S("Login refused\x1b]0;pwned\x07\x1b[2J now.")
+            << S("Login refused\\u001b]0;pwned\\u0007\\u001b[2J now.");
     }
     void driverTextAndThePassword()
     {
@@ -648,6 +690,7 @@ private slots:
                              password.toUtf8() + "\n");
         QVERIFY2(run.Code == 1, qPrintable(Describe(run)));
         QVERIFY2(run.Err.contains(shown), qPrintable(run.Err));
+        QVERIFY2(!run.Err.contains(QChar(0x1b)), qPrintable(run.Err));
         QVERIFY2(!run.Err.contains(S("**")), qPrintable(run.Err));
         if (!serverText.contains(S("failed for")))
             QVERIFY2(!run.Err.contains(password), qPrintable(run.Err));
@@ -672,78 +715,6 @@ private slots:
         QCOMPARE(done.Out, S("Conexión existora\n"));
         QCOMPARE(TIniFile(settings.ConfigIni()).ReadString(S("DB"), S("Servidor"), QString()), args.at(3));
         QCOMPARE(StoredPassword(settings.ConfigIni(), S("DB")), S("x"));
-    }
-
-    // config.ini after the command line is what the window's "Guardar" writes
-    // for the same values (cipher texts apart), byte for byte; so is bases.ini.
-    void guardarAsTheWindow_data()
-    {
-        QTest::addColumn<bool>("existing");
-        QTest::addColumn<bool>("multibase");
-        QTest::addColumn<QString>("password"); // null: the stored one is kept
-        QTest::newRow("new file, multi-database off") << false << false << CSecreto;
-        QTest::newRow("file with comments and other sections, on") << true << true << S("otra-clave");
-        QTest::newRow("stored password kept") << true << false << QString();
-    }
-    void guardarAsTheWindow()
-    {
-        QFETCH(bool, existing);
-        QFETCH(bool, multibase);
-        QFETCH(QString, password);
-        TShellSettings window; // the window's folder; its key serves both
-        window.CopyCxsp();
-        QTemporaryDir cli;
-        const QString shared = window.BasesDir();
-        if (existing) {
-            const QByteArray text = "; Corvana\r\n[Conexion]\r\nMotor=SQLServer\r\n\r\n[DB]\r\nUsuario=viejo\r\nClave="
-                                    + TXeltaCrypt::Encrypt(S("clave-vieja")).toLatin1()
-                                    + "\r\n; fin\r\nServidor=VIEJO\r\n[Bases]\r\nMultibase=1\r\nBaseINI=" + shared.toUtf8()
-                                    + "\r\n[Login]\r\nUsuario=admin\r\n";
-            WriteFile(window.ConfigIni(), text);
-            WriteFile(cli.filePath(S("config.ini")), text);
-            WriteFile(window.BasesIni(), "[Matriz]\r\nServidor=s1\r\nBase=b1\r\nUsuario=u1\r\nClave="
-                                             + TXeltaCrypt::Encrypt(S("m-1")).toLatin1() + "\r\nLogo=x.jpg\r\n");
-        }
-        const QList<QByteArray> basesBefore = Deciphered(window.BasesIni());
-
-        {
-            RecordingPresenter boxes;
-            ApplicationResetTerminated();
-            auto dm = std::make_unique<TdmDBConfig>();
-            dmDBConfig = dm.get();
-            auto frm = std::make_unique<TfrmDBConfig>();
-            frmDBConfig = frm.get();
-            Control<TToggleSwitch>(frm.get(), "swiMultibase")->SetChecked(multibase);
-            Control<TButtonEdit>(frm.get(), "bedBasesINI")->setText(shared);
-            Control<QLineEdit>(frm.get(), "txtServidor")->setText(S("SRV-01\\SQL2019"));
-            Control<TButtonEdit>(frm.get(), "txtBase")->setText(S("Corvaña"));
-            Control<QLineEdit>(frm.get(), "txtUsuario")->setText(S("admin"));
-            if (!password.isNull())
-                Control<TButtonEdit>(frm.get(), "txtClave")->setText(password);
-            frm->btnGuardarClick();
-            QVERIFY(ApplicationTerminated());
-            QVERIFY(boxes.Boxes().isEmpty());
-            frm.reset();
-            frmDBConfig = nullptr;
-            dm.reset();
-            dmDBConfig = nullptr;
-            ApplicationResetTerminated();
-        }
-
-        QStringList args{S("--guardar"),   S("--multibase"), multibase ? S("si") : S("no"), S("--ruta-bases"), shared,
-                         S("--servidor"), S("SRV-01\\SQL2019"), S("--base"), S("Corvaña"), S("--usuario"), S("admin")};
-        if (!password.isNull())
-            args << S("--clave-stdin");
-        const TRun run = Run(args, password.toUtf8() + "\n", cli.path());
-        QVERIFY2(run.Code == 0, qPrintable(Describe(run)));
-        QVERIFY(run.Out.isEmpty() && run.Err.isEmpty());
-
-        QCOMPARE(Deciphered(cli.filePath(S("config.ini"))), Deciphered(window.ConfigIni()));
-        QCOMPARE(StoredPassword(cli.filePath(S("config.ini")), S("DB")),
-                 password.isNull() ? S("clave-vieja") : password);
-        QCOMPARE(Deciphered(window.BasesIni()), basesBefore);
-        if (!existing)
-            QCOMPARE(ReadAll(cli.filePath(S("config.ini"))).left(5), QByteArray("[Base"));
     }
 
     // The password read from standard input is the one stored, whatever
@@ -878,7 +849,26 @@ private slots:
             << QStringList{S("--guardar"), S("--agregar-base"), S("Sur"), S("--servidor"), S("x")} << none
             << S("--agregar-base no se combina con --probar ni con --guardar");
         QTest::newRow("line break in a value") << QStringList{S("--guardar"), S("--servidor"), S("a\nBase=b")} << none
-                                               << S("el valor de --servidor no puede tener saltos de línea");
+                                               << S("--servidor: el valor tiene un carácter de control en la posición 2");
+        QTest::newRow("escape in a value")
+            << QStringList{S("--guardar"), S("--usuario"), S("ab\x1b[2J")} << none
+            << S("--usuario: el valor tiene un carácter de control en la posición 3");
+        QTest::newRow("escape in a description")
+            << QStringList{S("--agregar-base"), S("Sur\x1b[2J"), S("--servidor"), S("x")} << none
+            << S("la descripción tiene un carácter de control en la posición 4");
+        QTest::newRow("escape in a folder")
+            << QStringList{S("--ruta-bases"), S("/tmp/a\x1b[2J")} << none
+            << S("--ruta-bases: el valor tiene un carácter de control en la posición 7");
+        QTest::newRow("escape in a base to remove, echoed escaped")
+            << QStringList{S("--quitar-base"), S("Oeste\x1b]0;titulo\x07")} << none
+            << S("--quitar-base: no hay ninguna base \"Oeste\\u001b]0;titulo\\u0007\" en");
+        QTest::newRow("emoji are no Windows-1252 characters, whatever their count")
+            << QStringList{S("--agregar-base"), S("Sur"), S("--servidor"), QString::fromUtf8("\xf0\x9f\x98\x80").repeated(128)}
+            << none << S("--servidor: el valor no cabe en bases.ini (la base \"Sur\": el valor de Servidor tiene "
+                         "caracteres fuera de Windows-1252");
+        QTest::newRow("8-bit characters counted as the bytes the file holds")
+            << QStringList{S("--agregar-base"), S("Sur"), S("--servidor"), QString::fromUtf8("é").repeated(256)} << none
+            << S("el valor de Servidor ocupa 256 bytes en bases.ini (uno por carácter de Windows-1252); caben 255");
         QTest::newRow("description with a trailing blank")
             << QStringList{S("--agregar-base"), S("Sur "), S("--servidor"), S("x")} << none
             << S("--agregar-base: La base 2 (\"Sur \"): la descripción no puede empezar ni terminar con espacios");
@@ -952,6 +942,8 @@ private slots:
         const TRun run = Run(args, input);
         QVERIFY2(run.Code == 2, qPrintable(Describe(run)));
         QVERIFY(run.Out.isEmpty());
+        // Whatever the options held, nothing reaches the terminal raw.
+        QVERIFY2(!run.Err.contains(QChar(0x1b)) && !run.Err.contains(QChar(0x07)), qPrintable(run.Err));
         QVERIFY2(run.Err.startsWith(CPrograma + S(": ")) && run.Err.contains(message), qPrintable(run.Err));
         QVERIFY2(run.Err.count(QLatin1Char('\n')) == 1 && run.Err.endsWith(QLatin1Char('\n')), qPrintable(run.Err));
         QVERIFY(!run.Err.contains(S("Secreto-1")));
@@ -1061,6 +1053,164 @@ private slots:
         QVERIFY2(run.Err.startsWith(CPrograma + S(": ") + message), qPrintable(run.Err));
         QVERIFY2(run.Err.count(QLatin1Char('\n')) == 1, qPrintable(run.Err));
         QVERIFY(!run.Err.contains(S("Secreto-1")));
+    }
+
+    // With the multi-database mode off, --guardar saves section DB whatever
+    // section Bases names, and never touches a list file, its folder or a
+    // lock beside it: as an ordinary user (the settings folder its own) and
+    // as root alike, nothing appears in the root folder.
+    void singleDatabaseGuardar_data()
+    {
+        QTest::addColumn<QByteArray>("bases"); // section Bases of config.ini
+        QTest::addColumn<QStringList>("extraArgs");
+        QTest::newRow("no section Bases, as a first install writes it") << QByteArray() << QStringList();
+        QTest::newRow("folder that does not exist")
+            << QByteArray("[Bases]\r\nMultibase=0\r\nBaseINI=/no-existe/corvana\r\n") << QStringList();
+        QTest::newRow("a Windows share as the folder, the mode given")
+            << QByteArray("[Bases]\r\nMultibase=0\r\nBaseINI=\\\\SRV\\Corvana\r\n")
+            << QStringList{S("--multibase"), S("no")};
+    }
+    void singleDatabaseGuardar()
+    {
+        QFETCH(QByteArray, bases);
+        QFETCH(QStringList, extraArgs);
+        TShellSettings settings;
+        const QByteArray db = "[DB]\r\nClave=\r\nServidor=viejo\r\nBase=Corvana\r\nUsuario=sa\r\n";
+        WriteFile(settings.ConfigIni(), db + bases);
+        const QStringList root = RootEntries();
+        for (const bool asRoot : {false, true}) {
+            if (asRoot && ::geteuid() != 0)
+                continue;
+            const QString server = asRoot ? S("nuevo-root") : S("nuevo");
+            const QStringList args = QStringList{S("--guardar"), S("--servidor"), server} + extraArgs;
+            const TRun run = asRoot ? Run(args) : RunAsUser(args, settings.Path(), {settings.Path()});
+            QVERIFY2(run.Code == 0, qPrintable(Describe(run)));
+            QCOMPARE(TIniFile(settings.ConfigIni()).ReadString(S("DB"), S("Servidor"), QString()), server);
+            // Section Bases byte for byte as it was (and still absent when it was).
+            QCOMPARE(ReadAll(settings.ConfigIni()), QByteArray(db).replace("viejo", server.toLatin1()) + bases);
+            QVERIFY(!QFile::exists(settings.BasesIni()));
+            QVERIFY(!QFile::exists(settings.BasesIni() + S(".lock")));
+            QCOMPARE(RootEntries(), root);
+        }
+    }
+
+    // The multi-database mode needs its folder: refused before anything is
+    // written, in the window's words (the window gives the same).
+    void multibaseWithoutAFolder()
+    {
+        TShellSettings settings;
+        settings.SetDB(S("srv"), S("Corvana"), S("sa"), S("x"));
+        const auto before = Snapshot(settings.Path());
+        const QStringList root = RootEntries();
+        const TRun run = Run({S("--multibase"), S("si"), S("--guardar"), S("--servidor"), S("otro")});
+        QCOMPARE(run.Code, 2);
+        QCOMPARE(run.Err, CPrograma + S(": ") + TServicioConfiguracion::TextoSinCarpeta() + S("\n"));
+        QCOMPARE(Snapshot(settings.Path()), before);
+        QCOMPARE(RootEntries(), root);
+    }
+
+    // A new folder of bases.ini whose list cannot be written: nothing is
+    // written, so config.ini never names a list that is not there.
+    void newFolderWithAListThatCannotBeWritten()
+    {
+        TShellSettings settings;
+        settings.SetDB(S("srv"), S("Corvana"), S("sa"), S("x"));
+        settings.SetBases(true, {{S("Norte"), S("s1"), S("b1"), S("u1"), S("n-1")}});
+        QTemporaryDir other;
+        const QString nueva = other.filePath(S("nueva"));
+        QVERIFY(QDir().mkdir(nueva));
+        // Not writable by the user that runs the program (root writes
+        // anywhere, so then the program runs as nobody).
+        QVERIFY(QFile::setPermissions(nueva, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                 | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                                                 | QFileDevice::ExeGroup));
+        QVERIFY(QFile::setPermissions(other.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        const QByteArray config = ReadAll(settings.ConfigIni());
+        const TRun run = RunAsUser({S("--ruta-bases"), nueva, S("--agregar-base"), S("Sur"), S("--servidor"), S("s2")},
+                                   settings.Path(), {settings.Path()});
+        QVERIFY2(run.Code == 3, qPrintable(Describe(run)));
+        QVERIFY2(run.Err.contains(S("Unable to write to %1/bases.ini").arg(nueva)), qPrintable(run.Err));
+        QCOMPARE(ReadAll(settings.ConfigIni()), config);
+        QVERIFY(!QFile::exists(nueva + S("/bases.ini")));
+    }
+
+    // A FIFO, or anything but a file, in the place of a settings file is
+    // refused at once: reading it would block for ever.
+    void settingsFileThatIsAFifo_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("config.ini") << S("config") << QStringList{S("--mostrar")};
+        QTest::newRow("config.ini, saving") << S("config") << QStringList{S("--guardar"), S("--servidor"), S("x")};
+        QTest::newRow("bases.ini") << S("bases") << QStringList{S("--agregar-base"), S("Sur"), S("--servidor"), S("x")};
+    }
+    void settingsFileThatIsAFifo()
+    {
+        QFETCH(QString, which);
+        QFETCH(QStringList, args);
+        TShellSettings settings;
+        settings.SetDB(S("srv"), S("Corvana"), S("sa"), S("x"));
+        settings.SetBases(true, {});
+        const QString path = which == S("config") ? settings.ConfigIni() : settings.BasesIni();
+        QFile::remove(path);
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        const TRun run = Run(args);
+        QVERIFY2(run.Code == 3, qPrintable(Describe(run)));
+        QCOMPARE(run.Err, CPrograma + S(": no se puede leer %1: no es un archivo común\n").arg(path));
+    }
+
+    // A full disk during --guardar: config.ini is entirely old (the save
+    // refused with the system's reason) or entirely new, never a mix. The
+    // free space is one page more than the file takes, so a first write
+    // that makes the file cross a page fits and a second one does not.
+    void guardarOnAFullDisk()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small filesystem needs root");
+        TShellSettings settings; // its key file, outside the small filesystem
+        QTemporaryDir mount;
+        QProcess tmpfs;
+        tmpfs.start(S("mount"), {S("-t"), S("tmpfs"), S("-o"), S("size=64k"), S("tmpfs"), mount.path()});
+        if (!tmpfs.waitForFinished() || tmpfs.exitCode() != 0)
+            QSKIP("mount -t tmpfs is not permitted here");
+        const auto unmount = qScopeGuard([&mount] { QProcess::execute(S("umount"), {mount.path()}); });
+        const QString ini = mount.filePath(S("config.ini"));
+        // Just under a page, so that the enciphered password makes it cross.
+        QByteArray text = "[DB]\r\nClave=\r\nServidor=viejo\r\nBase=Corvana\r\nUsuario=sa\r\n[Relleno]\r\n";
+        while (text.size() < 4096 - 40)
+            text += "; relleno\r\n";
+        WriteFile(ini, text);
+        struct statvfs fs;
+        QVERIFY(::statvfs(QFile::encodeName(mount.path()).constData(), &fs) == 0);
+        const qint64 freePages = qint64(fs.f_bavail) * qint64(fs.f_frsize) / 4096;
+        QVERIFY(freePages > 2);
+        WriteFile(mount.filePath(S("relleno")), QByteArray((freePages - 2) * 4096, 'r'));
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(S("QT_QPA_PLATFORM"));
+        env.remove(S("DISPLAY"));
+        env.insert(S("CORVANA_CONFIG_DIR"), mount.path());
+        p.setProcessEnvironment(env);
+        p.start(BinDir() + S("/corvana-dbconfig"), {S("--guardar"), S("--servidor"), S("nuevo-servidor"), S("--base"),
+                                                    S("Nueva"), S("--usuario"), S("nuevo"), S("--clave-stdin")});
+        QVERIFY(p.waitForStarted());
+        p.write("clave-nueva\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(300000)); // bounds a hang, not a speed
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const TIniFile config(ini);
+        if (p.exitCode() == 0) {
+            QCOMPARE(config.ReadString(S("DB"), S("Servidor"), QString()), S("nuevo-servidor"));
+            QCOMPARE(config.ReadString(S("DB"), S("Base"), QString()), S("Nueva"));
+            QCOMPARE(config.ReadString(S("DB"), S("Usuario"), QString()), S("nuevo"));
+            QCOMPARE(StoredPassword(ini, S("DB")), S("clave-nueva"));
+        } else {
+            QVERIFY2(p.exitCode() == 3, qPrintable(err));
+            QVERIFY2(err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(err));
+            QCOMPARE(ReadAll(ini), text);
+        }
     }
 };
 

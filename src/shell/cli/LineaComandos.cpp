@@ -2,27 +2,19 @@
 
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
-#include "config/Xelta.Crypt.h"
 #include "erp/Xelta.VersionInfo.h"
 #include "erp/uGral.h"
 #include "platform/Application.h"
-#include "platform/DBEngineSettings.h"
 #include "platform/DataSet.h"
 #include "platform/Exceptions.h"
-#include "platform/FDConnection.h"
-#include "platform/FDMemTable.h"
-#include "platform/Format.h"
 #include "platform/IniFiles.h"
+#include "platform/TablaAjustes.h"
 #include "platform/paths/InstallPaths.h"
-#include "shell/cli/DiagnosticoConexion.h"
-#include "shell/cli/PruebaConexion.h"
+#include "shell/cli/ServicioConfiguracion.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -63,15 +55,6 @@ struct TOpciones
     bool HayConexion() const { return Servidor || Base || Usuario || ClaveStdin; }
 };
 
-// A connection as the window's text boxes hold it: the password in plain.
-struct TConexion
-{
-    QString Servidor;
-    QString Base;
-    QString Usuario;
-    QString Clave;
-};
-
 void Escribir(std::FILE *AArchivo, const QString &ATexto)
 {
     const QByteArray utf8 = ATexto.toUtf8();
@@ -86,28 +69,56 @@ QString Programa()
 }
 
 // Errors go to standard error as one line, whatever line breaks the
-// message carries (driver texts have several).
+// message carries (driver texts have several), and with every other control
+// character escaped: a server's or a file's text must not drive the terminal.
 void Error(const QString &AMensaje)
 {
     static const QRegularExpression saltos(QStringLiteral("\\s*[\\r\\n]+\\s*"));
     QString linea = AMensaje;
     linea.replace(saltos, QStringLiteral(" "));
-    Escribir(stderr, Programa() + QStringLiteral(": ") + linea.trimmed() + QLatin1Char('\n'));
+    Escribir(stderr, Programa() + QStringLiteral(": ") + TServicioConfiguracion::Visible(linea.trimmed())
+                         + QLatin1Char('\n'));
 }
 
 // ------------------------------------------------------------------ options
 
-struct TDefinicion
+// The options that are actions; those of the settings come from
+// TablaAjustes.
+struct TAccion
 {
     const char *Nombre;
-    bool ConValor;
+    const char *NombreValor;
+    const char *Ayuda;
 };
 
-constexpr TDefinicion Definiciones[] = {
-    {"--mostrar", false},    {"--json", false},       {"--probar", false},       {"--guardar", false},
-    {"--clave-stdin", false}, {"--servidor", true},   {"--base", true},          {"--usuario", true},
-    {"--multibase", true},   {"--ruta-bases", true},  {"--agregar-base", true},  {"--quitar-base", true},
+constexpr TAccion Acciones[] = {
+    {"--mostrar", nullptr,
+     "muestra la conexión guardada (servidor, base, usuario y si hay una\n"
+     "clave guardada, nunca la clave), el modo multibase, la carpeta de\n"
+     "bases.ini y sus bases (sin claves)"},
+    {"--json", nullptr, "con --mostrar: en formato JSON"},
+    {"--probar", nullptr,
+     "prueba la conexión guardada, o la de las opciones de conexión;\n"
+     "escribe \"Conexión existora\" o el error de la ventana"},
+    {"--guardar", nullptr, "guarda la conexión en la sección DB de config.ini, como \"Guardar\""},
+    {"--agregar-base", "DESCRIPCIÓN",
+     "agrega a bases.ini la base con las opciones de conexión (los datos\n"
+     "que falten quedan vacíos); si ya existe, la reemplaza"},
+    {"--quitar-base", "DESCRIPCIÓN", "quita la base de bases.ini"},
+    {"--help", nullptr, "muestra esta ayuda"},
+    {"--version", nullptr, "muestra la versión del programa"},
 };
+
+// Whether an option takes a value; false for names that are no option.
+std::optional<bool> ConValor(const QString &ANombre)
+{
+    for (const TAccion &a : Acciones)
+        if (ANombre == QString::fromUtf8(a.Nombre))
+            return a.NombreValor != nullptr;
+    if (const TAjuste *ajuste = TablaAjustes::PorOpcion(ANombre))
+        return ajuste->NombreValor != nullptr;
+    return std::nullopt;
+}
 
 // Qt's own options, which the window takes (Qt also accepts them with two
 // dashes).
@@ -164,25 +175,58 @@ bool EsOpcionDeClave(const QString &ANombre)
     return nombres.contains(ANombre, Qt::CaseInsensitive);
 }
 
-// A value goes into an INI line: a line break would add lines of its own.
-void RevisarTexto(const QString &AOpcion, const QString &AValor)
-{
-    if (AValor.contains(QLatin1Char('\r')) || AValor.contains(QLatin1Char('\n')) || AValor.contains(QChar(0)))
-        throw EUsoIncorrecto(QStringLiteral("el valor de %1 no puede tener saltos de línea").arg(AOpcion));
-}
-
-// The rules of the description itself are TConfigBases's, checked against
-// the list in Aplicar; here only that one was given.
 void RevisarDescripcion(const QString &AOpcion, const QString &AValor)
 {
-    RevisarTexto(AOpcion, AValor);
     if (AValor.isEmpty())
         throw EUsoIncorrecto(QStringLiteral("%1 necesita la descripción de una base").arg(AOpcion));
 }
 
+// A folder is stored as the folder dialog gives it: absolute, without a
+// final separator (bases.ini is joined to it as plain text).
+QString Carpeta(const QString &AValor)
+{
+    if (AValor.isEmpty())
+        throw EUsoIncorrecto(QStringLiteral("--ruta-bases necesita una carpeta"));
+    if (TConfigBases::PosicionControl(AValor))
+        return AValor; // refused with its position by the settings' checks
+    const QString carpeta = QDir::cleanPath(QFileInfo(AValor).absoluteFilePath());
+    // The folder dialog offers only folders that exist; a typing error
+    // here would leave every program of the suite without its list.
+    const QFileInfo info(carpeta);
+    if (!info.exists())
+        throw EUsoIncorrecto(QStringLiteral("--ruta-bases: la carpeta %1 no existe").arg(carpeta));
+    if (!info.isDir())
+        throw EUsoIncorrecto(QStringLiteral("--ruta-bases: %1 no es una carpeta").arg(carpeta));
+    return carpeta;
+}
+
+void AsignarAjuste(TOpciones &AOpciones, const TAjuste &AAjuste, const QString &AValor)
+{
+    switch (AAjuste.Id) {
+    case TIdAjuste::DBServidor: AOpciones.Servidor = AValor; break;
+    case TIdAjuste::DBBase: AOpciones.Base = AValor; break;
+    case TIdAjuste::DBUsuario: AOpciones.Usuario = AValor; break;
+    case TIdAjuste::DBClave: AOpciones.ClaveStdin = true; break;
+    case TIdAjuste::Multibase: {
+        const QString v = AValor.toLower();
+        if (v == QLatin1String("si") || v == QString::fromUtf8("sí"))
+            AOpciones.MultiBase = true;
+        else if (v == QLatin1String("no"))
+            AOpciones.MultiBase = false;
+        else
+            throw EUsoIncorrecto(QStringLiteral("%1 acepta si o no").arg(QString::fromUtf8(AAjuste.Opcion)));
+        break;
+    }
+    case TIdAjuste::BaseINI: AOpciones.RutaBases = Carpeta(AValor); break;
+    default: break;
+    }
+}
+
 void Asignar(TOpciones &AOpciones, const QString &ANombre, const QString &AValor)
 {
-    if (ANombre == QLatin1String("--mostrar"))
+    if (const TAjuste *ajuste = TablaAjustes::PorOpcion(ANombre))
+        AsignarAjuste(AOpciones, *ajuste, AValor);
+    else if (ANombre == QLatin1String("--mostrar"))
         AOpciones.Mostrar = true;
     else if (ANombre == QLatin1String("--json"))
         AOpciones.Json = true;
@@ -190,41 +234,7 @@ void Asignar(TOpciones &AOpciones, const QString &ANombre, const QString &AValor
         AOpciones.Probar = true;
     else if (ANombre == QLatin1String("--guardar"))
         AOpciones.Guardar = true;
-    else if (ANombre == QLatin1String("--clave-stdin"))
-        AOpciones.ClaveStdin = true;
-    else if (ANombre == QLatin1String("--servidor")) {
-        RevisarTexto(ANombre, AValor);
-        AOpciones.Servidor = AValor;
-    } else if (ANombre == QLatin1String("--base")) {
-        RevisarTexto(ANombre, AValor);
-        AOpciones.Base = AValor;
-    } else if (ANombre == QLatin1String("--usuario")) {
-        RevisarTexto(ANombre, AValor);
-        AOpciones.Usuario = AValor;
-    } else if (ANombre == QLatin1String("--multibase")) {
-        const QString v = AValor.toLower();
-        if (v == QLatin1String("si") || v == QString::fromUtf8("sí"))
-            AOpciones.MultiBase = true;
-        else if (v == QLatin1String("no"))
-            AOpciones.MultiBase = false;
-        else
-            throw EUsoIncorrecto(QStringLiteral("--multibase acepta si o no"));
-    } else if (ANombre == QLatin1String("--ruta-bases")) {
-        RevisarTexto(ANombre, AValor);
-        if (AValor.isEmpty())
-            throw EUsoIncorrecto(QStringLiteral("--ruta-bases necesita una carpeta"));
-        // Stored as the folder dialog gives it: absolute, without a final
-        // separator (bases.ini is joined to it as plain text).
-        const QString carpeta = QDir::cleanPath(QFileInfo(AValor).absoluteFilePath());
-        // The folder dialog offers only folders that exist; a typing error
-        // here would leave every program of the suite without its list.
-        const QFileInfo info(carpeta);
-        if (!info.exists())
-            throw EUsoIncorrecto(QStringLiteral("--ruta-bases: la carpeta %1 no existe").arg(carpeta));
-        if (!info.isDir())
-            throw EUsoIncorrecto(QStringLiteral("--ruta-bases: %1 no es una carpeta").arg(carpeta));
-        AOpciones.RutaBases = carpeta;
-    } else if (ANombre == QLatin1String("--agregar-base")) {
+    else if (ANombre == QLatin1String("--agregar-base")) {
         RevisarDescripcion(ANombre, AValor);
         AOpciones.AgregarBase = AValor;
     } else if (ANombre == QLatin1String("--quitar-base")) {
@@ -252,17 +262,14 @@ TOpciones Analizar(const QStringList &AArgumentos)
         if (EsOpcionDeClave(nombre))
             throw EUsoIncorrecto(QStringLiteral("la clave no se acepta en la línea de órdenes, donde otros usuarios "
                                                 "pueden leerla: use --clave-stdin y désela por la entrada estándar"));
-        const TDefinicion *definicion = nullptr;
-        for (const TDefinicion &d : Definiciones)
-            if (nombre == QLatin1String(d.Nombre))
-                definicion = &d;
-        if (!definicion)
+        const std::optional<bool> conValor = ConValor(nombre);
+        if (!conValor || nombre == QLatin1String("--help") || nombre == QLatin1String("--version"))
             throw EUsoIncorrecto(NombrarDesconocida(nombre, i + 1));
         if (vistas.contains(nombre))
             throw EUsoIncorrecto(QStringLiteral("%1 se dio más de una vez").arg(nombre));
         vistas.insert(nombre);
         QString valor;
-        if (definicion->ConValor) {
+        if (*conValor) {
             if (igual >= 0)
                 valor = arg.mid(igual + 1);
             else if (i + 1 < AArgumentos.size() && !AArgumentos.at(i + 1).startsWith(QLatin1String("--")))
@@ -345,202 +352,28 @@ QString LeerClave()
 
 // The INI files read a file that cannot be read as empty, as the platform's
 // profile functions do; here that would show or overwrite settings that
-// exist, so it is an error.
+// exist, so it is an error. Nothing is opened: a FIFO or a device in the
+// file's place would block.
 void RevisarLegible(const QString &AArchivo)
 {
-    // Only a file that is not there counts as empty: one in a folder this
-    // user may not enter (/etc/corvana outside the group) exists for all we
-    // know.
+    const QByteArray nombre = QFile::encodeName(AArchivo);
     struct stat st;
-    if (::stat(QFile::encodeName(AArchivo).constData(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
+    if (::stat(nombre.constData(), &st) != 0) {
+        // Only a file that is not there counts as empty: one in a folder
+        // this user may not enter (/etc/corvana outside the group) exists
+        // for all we know.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return;
         throw EArchivoIlegible(
             QStringLiteral("no se puede leer %1: %2").arg(AArchivo, QString::fromLocal8Bit(std::strerror(errno))));
-    const QFileInfo info(AArchivo);
-    if (!info.exists())
-        return;
-    if (info.isDir())
+    }
+    if (S_ISDIR(st.st_mode))
         throw EArchivoIlegible(QStringLiteral("no se puede leer %1: es una carpeta").arg(AArchivo));
-    QFile archivo(AArchivo);
-    if (!archivo.open(QIODevice::ReadOnly))
-        throw EArchivoIlegible(QStringLiteral("no se puede leer %1: %2").arg(AArchivo, archivo.errorString()));
-}
-
-// The base added among the sections of bases.ini: in place of the one of
-// that description (compared as section names are, without letter case), or
-// at the end. Refused by the list's own rules, as the window refuses a card.
-void RevisarAgregada(const QStringList &ASecciones, const QString &ADescripcion)
-{
-    QStringList lista = ASecciones;
-    qsizetype indice = -1;
-    for (qsizetype i = 0; i < lista.size() && indice < 0; ++i)
-        if (lista.at(i).compare(ADescripcion, Qt::CaseInsensitive) == 0)
-            indice = i;
-    if (indice < 0) {
-        lista << ADescripcion;
-        indice = lista.size() - 1;
-    } else {
-        lista[indice] = ADescripcion;
-    }
-    try {
-        TConfigBases::RevisarDescripcion(lista, indice);
-    } catch (const EDescripcionBase &e) {
-        throw EUsoIncorrecto(QStringLiteral("--agregar-base: ") + e.Message());
-    }
-}
-
-// The first section of that description, as the file spells it.
-std::optional<QString> BuscarSeccion(const QStringList &ASecciones, const QString &ADescripcion)
-{
-    for (const QString &seccion : ASecciones)
-        if (seccion.compare(ADescripcion, Qt::CaseInsensitive) == 0)
-            return seccion;
-    return std::nullopt;
-}
-
-// Fills the current row (in edit or insert state) of a table of databases;
-// a value the table refuses (too long, outside Windows-1252) is a wrong
-// option, named by the option that gave it.
-void LlenarFila(TDataSet &ATabla, const QString &ADescripcion, const TConexion &AConexion)
-{
-    const std::pair<const char *, std::pair<const char *, QString>> campos[] = {
-        {"Descripcion", {"--agregar-base", ADescripcion}},
-        {"Servidor", {"--servidor", AConexion.Servidor}},
-        {"Base", {"--base", AConexion.Base}},
-        {"Usuario", {"--usuario", AConexion.Usuario}},
-        {"Clave", {"--clave-stdin", AConexion.Clave}},
-    };
-    for (const auto &[campo, opcion] : campos) {
-        try {
-            ATabla.FieldByName(QLatin1String(campo))->SetAsString(opcion.second);
-        } catch (const EDatabaseError &e) {
-            throw EUsoIncorrecto(QStringLiteral("%1: el valor no cabe en bases.ini (%2)")
-                                     .arg(QLatin1String(opcion.first), e.Message()));
-        }
-    }
-}
-
-// "Probar": a temporary record on the settings object with the values, then
-// the window's test with its deciphered password. On failure AError holds
-// what the window shows.
-bool ProbarConexion(TConfig &AConfig, const TConexion &AConexion, QString &AError)
-{
-    TXeltaDatosBase datos(&AConfig);
-    datos.SetServidor(AConexion.Servidor);
-    datos.SetBase(AConexion.Base);
-    datos.SetUsuario(AConexion.Usuario);
-    datos.SetClave(AConexion.Clave);
-    TResultadoPrueba resultado;
-    try {
-        resultado = ::ProbarConexion(DatosPrueba(&datos));
-    } catch (const Exception &e) {
-        resultado.Mensaje = DetalleFalloConexion(e, datos.Servidor(), datos.Base(), datos.Usuario());
-    }
-    if (!resultado.Conectada)
-        AError = Format(TextoProblemaConexion(), {datos.Servidor()}) + QStringLiteral(": ") + resultado.Mensaje;
-    return resultado.Conectada;
-}
-
-// A value of the settings files as text on a terminal: control characters
-// (and the marks that reorder text) written as --json writes them, so that a
-// file cannot move the cursor, recolour or hide what is shown.
-QString Visible(const QString &ATexto)
-{
-    QString resultado;
-    resultado.reserve(ATexto.size());
-    for (const QChar c : ATexto) {
-        const char16_t u = c.unicode();
-        const bool reordena = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-        if (c.category() != QChar::Other_Control && !reordena) {
-            resultado += c;
-            continue;
-        }
-        switch (u) {
-        case u'\b': resultado += QStringLiteral("\\b"); break;
-        case u'\f': resultado += QStringLiteral("\\f"); break;
-        case u'\n': resultado += QStringLiteral("\\n"); break;
-        case u'\r': resultado += QStringLiteral("\\r"); break;
-        case u'\t': resultado += QStringLiteral("\\t"); break;
-        default: resultado += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0')); break;
-        }
-    }
-    return resultado;
-}
-
-void Mostrar(TConfig &AConfig, bool AJson)
-{
-    // Each file read once, and every value shown from that same read.
-    const TIniFile::TReadBatch lectura;
-    TXeltaDatosBase *datos = AConfig.DatosBase();
-    datos->CargarConfig();
-    // Whether a password is kept, told from its stored form: nothing here
-    // is deciphered, so this works whatever the key.
-    const bool conClave =
-        !AConfig.INIConfig()->ReadString(QStringLiteral("DB"), QStringLiteral("Clave"), QString()).isEmpty();
-    TConfigBases *bases = AConfig.Bases();
-    const bool multiBase = bases->MultiBase();
-    const QString ruta = bases->RutaBases();
-    const TDBEngineSettings motor = TDBEngineSettings::Load(AConfig.Archivo());
-    const bool sqlite = motor.Motor == TDBEngine::SQLite;
-    // The list as the window shows it: loaded only in multi-database mode.
-    TFDMemTable tabla;
-    TConfigBases::DefinirCampos(&tabla);
-    tabla.Open();
-    bases->ListarSinClaves(&tabla);
-
-    if (AJson) {
-        QJsonArray lista;
-        for (tabla.First(); !tabla.Eof(); tabla.Next())
-            lista.append(QJsonObject{
-                {QStringLiteral("descripcion"), tabla.FieldByName(QStringLiteral("Descripcion"))->AsString()},
-                {QStringLiteral("servidor"), tabla.FieldByName(QStringLiteral("Servidor"))->AsString()},
-                {QStringLiteral("base"), tabla.FieldByName(QStringLiteral("Base"))->AsString()},
-                {QStringLiteral("usuario"), tabla.FieldByName(QStringLiteral("Usuario"))->AsString()},
-            });
-        const QJsonObject raiz{
-            {QStringLiteral("archivo"), AConfig.Archivo()},
-            {QStringLiteral("motor"), motor.NombreMotor()},
-            {QStringLiteral("cifrado"), motor.NombreCifrado()},
-            {QStringLiteral("certificadoCA"), motor.CertificadoCA},
-            {QStringLiteral("servidor"), datos->Servidor()},
-            {QStringLiteral("base"), datos->Base()},
-            {QStringLiteral("usuario"), datos->Usuario()},
-            {QStringLiteral("claveGuardada"), conClave},
-            {QStringLiteral("multibase"), multiBase},
-            {QStringLiteral("rutaBases"), ruta},
-            {QStringLiteral("bases"), lista},
-        };
-        Escribir(stdout, QString::fromUtf8(QJsonDocument(raiz).toJson(QJsonDocument::Indented)));
-        return;
-    }
-    QString texto;
-    texto += QStringLiteral("Conexión guardada en %1\n").arg(Visible(AConfig.Archivo()));
-    texto += sqlite ? QStringLiteral("Motor: SQLite (base de datos local; servidor, usuario y clave no se usan)\n")
-                    : QStringLiteral("Motor: SQLServer\n");
-    texto += QStringLiteral("Servidor: %1\n").arg(Visible(datos->Servidor()));
-    texto += sqlite ? QStringLiteral("Base: %1 (archivo %2)\n").arg(Visible(datos->Base()), Visible(motor.ArchivoSQLite(datos->Base())))
-                    : QStringLiteral("Base: %1\n").arg(Visible(datos->Base()));
-    texto += QStringLiteral("Usuario: %1\n").arg(Visible(datos->Usuario()));
-    texto += QStringLiteral("Clave: %1\n").arg(conClave ? QStringLiteral("guardada") : QStringLiteral("no guardada"));
-    if (!sqlite)
-        texto += motor.CertificadoCA.isEmpty()
-            ? QStringLiteral("Cifrado: %1\n").arg(motor.NombreCifrado())
-            : QStringLiteral("Cifrado: %1 (autoridades de %2)\n").arg(motor.NombreCifrado(), Visible(motor.CertificadoCA));
-    texto += QStringLiteral("Multibase: %1\n").arg(multiBase ? QString::fromUtf8("sí") : QStringLiteral("no"));
-    texto += QStringLiteral("Carpeta de bases.ini: %1\n").arg(Visible(ruta));
-    if (!multiBase)
-        texto += QStringLiteral("Bases: (no se usan: el modo multibase está apagado)\n");
-    else if (tabla.IsEmpty())
-        texto += QStringLiteral("Bases: (ninguna)\n");
-    else
-        texto += QStringLiteral("Bases:\n");
-    if (multiBase)
-        for (tabla.First(); !tabla.Eof(); tabla.Next())
-            texto += QStringLiteral("  %1: servidor %2, base %3, usuario %4\n")
-                         .arg(Visible(tabla.FieldByName(QStringLiteral("Descripcion"))->AsString()),
-                              Visible(tabla.FieldByName(QStringLiteral("Servidor"))->AsString()),
-                              Visible(tabla.FieldByName(QStringLiteral("Base"))->AsString()),
-                              Visible(tabla.FieldByName(QStringLiteral("Usuario"))->AsString()));
-    Escribir(stdout, texto);
+    if (!S_ISREG(st.st_mode))
+        throw EArchivoIlegible(QStringLiteral("no se puede leer %1: no es un archivo común").arg(AArchivo));
+    if (::access(nombre.constData(), R_OK) != 0)
+        throw EArchivoIlegible(
+            QStringLiteral("no se puede leer %1: %2").arg(AArchivo, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
@@ -553,112 +386,57 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
         throw EArchivoIlegible(
             QStringLiteral("no hay ninguna conexión guardada: no existe %1").arg(archivoConfig));
     TConfig config(archivoConfig);
-    TConfigBases *bases = config.Bases();
+    const TServicioConfiguracion servicio(&config);
+    const TServicioConfiguracion::TGuardado guardado = servicio.Guardado();
 
-    // Everything that can refuse the options is checked before the first
-    // write. The list file after this run: the stored folder, or the one
-    // given, joined as TConfigBases joins it.
-    const QString ruta = o.RutaBases ? *o.RutaBases : bases->RutaBases();
-    const QString archivoBases = o.RutaBases ? ruta + QStringLiteral("/bases.ini") : bases->ArchivoBases();
-    if ((o.AgregarBase || o.QuitarBase) && ruta.isEmpty())
-        throw EUsoIncorrecto(QStringLiteral("no hay carpeta de bases.ini guardada: dé también --ruta-bases CARPETA"));
-    if (o.AgregarBase || o.QuitarBase || (o.Mostrar && o.MultiBase.value_or(bases->MultiBase())))
-        RevisarLegible(archivoBases);
-    if (o.QuitarBase && !BuscarSeccion(TIniFile(archivoBases).ReadSections(), *o.QuitarBase))
-        throw EUsoIncorrecto(
-            QStringLiteral("--quitar-base: no hay ninguna base \"%1\" en %2").arg(*o.QuitarBase, archivoBases));
-    if (AClave) {
-        try {
-            RevisarLongitudClave(*AClave, o.AgregarBase ? QStringLiteral("la base \"%1\"").arg(*o.AgregarBase)
-                                                        : QString());
-        } catch (const EClaveMuyLarga &e) {
-            throw EUsoIncorrecto(QStringLiteral("--clave-stdin: ") + e.Message());
-        }
-    }
-    TConexion nueva;
-    if (o.AgregarBase) {
-        RevisarAgregada(TIniFile(archivoBases).ReadSections(), *o.AgregarBase);
-        nueva = {o.Servidor.value_or(QString()), o.Base.value_or(QString()), o.Usuario.value_or(QString()),
-                 AClave.value_or(QString())};
-        TFDMemTable prueba;
-        TConfigBases::DefinirCampos(&prueba);
-        prueba.Open();
-        prueba.Append();
-        LlenarFila(prueba, *o.AgregarBase, nueva);
-        prueba.Post();
-    }
+    const QString ruta = o.RutaBases.value_or(guardado.RutaBases);
+    if ((o.AgregarBase || o.QuitarBase || (o.Mostrar && o.MultiBase.value_or(guardado.MultiBase))) && !ruta.isEmpty())
+        RevisarLegible(TConfigBases::ArchivoBasesEn(ruta));
 
-    // The connection to test, as the window's text boxes would hold it: the
-    // stored values with the options given in their place. Only the test
-    // needs the stored password in plain.
-    TConexion conexion;
+    TServicioConfiguracion::TCambios cambios;
+    cambios.MultiBase = o.MultiBase;
+    cambios.RutaBases = o.RutaBases;
+    if (o.Guardar) {
+        cambios.GuardarDB = true;
+        cambios.Servidor = o.Servidor;
+        cambios.Base = o.Base;
+        cambios.Usuario = o.Usuario;
+        cambios.Clave = AClave;
+    }
+    if (o.AgregarBase)
+        cambios.Agregar = TServicioConfiguracion::TBaseNueva{
+            *o.AgregarBase,
+            {o.Servidor.value_or(QString()), o.Base.value_or(QString()), o.Usuario.value_or(QString()),
+             AClave.value_or(QString())}};
+    cambios.Quitar = o.QuitarBase;
+    // Everything that can refuse the options is checked before the test and
+    // before the first write.
+    servicio.Revisar(cambios);
+
+    // A failed test writes nothing. The connection tested is the stored one
+    // with the options given in its place; only the test needs the stored
+    // password in plain.
     if (o.Probar) {
-        TXeltaDatosBase *guardada = config.DatosBase();
-        guardada->CargarConfig();
-        conexion.Servidor = o.Servidor.value_or(guardada->Servidor());
-        conexion.Base = o.Base.value_or(guardada->Base());
-        conexion.Usuario = o.Usuario.value_or(guardada->Usuario());
-        conexion.Clave = AClave ? *AClave : guardada->ClaveGuardada();
-    }
-
-    // A failed test writes nothing.
-    if (o.Probar) {
-        QString error;
-        if (!ProbarConexion(config, conexion, error)) {
-            Error(QStringLiteral("Error al conectarse") + (error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+        const TServicioConfiguracion::TConexion conexion{
+            o.Servidor.value_or(guardado.Servidor), o.Base.value_or(guardado.Base),
+            o.Usuario.value_or(guardado.Usuario), AClave ? *AClave : servicio.ClaveDB(guardado)};
+        const TResultadoPrueba resultado = servicio.Probar(conexion);
+        if (!resultado.Conectada) {
+            Error(QStringLiteral("Error al conectarse: ")
+                  + TServicioConfiguracion::TextoFallo(resultado, conexion.Servidor));
             return FalloConexion;
         }
         Escribir(stdout, QStringLiteral("Conexión existora\n"));
     }
 
-    // In the order of "Guardar": section Bases, bases.ini, section DB.
-    if (o.MultiBase)
-        bases->SetMultiBase(*o.MultiBase);
-    if (o.RutaBases)
-        bases->SetRutaBases(*o.RutaBases);
-    // Each list change is one locked step on its own section only, so that
-    // concurrent writers never undo one another's bases.
-    if (o.AgregarBase) {
-        const QString clave = TXeltaCrypt::Encrypt(nueva.Clave);
-        TIniFile lista(archivoBases);
-        lista.Locked([&] {
-            RevisarAgregada(lista.ReadSections(), *o.AgregarBase);
-            lista.WriteString(*o.AgregarBase, QStringLiteral("Servidor"), nueva.Servidor);
-            lista.WriteString(*o.AgregarBase, QStringLiteral("Base"), nueva.Base);
-            lista.WriteString(*o.AgregarBase, QStringLiteral("Usuario"), nueva.Usuario);
-            lista.WriteString(*o.AgregarBase, QStringLiteral("Clave"), clave);
-        });
-    }
-    if (o.QuitarBase) {
-        TIniFile lista(archivoBases);
-        lista.Locked([&] {
-            // Every copy of that name: the file may hold it more than once.
-            const QStringList secciones = lista.ReadSections();
-            for (qsizetype i = 0; i < secciones.size(); ++i) {
-                const std::optional<QString> seccion = BuscarSeccion(lista.ReadSections(), *o.QuitarBase);
-                if (!seccion)
-                    break;
-                lista.EraseSection(*seccion);
-            }
-        });
-    }
-    if (o.Guardar) {
-        // Read and written in one locked step: what is not given keeps the
-        // value stored at that moment, the password its stored form.
-        TXeltaDatosBase *datos = config.DatosBase();
-        config.INIConfig()->Locked([&] {
-            datos->CargarConfig();
-            datos->SetServidor(o.Servidor.value_or(datos->Servidor()));
-            datos->SetBase(o.Base.value_or(datos->Base()));
-            datos->SetUsuario(o.Usuario.value_or(datos->Usuario()));
-            if (AClave)
-                datos->SetClave(*AClave);
-            datos->GuardarConfig();
-        });
-    }
+    if (cambios.GuardarDB || cambios.MultiBase || cambios.RutaBases || cambios.Agregar || cambios.Quitar)
+        servicio.Guardar(cambios);
 
-    if (o.Mostrar)
-        Mostrar(config, o.Json);
+    if (o.Mostrar) {
+        for (const QString &aviso : servicio.Avisos())
+            Error(QStringLiteral("aviso: ") + aviso);
+        Escribir(stdout, servicio.Mostrar(o.Json));
+    }
     return Hecho;
 }
 
@@ -681,6 +459,27 @@ static QString CarpetaPredeterminada()
 
 QString Ayuda()
 {
+    QString acciones;
+    for (const TAccion &a : Acciones) {
+        if (QLatin1String(a.Nombre) == QLatin1String("--agregar-base"))
+            for (const TAjuste &ajuste : TablaAjustes::Todos())
+                if (ajuste.Opcion && ajuste.SeccionQ() == QLatin1String("Bases"))
+                    acciones += TablaAjustes::LineasAyuda(ajuste);
+        QString opcion = QString::fromUtf8(a.Nombre);
+        if (a.NombreValor)
+            opcion += QLatin1Char(' ') + QString::fromUtf8(a.NombreValor);
+        acciones += TablaAjustes::LineasAyuda(opcion, QString::fromUtf8(a.Ayuda));
+    }
+    std::vector<const TAjuste *> conexion;
+    for (const TAjuste &ajuste : TablaAjustes::Todos())
+        if (ajuste.Opcion && ajuste.SeccionQ() == QLatin1String("DB"))
+            conexion.push_back(&ajuste);
+    std::sort(conexion.begin(), conexion.end(),
+              [](const TAjuste *A, const TAjuste *B) { return A->OrdenMostrar < B->OrdenMostrar; });
+    QString opciones;
+    for (const TAjuste *ajuste : conexion)
+        opciones += TablaAjustes::LineasAyuda(*ajuste);
+
     return QString::fromUtf8(
         "Uso: corvana-dbconfig [OPCIÓN...]\n"
         "Configura la conexión a la base de datos que usan los programas de Corvana (config.ini de la\n"
@@ -689,33 +488,15 @@ QString Ayuda()
         "xvfb-run -a corvana-dbconfig.\n"
         "\n"
         "Acciones:\n"
-        "  --mostrar                 muestra la conexión guardada (servidor, base, usuario y si hay una\n"
-        "                            clave guardada, nunca la clave), el modo multibase, la carpeta de\n"
-        "                            bases.ini y sus bases (sin claves)\n"
-        "  --json                    con --mostrar: en formato JSON\n"
-        "  --probar                  prueba la conexión guardada, o la de las opciones de conexión;\n"
-        "                            escribe \"Conexión existora\" o el error de la ventana\n"
-        "  --guardar                 guarda la conexión en la sección DB de config.ini, como \"Guardar\"\n"
-        "  --multibase si|no         enciende o apaga el modo multibase\n"
-        "  --ruta-bases CARPETA      la carpeta de bases.ini (una carpeta que exista)\n"
-        "  --agregar-base DESCRIPCIÓN\n"
-        "                            agrega a bases.ini la base con las opciones de conexión (los datos\n"
-        "                            que falten quedan vacíos); si ya existe, la reemplaza\n"
-        "  --quitar-base DESCRIPCIÓN quita la base de bases.ini\n"
-        "  --help                    muestra esta ayuda\n"
-        "  --version                 muestra la versión del programa\n"
+        "@ACCIONES@"
         "\n"
         "Opciones de conexión (con --probar, --guardar o --agregar-base):\n"
-        "  --servidor SERVIDOR       servidor de SQL Server (equipo, equipo\\instancia o equipo,puerto)\n"
-        "  --base BASE               base de datos\n"
-        "  --usuario USUARIO         usuario de SQL Server\n"
-        "  --clave-stdin             lee la clave de la primera línea de la entrada estándar (no vacía,\n"
-        "                            de %1 caracteres o menos); la clave nunca se da en la línea de\n"
-        "                            órdenes, donde otros usuarios la leerían\n"
+        "@OPCIONES@"
         "  Con --probar y --guardar, lo que no se dé conserva el valor guardado.\n"
         "\n"
         "Se revisan todas las opciones antes de escribir nada. --probar va primero y, si falla, no se\n"
-        "escribe nada. Después se escribe en el orden de \"Guardar\": sección Bases, bases.ini, sección DB.\n"
+        "escribe nada. Después se escribe en el orden de \"Guardar\": bases.ini, luego las secciones Bases\n"
+        "y DB de config.ini juntas; si algo falla, cada archivo queda entero como estaba o como debía quedar.\n"
         "--mostrar muestra el resultado al final.\n"
         "\n"
         "Estado de salida:\n"
@@ -727,7 +508,8 @@ QString Ayuda()
         "Entorno: CORVANA_CONFIG_DIR (carpeta de config.ini; si no, @CARPETA@),\n"
         "CORVANA_CRYPT_KEY_FILE (archivo de la llave de cifrado de las claves; si no, crypt.key en la\n"
         "carpeta de config.ini).\n")
-        .arg(LongitudMaximaClave)
+        .replace(QStringLiteral("@ACCIONES@"), acciones)
+        .replace(QStringLiteral("@OPCIONES@"), opciones.arg(LongitudMaximaClave))
         .replace(QStringLiteral("@CARPETA@"), CarpetaPredeterminada());
 }
 
@@ -763,6 +545,9 @@ int Ejecutar(const QStringList &AArgumentos)
         return Aplicar(opciones, clave);
     } catch (const EUsoIncorrecto &e) {
         Error(e.Message());
+        return UsoIncorrecto;
+    } catch (const EAjusteInvalido &e) {
+        Error(e.Opcion().isEmpty() ? e.Message() : e.Opcion() + QStringLiteral(": ") + e.Detalle());
         return UsoIncorrecto;
     } catch (const EArchivoIlegible &e) {
         Error(e.Message());
