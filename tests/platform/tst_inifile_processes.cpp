@@ -149,14 +149,14 @@ private slots:
             QCOMPARE(keys.size(), last + 1 + (inFlight ? 1 : 0));
             if (inFlight)
                 ++unreported;
-            if (QFile::exists(FPath + u".tmp"_s))
+            if (!QDir(FDir->path()).entryList({u"config.ini.*.tmp"_s}, QDir::Files | QDir::Hidden).isEmpty())
                 ++midWrite;
             next = last + 1;
         }
         qInfo("of %d kills, %d left a temporary file, %d fell between a write and its report", rounds, midWrite,
               unreported);
 
-        // A writer that runs to the end replaces any temporary file a killed one left.
+        // A writer that runs to the end removes the temporary files killed ones left.
         QProcess child;
         child.start(HelperPath(), {QStringLiteral("write"), FPath, QStringLiteral("K"), QString::number(next),
                                    QStringLiteral("1")});
