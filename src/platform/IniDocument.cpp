@@ -1,5 +1,9 @@
 #include "IniDocument.h"
 
+#include "Windows1252.h"
+
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace {
@@ -27,7 +31,34 @@ bool IsAscii(QStringView AText)
     return std::all_of(AText.begin(), AText.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
+quint8 EncodingFlags(QStringView AText)
+{
+    if (IsAscii(AText))
+        return 0;
+    if (!Windows1252::Fits(AText))
+        return 1 | 2;
+    const QByteArray bytes = Windows1252::Encode(AText);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = decoder(bytes); // decoding happens on the conversion
+    Q_UNUSED(decoded);
+    return decoder.hasError() ? (1 | 4) : 1;
+}
+
 } // namespace
+
+void TIniDocument::Count(const TLine &ALine, int ADelta)
+{
+    for (int bit = 0; bit < 3; ++bit)
+        if (ALine.Flags & (1 << bit))
+            FCounts[bit] += ADelta;
+}
+
+void TIniDocument::Take(TLine &ALine)
+{
+    Classify(ALine);
+    ALine.Flags = EncodingFlags(ALine.Text);
+    Count(ALine, 1);
+}
 
 void TIniDocument::Classify(TLine &ALine)
 {
@@ -111,7 +142,7 @@ TIniDocument::TIniDocument(const QString &AText)
                 eolLength = 1;
             }
         }
-        Classify(line);
+        Take(line);
         if (line.Kind == TKind::Header) {
             TSection &section = FSections.emplace_back();
             section.Order = FNextOrder++;
@@ -245,11 +276,11 @@ bool TIniDocument::Write(QStringView ASection, QStringView AIdent, QStringView A
         TSection &section = FSections.emplace_back();
         section.Order = FNextOrder++;
         TLine header{u'[' + ASection.toString() + u']', eol};
-        Classify(header);
+        Take(header);
         section.Key = FoldKey(header.Name());
         section.Lines.push_back(std::move(header));
         TLine key{AIdent.toString() + u'=' + AValue.toString(), eol};
-        Classify(key);
+        Take(key);
         section.Lines.push_back(std::move(key));
         Index(std::prev(FSections.end()));
         return true;
@@ -258,10 +289,11 @@ bool TIniDocument::Write(QStringView ASection, QStringView AIdent, QStringView A
     if (const qsizetype key = FindKey(section, AIdent); key >= 0) {
         TLine &line = section.Lines[size_t(key)];
         // The file's spelling of the key stays.
+        Count(line, -1);
         line.Text = line.Name().toString() + u'=' + AValue.toString();
         if (line.Eol == 0)
             line.Eol = eol;
-        Classify(line);
+        Take(line);
         return true;
     }
     qsizetype last = 0;
@@ -273,7 +305,7 @@ bool TIniDocument::Write(QStringView ASection, QStringView AIdent, QStringView A
     if (section.Lines[size_t(last)].Eol == 0)
         section.Lines[size_t(last)].Eol = eol;
     TLine line{AIdent.toString() + u'=' + AValue.toString(), eol};
-    Classify(line);
+    Take(line);
     section.Lines.insert(section.Lines.begin() + last + 1, std::move(line));
     return true;
 }
@@ -286,6 +318,7 @@ bool TIniDocument::DeleteKey(QStringView ASection, QStringView AIdent)
     const qsizetype key = FindKey(**section, AIdent);
     if (key < 0)
         return false;
+    Count((*section)->Lines[size_t(key)], -1);
     (*section)->Lines.erase((*section)->Lines.begin() + key);
     return true;
 }
@@ -297,9 +330,12 @@ bool TIniDocument::EraseSection(QStringView ASection)
         return false;
     const TSectionIt section = *found;
     std::vector<TLine> &before = std::prev(section)->Lines;
+    Count(section->Lines.front(), -1);
     for (auto line = std::next(section->Lines.begin()); line != section->Lines.end(); ++line)
         if (line->Kind != TKind::Key)
             before.push_back(std::move(*line));
+        else
+            Count(*line, -1);
     Unindex(section);
     FSections.erase(section);
     return true;
@@ -313,8 +349,9 @@ bool TIniDocument::RenameSection(QStringView AFrom, QStringView ATo)
     const TSectionIt section = *found;
     Unindex(section);
     TLine &header = section->Lines.front();
+    Count(header, -1);
     header.Text = u'[' + ATo.toString() + u']';
-    Classify(header);
+    Take(header);
     section->Key = FoldKey(header.Name());
     Index(section);
     return true;

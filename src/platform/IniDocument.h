@@ -33,6 +33,13 @@ public:
     // Key names of the first section of that name, in file order.
     QStringList Keys(QStringView ASection) const;
 
+    // Lines holding a character past ASCII; past Windows-1252; whose
+    // Windows-1252 bytes are not valid UTF-8. Kept up to date by every edit,
+    // so that a writer knows at once how the text would be read back.
+    qsizetype NonAsciiLines() const { return FCounts[0]; }
+    qsizetype NotWindows1252Lines() const { return FCounts[1]; }
+    qsizetype NotUtf8AsWindows1252Lines() const { return FCounts[2]; }
+
     // Each returns whether the text changed (a write always counts).
     bool Write(QStringView ASection, QStringView AIdent, QStringView AValue);
     bool DeleteKey(QStringView ASection, QStringView AIdent);
@@ -54,6 +61,7 @@ private:
         int NameLength = 0;
         int ValueStart = 0;
         int ValueLength = 0;
+        quint8 Flags = 0; // one bit per count of FCounts
 
         QStringView Name() const { return QStringView(Text).sliced(NameStart, NameLength); }
         QStringView ValueView() const { return QStringView(Text).sliced(ValueStart, ValueLength); }
@@ -69,6 +77,9 @@ private:
     using TSectionIt = std::list<TSection>::iterator;
 
     static void Classify(TLine &ALine);
+    void Count(const TLine &ALine, int ADelta);
+    // Classifies a new or changed line and counts it.
+    void Take(TLine &ALine);
     static QString FoldKey(QStringView AName);
     static bool SameName(QStringView A, QStringView B);
 
@@ -84,4 +95,5 @@ private:
     // Folded name -> sections of that name, in file order.
     QHash<QString, std::deque<TSectionIt>> FIndex;
     quint64 FNextOrder = 1;
+    qsizetype FCounts[3] = {0, 0, 0};
 };

@@ -359,6 +359,21 @@ void Commit(TStep &AStep)
     ForgetBatch(name, AStep.Doc);
 }
 
+// The encoding the file would be read in had it been written now, so that a
+// step ends as the same writes one by one would: UTF-8 text that has
+// become plain ASCII reads as Windows-1252; Windows-1252 text that the code
+// page cannot hold, or whose bytes would read as UTF-8, is written as
+// UTF-16LE, and stays so.
+void FollowEncoding(TStep &AStep)
+{
+    const TIniDocument &doc = *AStep.Doc;
+    if (AStep.Encoding == TEncoding::Utf8 && doc.NonAsciiLines() == 0)
+        AStep.Encoding = TEncoding::Ansi;
+    else if (AStep.Encoding == TEncoding::Ansi && doc.NonAsciiLines() > 0
+             && (doc.NotWindows1252Lines() > 0 || doc.NotUtf8AsWindows1252Lines() == 0))
+        AStep.Encoding = TEncoding::Utf16LE;
+}
+
 // Ends one level of the step; the outermost replaces the file when anything
 // changed and nothing failed, and lets the lock go in every case.
 void EndStep(TStep &AStep, bool AFailed)
@@ -563,6 +578,10 @@ void TIniFile::Edit(const std::function<bool(TIniDocument &)> &AEdit)
 {
     TStep &step = BeginStep(FFileName);
     try {
+        // The encoding this edit is written in is the one the file would be
+        // read in after the step's edits so far.
+        if (step.Dirty)
+            FollowEncoding(step);
         if (AEdit(*step.Doc))
             step.Dirty = true;
     } catch (...) {
