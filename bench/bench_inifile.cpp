@@ -1,5 +1,8 @@
 // TIniFile on a 2 KB file: one write (lock, read, atomic replace) with and
 // without flushing the new content before the rename, and one key read.
+// And a save of N cards as one step: every card's section listed and
+// rewritten (four keys), a tenth of them erased; the time per card should
+// not grow with N.
 #include "platform/IniFiles.h"
 
 #include <QFile>
@@ -57,8 +60,41 @@ void BM_ReadKey(benchmark::State &AState)
         benchmark::DoNotOptimize(ini.ReadString(QStringLiteral("Seccion7"), QStringLiteral("Clave6"), QString()));
 }
 
+void BM_StepSave(benchmark::State &AState)
+{
+    const int cards = int(AState.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bases.ini"));
+    TIniFile ini(path);
+    ini.Locked([&] {
+        for (int i = 0; i < cards; ++i)
+            ini.WriteString(QStringLiteral("Base%1").arg(i), QStringLiteral("Servidor"), QStringLiteral("srv"));
+    });
+    int round = 0;
+    for (auto _ : AState) {
+        ++round;
+        ini.Locked([&] {
+            const QStringList sections = ini.ReadSections();
+            for (int i = 0; i < cards; ++i) {
+                const QString section = QStringLiteral("Base%1").arg(i);
+                benchmark::DoNotOptimize(ini.ReadSection(section));
+                ini.WriteString(section, QStringLiteral("Servidor"), QStringLiteral("srv%1").arg(round));
+                ini.WriteString(section, QStringLiteral("Base"), QStringLiteral("db%1").arg(i));
+                ini.WriteString(section, QStringLiteral("Usuario"), QStringLiteral("sa"));
+                ini.WriteString(section, QStringLiteral("Clave"), QStringLiteral("clave enciphered %1").arg(i));
+                if (i % 10 == 9) {
+                    ini.EraseSection(section);
+                    ini.WriteString(section, QStringLiteral("Servidor"), QStringLiteral("srv"));
+                }
+            }
+        });
+    }
+    AState.SetItemsProcessed(AState.iterations() * cards);
+}
+
 } // namespace
 
+BENCHMARK(BM_StepSave)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteWithSync)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WriteWithoutSync)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadKey)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);

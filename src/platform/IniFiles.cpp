@@ -1,31 +1,24 @@
 #include "IniFiles.h"
 
-#include "BoundedWait.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "IniDocument.h"
+#include "IniTarget.h"
 #include "Windows1252.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QHash>
 #include <QStringDecoder>
 #include <QtEndian>
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using IniTarget::TReadResult;
 
 namespace {
 
@@ -33,7 +26,7 @@ std::atomic<bool> GSyncBeforeReplace{true};
 
 // ---------------------------------------------------------------- encodings
 
-enum class TEncoding { Ansi, Utf8, Utf8Bom, Utf16LE };
+enum class TEncoding { Ansi, Utf8, Utf8Bom, Utf16LE, Utf16BE };
 
 struct TContent
 {
@@ -45,14 +38,6 @@ bool IsAscii(const QByteArray &ABytes)
 {
     for (const char c : ABytes)
         if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-bool IsAscii(QStringView AText)
-{
-    for (const QChar c : AText)
-        if (c.unicode() >= 0x80)
             return false;
     return true;
 }
@@ -77,6 +62,14 @@ TContent DecodeContent(const QByteArray &ABytes)
         qFromLittleEndian<char16_t>(ABytes.constData() + 2, count, text.data());
         return {TEncoding::Utf16LE, text};
     }
+    // Not what Windows writes, but what some editors do; read as 8-bit it
+    // would be garbage that a write then corrupts further.
+    if (ABytes.startsWith("\xFE\xFF")) {
+        const qsizetype count = (ABytes.size() - 2) / 2;
+        QString text(count, Qt::Uninitialized);
+        qFromBigEndian<char16_t>(ABytes.constData() + 2, count, text.data());
+        return {TEncoding::Utf16BE, text};
+    }
     if (ABytes.startsWith("\xEF\xBB\xBF")) {
         if (auto text = DecodeUtf8(QByteArrayView(ABytes).sliced(3)))
             return {TEncoding::Utf8Bom, *text};
@@ -98,11 +91,22 @@ QByteArray EncodeUtf16LE(const QString &AText)
     return bytes;
 }
 
+QByteArray EncodeUtf16BE(const QString &AText)
+{
+    QByteArray bytes(2 + AText.size() * 2, Qt::Uninitialized);
+    bytes[0] = '\xFE';
+    bytes[1] = '\xFF';
+    qToBigEndian<char16_t>(AText.utf16(), AText.size(), bytes.data() + 2);
+    return bytes;
+}
+
 QByteArray EncodeAs(TEncoding AEncoding, const QString &AText)
 {
     switch (AEncoding) {
     case TEncoding::Utf16LE:
         return EncodeUtf16LE(AText);
+    case TEncoding::Utf16BE:
+        return EncodeUtf16BE(AText);
     case TEncoding::Utf8Bom:
         return QByteArrayLiteral("\xEF\xBB\xBF") + AText.toUtf8();
     case TEncoding::Utf8:
@@ -132,145 +136,7 @@ std::optional<QByteArray> EncodeContent(TEncoding AEncoding, const QString &ATex
     return std::nullopt;
 }
 
-// ---------------------------------------------------------------- lines
-
-// Blanks around names, keys and values, and before '[' or ';'.
-bool IsBlank(QChar AChar)
-{
-    return AChar == u' ' || AChar == u'\t' || AChar == u'\v';
-}
-
-QStringView Trim(QStringView AText)
-{
-    qsizetype begin = 0;
-    qsizetype end = AText.size();
-    while (begin < end && IsBlank(AText[begin]))
-        ++begin;
-    while (end > begin && IsBlank(AText[end - 1]))
-        --end;
-    return AText.sliced(begin, end - begin);
-}
-
-enum class TKind { Blank, Comment, Header, Key, Other };
-
-struct TLine
-{
-    qsizetype Start = 0;  // offset of the line in the text
-    qsizetype Length = 0; // without the line end
-    qsizetype EolLength = 0;
-    TKind Kind = TKind::Blank;
-    QStringView Name;  // section or key
-    QStringView Value; // keys only, without its enclosing quotes
-
-    qsizetype End() const { return Start + Length + EolLength; }
-};
-
-void Classify(QStringView AText, TLine &ALine)
-{
-    const QStringView trimmed = Trim(AText);
-    if (trimmed.isEmpty()) {
-        ALine.Kind = TKind::Blank;
-    } else if (trimmed[0] == u'[') {
-        ALine.Kind = TKind::Header;
-        const QStringView rest = trimmed.sliced(1);
-        const qsizetype close = rest.indexOf(u']');
-        ALine.Name = Trim(close < 0 ? rest : rest.first(close));
-    } else if (trimmed[0] == u';') {
-        ALine.Kind = TKind::Comment;
-    } else if (const qsizetype eq = trimmed.indexOf(u'='); eq >= 0) {
-        ALine.Kind = TKind::Key;
-        ALine.Name = Trim(trimmed.first(eq));
-        QStringView value = Trim(trimmed.sliced(eq + 1));
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
-            && value.back() == value.front())
-            value = value.sliced(1, value.size() - 2);
-        ALine.Value = value;
-    } else {
-        ALine.Kind = TKind::Other;
-    }
-}
-
-// Calls AVisit for every line until it returns false. Lines end in CR LF, CR
-// or LF; a last line without a line end counts.
-template<typename F>
-void ForEachLine(const QString &AText, F AVisit)
-{
-    const qsizetype size = AText.size();
-    const QChar *data = AText.constData();
-    qsizetype pos = 0;
-    while (pos < size) {
-        TLine line;
-        line.Start = pos;
-        qsizetype end = pos;
-        while (end < size && data[end] != u'\r' && data[end] != u'\n')
-            ++end;
-        line.Length = end - pos;
-        if (end < size)
-            line.EolLength = (data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n') ? 2 : 1;
-        Classify(QStringView(data + pos, line.Length), line);
-        if (!AVisit(line))
-            return;
-        pos = line.End();
-    }
-}
-
-std::vector<TLine> SplitLines(const QString &AText)
-{
-    std::vector<TLine> lines;
-    ForEachLine(AText, [&](const TLine &ALine) {
-        lines.push_back(ALine);
-        return true;
-    });
-    return lines;
-}
-
-bool SameName(QStringView A, QStringView B)
-{
-    return A.compare(B, Qt::CaseInsensitive) == 0;
-}
-
-// Lines [Header, End) of the first section of a name; Header is -1 when absent.
-struct TSectionSpan
-{
-    qsizetype Header = -1;
-    qsizetype End = -1;
-};
-
-TSectionSpan FindSection(const std::vector<TLine> &ALines, QStringView ASection)
-{
-    TSectionSpan span;
-    const auto count = qsizetype(ALines.size());
-    for (qsizetype i = 0; i < count; ++i) {
-        if (ALines[i].Kind != TKind::Header)
-            continue;
-        if (span.Header >= 0) {
-            span.End = i;
-            return span;
-        }
-        if (SameName(ALines[i].Name, ASection))
-            span.Header = i;
-    }
-    if (span.Header >= 0)
-        span.End = count;
-    return span;
-}
-
-qsizetype FindKey(const std::vector<TLine> &ALines, const TSectionSpan &ASpan, QStringView AIdent)
-{
-    for (qsizetype i = ASpan.Header + 1; i < ASpan.End; ++i)
-        if (ALines[i].Kind == TKind::Key && SameName(ALines[i].Name, AIdent))
-            return i;
-    return -1;
-}
-
-// The line end that new lines get: the file's own, CR LF when it has none.
-QString NewLineEnd(const QString &AText, const std::vector<TLine> &ALines)
-{
-    for (const TLine &line : ALines)
-        if (line.EolLength > 0)
-            return AText.mid(line.Start + line.Length, line.EolLength);
-    return QStringLiteral("\r\n");
-}
+// ---------------------------------------------------------------- values
 
 // Delphi's StrToIntDef: optional sign, then decimal digits or "$"/"0x" and
 // hexadecimal digits (up to 32 bits, taken as a signed value).
@@ -314,503 +180,6 @@ std::optional<int> StrToInt(QStringView AText)
     return static_cast<int>(negative ? 0u - bits : bits);
 }
 
-// ---------------------------------------------------------------- files
-
-// Settings files are a few KB; anything past this is refused rather than
-// read whole into memory (and parsed again on every read).
-constexpr qint64 KMaxFileSize = 8 * 1024 * 1024;
-
-// How long a writer waits for another program's lock before giving up, so
-// that anyone able to open the lock file cannot freeze every writer.
-constexpr int KLockWaitMs = 5000;
-
-QString SystemReason(int AErrno)
-{
-    return QString::fromLocal8Bit(std::strerror(AErrno));
-}
-
-QString TooLargeReason()
-{
-    return QStringLiteral("the file is larger than %1 MB, the limit for a settings file").arg(KMaxFileSize >> 20);
-}
-
-// Missing and Unreadable read as an empty file, as the profile functions do;
-// Refused (not a regular file, too large) is an error for readers too.
-enum class TReadResult { Ok, Missing, Unreadable, Refused };
-
-TReadResult ReadAll(const QByteArray &APath, bool ANoFollow, QByteArray &ABytes, struct stat &AStat,
-                    QString &AReason)
-{
-    // Non-blocking, so that a FIFO in the file's place cannot stall the open.
-    const int fd = ::open(APath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (ANoFollow ? O_NOFOLLOW : 0));
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return TReadResult::Missing;
-        AReason = SystemReason(errno);
-        return TReadResult::Unreadable;
-    }
-    TReadResult result = TReadResult::Unreadable;
-    if (::fstat(fd, &AStat) != 0) {
-        AReason = SystemReason(errno);
-    } else if (!S_ISREG(AStat.st_mode)) {
-        AReason = QStringLiteral("not a regular file");
-        result = TReadResult::Refused;
-    } else if (AStat.st_size > KMaxFileSize) {
-        AReason = TooLargeReason();
-        result = TReadResult::Refused;
-    } else {
-        ABytes.resize(qsizetype(AStat.st_size));
-        qsizetype done = 0;
-        for (;;) {
-            if (done == ABytes.size()) {
-                if (done >= KMaxFileSize) { // the file grew past the limit since fstat
-                    AReason = TooLargeReason();
-                    result = TReadResult::Refused;
-                    break;
-                }
-                ABytes.resize(done + 4096);
-            }
-            const ssize_t got = ::read(fd, ABytes.data() + done, size_t(ABytes.size() - done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                AReason = SystemReason(errno);
-                break;
-            }
-            if (got == 0) {
-                ABytes.truncate(done);
-                result = TReadResult::Ok;
-                break;
-            }
-            done += got;
-        }
-    }
-    ::close(fd);
-    return result;
-}
-
-[[noreturn]] void RaiseReadError(const QString &AFileName, const QString &AReason)
-{
-    throw EIniFileException(Format(QStringLiteral("Unable to read %s: %s"), {AFileName, AReason}), AReason);
-}
-
-// The file's content for reading: a file that is missing or cannot be read
-// reads as empty, as the profile functions do.
-TContent LoadContent(const QString &AFileName)
-{
-    QByteArray bytes;
-    struct stat st;
-    QString reason;
-    switch (ReadAll(QFile::encodeName(AFileName), false, bytes, st, reason)) {
-    case TReadResult::Ok:
-        return DecodeContent(bytes);
-    case TReadResult::Refused:
-        RaiseReadError(AFileName, reason);
-    case TReadResult::Missing:
-    case TReadResult::Unreadable:
-        break;
-    }
-    return {};
-}
-
-// ---------------------------------------------------------------- parsed files
-
-// Case-blind key of a name, as SameName compares (simple case folding).
-QString FoldKey(QStringView AName)
-{
-    QString key;
-    key.reserve(AName.size());
-    for (const char32_t c : AName.toUcs4())
-        key.append(QChar::fromUcs4(QChar::toCaseFolded(c)));
-    return key;
-}
-
-// One read of a file, split into lines once. Inside a read batch the
-// sections are indexed too, so that each lookup does not scan the file.
-class TParsed
-{
-public:
-    TParsed(QString AText, bool AIndexed)
-        : FText(std::move(AText))
-        , FLines(SplitLines(FText))
-        , FIndexed(AIndexed)
-    {
-    }
-    TParsed(const TParsed &) = delete;
-    TParsed &operator=(const TParsed &) = delete;
-
-    // The lines view FText, which never changes.
-    const std::vector<TLine> &Lines() const { return FLines; }
-
-    TSectionSpan Section(QStringView AName) const
-    {
-        if (!FIndexed)
-            return FindSection(FLines, AName);
-        if (!FIndex)
-            BuildIndex();
-        const auto it = FIndex->constFind(FoldKey(AName));
-        if (it != FIndex->cend() && SameName(FLines[size_t(it->Header)].Name, AName))
-            return *it;
-        // The comparison of names decides; the index answers alone where
-        // folding is plain ASCII.
-        if (it == FIndex->cend() && IsAscii(AName))
-            return {};
-        return FindSection(FLines, AName);
-    }
-
-private:
-    void BuildIndex() const
-    {
-        FIndex.emplace();
-        TSectionSpan *open = nullptr;
-        const auto count = qsizetype(FLines.size());
-        for (qsizetype i = 0; i < count; ++i) {
-            if (FLines[size_t(i)].Kind != TKind::Header)
-                continue;
-            if (open) {
-                open->End = i;
-                open = nullptr;
-            }
-            const QString key = FoldKey(FLines[size_t(i)].Name);
-            if (!FIndex->contains(key)) // only the first section of a name is searched
-                open = &FIndex->insert(key, TSectionSpan{i, count}).value();
-        }
-    }
-
-    QString FText;
-    std::vector<TLine> FLines;
-    bool FIndexed;
-    mutable std::optional<QHash<QString, TSectionSpan>> FIndex;
-};
-
-// The read batches of this thread: while Depth > 0 each file is read and
-// parsed once, by the name it was opened with.
-struct TBatchState
-{
-    int Depth = 0;
-    std::map<QString, std::shared_ptr<const TParsed>> Files;
-};
-
-thread_local TBatchState GBatch;
-
-// The file as reads see it: read now, or as this thread's batch first read it.
-std::shared_ptr<const TParsed> Snapshot(const QString &AFileName)
-{
-    if (GBatch.Depth == 0)
-        return std::make_shared<const TParsed>(LoadContent(AFileName).Text, false);
-    auto &entry = GBatch.Files[AFileName];
-    if (!entry)
-        entry = std::make_shared<const TParsed>(LoadContent(AFileName).Text, true);
-    return entry;
-}
-
-// After a write or on taking the lock, the batch forgets what it read: the
-// same file may be cached under another name. What this thread just wrote is
-// the file's content from now on.
-void ForgetBatch(const QString &AFileName = QString(), const QString *AWritten = nullptr)
-{
-    if (GBatch.Depth == 0)
-        return;
-    GBatch.Files.clear();
-    if (AWritten)
-        GBatch.Files[AFileName] = std::make_shared<const TParsed>(*AWritten, true);
-}
-
-bool WriteAll(int AFd, const QByteArray &ABytes)
-{
-    qsizetype done = 0;
-    while (done < ABytes.size()) {
-        const ssize_t put = ::write(AFd, ABytes.constData() + done, size_t(ABytes.size() - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += put;
-    }
-    return true;
-}
-
-// The file a write replaces, every symbolic link resolved, and its folder.
-struct TWriteTarget
-{
-    QByteArray Path;
-    struct stat Folder = {};
-};
-
-// New files are for their owner alone, whatever the umask: config.ini holds
-// the enciphered password, and whoever can change Servidor can have the
-// suite send it elsewhere. In a setgid folder (a shared folder of the
-// suite's group) the group may read them too; lock files are opened for
-// writing, so there the group gets write access to them.
-bool SharedFolder(const struct stat &AFolder)
-{
-    return (AFolder.st_mode & S_ISGID) != 0;
-}
-
-// Writes ABytes to "<target>.tmp" and renames it over the target. Writers hold
-// the lock, so the fixed name is theirs alone; one left by a writer that died
-// is simply replaced.
-bool ReplaceFile(const TWriteTarget &ATarget, const QByteArray &ABytes, const struct stat *AOld, QString &AReason)
-{
-    const QByteArray temp = ATarget.Path + ".tmp";
-    ::unlink(temp.constData());
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        AReason = SystemReason(errno);
-        return false;
-    }
-    bool ok = WriteAll(fd, ABytes);
-    if (ok && AOld) {
-        // Keeping the owner needs privileges; a writer without them becomes the owner.
-        if (AOld->st_uid != ::geteuid() || AOld->st_gid != ::getegid())
-            (void)!::fchown(fd, AOld->st_uid, AOld->st_gid);
-        ok = ::fchmod(fd, AOld->st_mode & 07777) == 0;
-    } else if (ok && SharedFolder(ATarget.Folder)) {
-        (void)!::fchown(fd, uid_t(-1), ATarget.Folder.st_gid);
-        ok = ::fchmod(fd, 0640) == 0;
-    }
-    if (ok && GSyncBeforeReplace.load(std::memory_order_relaxed))
-        ok = ::fdatasync(fd) == 0;
-    if (!ok)
-        AReason = SystemReason(errno);
-    if (::close(fd) != 0 && ok) {
-        AReason = SystemReason(errno);
-        ok = false;
-    }
-    if (ok && ::rename(temp.constData(), ATarget.Path.constData()) != 0) {
-        AReason = SystemReason(errno);
-        ok = false;
-    }
-    if (!ok)
-        ::unlink(temp.constData());
-    return ok;
-}
-
-// The kernel's protected_symlinks rule, applied by the writer itself because
-// it resolves links on its own: a link is followed only when it belongs to
-// this user or to the folder's owner, or when no other user can write to the
-// folder. Otherwise another user could plant "bases.ini -> /etc/..." in a
-// shared folder and have an administrator's write replace that file.
-bool MayFollow(const struct stat &ALink, const struct stat &AFolder)
-{
-    return ALink.st_uid == ::geteuid() || ALink.st_uid == AFolder.st_uid || (AFolder.st_mode & S_IWOTH) == 0;
-}
-
-// Resolves every symbolic link of the path component by component, so that
-// the lock has one name per file and the link itself stays when the file is
-// replaced. False, with the reason, for a link that may not be followed, a
-// link to a file that does not exist (its target is never created), or a
-// folder that cannot be reached.
-bool ResolveWriteTarget(const QString &AFileName, TWriteTarget &ATarget, QString &AReason)
-{
-    const QByteArray absolute = QFile::encodeName(QFileInfo(AFileName).absoluteFilePath());
-    QList<QByteArray> rest = absolute.split('/');
-    std::reverse(rest.begin(), rest.end()); // taken from the back
-    QByteArray resolved; // "" is the root; otherwise "/a/b"
-    int links = 0;
-    bool lastIsLink = false; // the final name came from a link's target
-    while (!rest.isEmpty()) {
-        const QByteArray part = rest.takeLast();
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..") {
-            resolved.truncate(qMax(qsizetype(0), resolved.lastIndexOf('/')));
-            continue;
-        }
-        const QByteArray candidate = resolved + '/' + part;
-        struct stat st;
-        if (::lstat(candidate.constData(), &st) != 0) {
-            const int error = errno;
-            if (error == ENOENT && rest.isEmpty() && !lastIsLink) {
-                resolved = candidate; // a new file
-                break;
-            }
-            AReason = error == ENOENT && lastIsLink ? QStringLiteral("symbolic link to a file that does not exist")
-                                                    : SystemReason(error);
-            return false;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            resolved = candidate;
-            continue;
-        }
-        struct stat folder;
-        if (++links > 40) {
-            AReason = SystemReason(ELOOP);
-            return false;
-        }
-        if (::stat(resolved.isEmpty() ? "/" : resolved.constData(), &folder) != 0) {
-            AReason = SystemReason(errno);
-            return false;
-        }
-        if (!MayFollow(st, folder)) {
-            AReason = QStringLiteral("symbolic link of another user in a folder that others can write to");
-            return false;
-        }
-        QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX), Qt::Uninitialized);
-        const ssize_t length = ::readlink(candidate.constData(), target.data(), size_t(target.size()));
-        if (length < 0) {
-            AReason = SystemReason(errno);
-            return false;
-        }
-        target.truncate(length);
-        if (rest.isEmpty())
-            lastIsLink = true;
-        if (target.startsWith('/'))
-            resolved.clear();
-        QList<QByteArray> parts = target.split('/');
-        for (auto it = parts.rbegin(); it != parts.rend(); ++it)
-            rest.append(*it);
-    }
-    if (resolved.isEmpty()) {
-        AReason = SystemReason(EISDIR);
-        return false;
-    }
-    const QByteArray folder = resolved.first(resolved.lastIndexOf('/'));
-    if (::stat(folder.isEmpty() ? "/" : folder.constData(), &ATarget.Folder) != 0) {
-        AReason = SystemReason(errno);
-        return false;
-    }
-    ATarget.Path = resolved;
-    return true;
-}
-
-// ---------------------------------------------------------------- writer lock
-
-// flock() locks belong to an open file description, so a second descriptor of
-// the same process would wait for the first forever. One entry per lock file
-// holds the descriptor while any object of this process is inside the lock;
-// the recursive mutex orders this process's threads and allows nesting.
-struct TLockEntry
-{
-    std::recursive_mutex Mutex;
-    int Depth = 0;
-    int Fd = -1;
-};
-
-std::shared_ptr<TLockEntry> LockEntry(const QByteArray &ALockPath)
-{
-    static std::mutex mutex;
-    static std::map<QByteArray, std::shared_ptr<TLockEntry>> entries;
-    const std::lock_guard guard(mutex);
-    auto &entry = entries[ALockPath];
-    if (!entry)
-        entry = std::make_shared<TLockEntry>();
-    return entry;
-}
-
-// Opens (or creates) the lock file. Never through a link: a planted
-// "config.ini.lock -> elsewhere" would otherwise create that file.
-int OpenLockFile(const QByteArray &APath, const struct stat &AFolder, QString &AReason)
-{
-    int fd = ::open(APath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        if (SharedFolder(AFolder)) {
-            (void)!::fchown(fd, uid_t(-1), AFolder.st_gid);
-            (void)!::fchmod(fd, 0660); // the umask must not decide who may take the lock
-        }
-        return fd;
-    }
-    if (errno == EEXIST) {
-        fd = ::open(APath.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && (errno == EACCES || errno == EROFS))
-            fd = ::open(APath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); // flock needs no write access
-    }
-    if (fd < 0) {
-        AReason = SystemReason(errno);
-        return -1;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        AReason = QStringLiteral("the lock file is not a regular file");
-        return -1;
-    }
-    return fd;
-}
-
-// Takes the lock, waiting for other programs up to KLockWaitMs. The wait is
-// the kernel's own (a blocking flock on a duplicate of the descriptor), so a
-// waiter is woken as soon as the lock is let go; polling with pauses would
-// lose every turn to writers that never pause. The duplicate is closed once
-// the wait ends: the lock stays with the caller's descriptor, or, when the
-// caller gave up and closed it, goes with the duplicate.
-bool LockFile(int AFd, QString &AReason)
-{
-    for (;;) {
-        if (::flock(AFd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno != EINTR)
-            break;
-    }
-    if (errno != EWOULDBLOCK) {
-        AReason = SystemReason(errno);
-        return false;
-    }
-    const int waitFd = ::fcntl(AFd, F_DUPFD_CLOEXEC, 0);
-    if (waitFd < 0) {
-        AReason = SystemReason(errno);
-        return false;
-    }
-    const int error = WaitBounded(
-        [waitFd] {
-            int e = 0;
-            while (::flock(waitFd, LOCK_EX) != 0)
-                if (errno != EINTR) {
-                    e = errno;
-                    break;
-                }
-            ::close(waitFd);
-            return e;
-        },
-        nullptr, KLockWaitMs);
-    if (error == ETIMEDOUT)
-        AReason = QStringLiteral("the file is locked by another program");
-    else if (error != 0)
-        AReason = SystemReason(error);
-    return error == 0;
-}
-
-class TWriterLock
-{
-public:
-    // False, with the reason, when the lock file cannot be opened or locked.
-    bool Acquire(const TWriteTarget &ATarget, QString &AReason)
-    {
-        const QByteArray lockPath = ATarget.Path + ".lock";
-        FEntry = LockEntry(lockPath);
-        FEntry->Mutex.lock();
-        if (FEntry->Depth == 0) {
-            int fd = OpenLockFile(lockPath, ATarget.Folder, AReason);
-            if (fd >= 0 && !LockFile(fd, AReason)) {
-                ::close(fd);
-                fd = -1;
-            }
-            if (fd < 0) {
-                FEntry->Mutex.unlock();
-                FEntry.reset();
-                return false;
-            }
-            FEntry->Fd = fd;
-        }
-        ++FEntry->Depth;
-        return true;
-    }
-
-    ~TWriterLock()
-    {
-        if (!FEntry)
-            return;
-        if (--FEntry->Depth == 0) {
-            ::close(FEntry->Fd); // releases the flock
-            FEntry->Fd = -1;
-        }
-        FEntry->Mutex.unlock();
-    }
-
-private:
-    std::shared_ptr<TLockEntry> FEntry;
-};
-
 // Section and key arguments lose surrounding spaces (not tabs), as the
 // profile functions do, so " Sur " reads and writes [Sur].
 QString TrimArg(const QString &AName)
@@ -833,9 +202,228 @@ QString TrimDefault(const QString &ADefault)
     return ADefault.first(end);
 }
 
+// ---------------------------------------------------------------- reading
+
+[[noreturn]] void RaiseReadError(const QString &AFileName, const QString &AReason)
+{
+    throw EIniFileException(Format(QStringLiteral("Unable to read %s"), {AFileName}), AReason);
+}
+
+[[noreturn]] void RaiseWriteError(const QString &AFileName, const QString &AReason)
+{
+    throw EIniFileException(Format(QStringLiteral("Unable to write to %s"), {AFileName}), AReason);
+}
+
+// The file's content for reading: a file that is missing or cannot be read
+// reads as empty, as the profile functions do.
+TContent LoadContent(const QString &AFileName)
+{
+    QByteArray bytes;
+    struct stat st;
+    QString reason;
+    switch (IniTarget::Read(AT_FDCWD, QFile::encodeName(AFileName), false, bytes, st, reason)) {
+    case TReadResult::Ok:
+        return DecodeContent(bytes);
+    case TReadResult::Refused:
+        RaiseReadError(AFileName, reason);
+    case TReadResult::Missing:
+    case TReadResult::Unreadable:
+        break;
+    }
+    return {};
+}
+
+// The read batches of this thread: while Depth > 0 each file is read and
+// parsed once, by the name it was opened with.
+struct TBatchState
+{
+    int Depth = 0;
+    std::map<QString, std::shared_ptr<const TIniDocument>> Files;
+};
+
+thread_local TBatchState GBatch;
+
+// After a write or on taking the lock, the batch forgets what it read: the
+// same file may be cached under another name. What this thread just wrote is
+// the file's content from now on.
+void ForgetBatch(const QString &AFileName = QString(), std::shared_ptr<const TIniDocument> AWritten = {})
+{
+    if (GBatch.Depth == 0)
+        return;
+    GBatch.Files.clear();
+    if (AWritten)
+        GBatch.Files[AFileName] = std::move(AWritten);
+}
+
+// ---------------------------------------------------------------- steps
+
+// A file being changed by this thread: locked, read once, edited in memory,
+// and replaced once when the outermost step on it ends.
+struct TStep
+{
+    QString FileName; // as the outermost step named it
+    IniTarget::TTarget Target;
+    IniTarget::TLock Lock;
+    int Depth = 0;
+    bool Failed = false; // an exception left a nested step
+    bool Exists = false;
+    struct stat Stat = {};
+    TEncoding Encoding = TEncoding::Ansi;
+    std::shared_ptr<TIniDocument> Doc;
+    bool Dirty = false;
+};
+
+struct TStepState
+{
+    std::map<QByteArray, std::unique_ptr<TStep>> Steps; // by resolved path
+    // The names looked up while steps run; null when not in a step.
+    std::map<QString, TStep *> ByName;
+};
+
+thread_local TStepState GSteps;
+
+// The step of this thread on that file, through whatever name.
+TStep *StepOf(const QString &AFileName)
+{
+    if (GSteps.Steps.empty())
+        return nullptr;
+    if (const auto it = GSteps.ByName.find(AFileName); it != GSteps.ByName.end())
+        return it->second;
+    TStep *step = nullptr;
+    IniTarget::TTarget target;
+    QString reason;
+    if (IniTarget::Resolve(AFileName, target, reason))
+        if (const auto it = GSteps.Steps.find(target.Path); it != GSteps.Steps.end())
+            step = it->second.get();
+    GSteps.ByName[AFileName] = step;
+    return step;
+}
+
+TStep &BeginStep(const QString &AFileName)
+{
+    if (TStep *step = StepOf(AFileName)) {
+        ++step->Depth;
+        return *step;
+    }
+    auto step = std::make_unique<TStep>();
+    step->FileName = AFileName;
+    QString reason;
+    // Only a writer that may write the file takes its lock: anyone else
+    // holding it would shut every writer out.
+    if (!IniTarget::Resolve(AFileName, step->Target, reason) || !IniTarget::CheckMayWrite(step->Target, reason))
+        RaiseWriteError(AFileName, reason);
+    struct stat current;
+    const bool exists = ::fstatat(step->Target.Folder.Fd(), step->Target.Name.constData(), &current,
+                                  AT_SYMLINK_NOFOLLOW) == 0;
+    if (!step->Lock.Acquire(step->Target, exists ? &current : nullptr, reason))
+        RaiseWriteError(AFileName, reason);
+
+    QByteArray bytes;
+    const TReadResult read = IniTarget::Read(step->Target.Folder.Fd(), step->Target.Name, true, bytes, step->Stat, reason);
+    if (read != TReadResult::Ok && read != TReadResult::Missing)
+        RaiseWriteError(AFileName, reason);
+    step->Exists = read == TReadResult::Ok;
+    if (step->Exists) {
+        // What was opened decides, not what was checked before the lock.
+        reason = IniTarget::TrustProblem(step->Target.Path, step->Stat, step->Target.FolderStat);
+        if (!reason.isEmpty())
+            RaiseWriteError(AFileName, reason);
+    }
+    TContent content = step->Exists ? DecodeContent(bytes) : TContent();
+    step->Encoding = content.Encoding;
+    step->Doc = std::make_shared<TIniDocument>(content.Text);
+    step->Depth = 1;
+    TStep &result = *step;
+    const QByteArray path = step->Target.Path;
+    GSteps.Steps.emplace(path, std::move(step));
+    GSteps.ByName.clear();
+    return result;
+}
+
+void Commit(TStep &AStep)
+{
+    const QString &name = AStep.FileName;
+    if (AStep.Exists && ::faccessat(AStep.Target.Folder.Fd(), AStep.Target.Name.constData(), W_OK, AT_EACCESS) != 0)
+        RaiseWriteError(name, IniTarget::SystemReason(errno));
+    const std::optional<QByteArray> bytes = EncodeContent(AStep.Encoding, AStep.Doc->Text());
+    if (!bytes)
+        RaiseWriteError(name, QStringLiteral("the text would not read back as written"));
+    if (bytes->size() > IniTarget::KMaxFileSize)
+        RaiseWriteError(name, IniTarget::TooLargeReason());
+    // Only the lock's holder can tell that a temporary file is a dead writer's.
+    IniTarget::RemoveStaleTemporaries(AStep.Target, AStep.Lock.Since());
+    QString reason;
+    if (!IniTarget::Replace(AStep.Target, *bytes, AStep.Exists ? &AStep.Stat : nullptr,
+                            GSyncBeforeReplace.load(std::memory_order_relaxed), reason))
+        RaiseWriteError(name, reason);
+    ForgetBatch(name, AStep.Doc);
+}
+
+// The encoding the file would be read in had it been written now, so that a
+// step ends as the same writes one by one would: UTF-8 text that has
+// become plain ASCII reads as Windows-1252; Windows-1252 text that the code
+// page cannot hold, or whose bytes would read as UTF-8, is written as
+// UTF-16LE, and stays so.
+void FollowEncoding(TStep &AStep)
+{
+    const TIniDocument &doc = *AStep.Doc;
+    if (AStep.Encoding == TEncoding::Utf8 && doc.NonAsciiLines() == 0)
+        AStep.Encoding = TEncoding::Ansi;
+    else if (AStep.Encoding == TEncoding::Ansi && doc.NonAsciiLines() > 0
+             && (doc.NotWindows1252Lines() > 0 || doc.NotUtf8AsWindows1252Lines() == 0))
+        AStep.Encoding = TEncoding::Utf16LE;
+}
+
+// Ends one level of the step; the outermost replaces the file when anything
+// changed and nothing failed, and lets the lock go in every case.
+void EndStep(TStep &AStep, bool AFailed)
+{
+    if (AFailed)
+        AStep.Failed = true;
+    if (--AStep.Depth > 0)
+        return;
+    const auto it = GSteps.Steps.find(AStep.Target.Path);
+    std::unique_ptr<TStep> step = std::move(it->second);
+    GSteps.Steps.erase(it);
+    GSteps.ByName.clear();
+    if (AFailed)
+        return;
+    if (step->Failed)
+        RaiseWriteError(step->FileName, QStringLiteral("a part of the change failed, so none of it was written"));
+    if (step->Dirty)
+        Commit(*step);
+}
+
+// The file as reads see it: this thread's step on it, read now, or as this
+// thread's batch first read it.
+std::shared_ptr<const TIniDocument> Snapshot(const QString &AFileName)
+{
+    if (TStep *step = StepOf(AFileName))
+        return step->Doc;
+    if (GBatch.Depth == 0)
+        return std::make_shared<const TIniDocument>(LoadContent(AFileName).Text);
+    auto &entry = GBatch.Files[AFileName];
+    if (!entry)
+        entry = std::make_shared<const TIniDocument>(LoadContent(AFileName).Text);
+    return entry;
+}
+
 bool HasLineBreak(const QString &AText)
 {
     return AText.contains(u'\r') || AText.contains(u'\n');
+}
+
+// A line break would end the line early and let the rest pose as other keys
+// or sections; an unpaired surrogate has no UTF-8 or Windows-1252 form and
+// would turn into '?' instead of the text given.
+void CheckTexts(const QString &AFileName, std::initializer_list<const QString *> ATexts)
+{
+    for (const QString *text : ATexts)
+        if (HasLineBreak(*text))
+            RaiseWriteError(AFileName, QStringLiteral("a name or value holds a line break"));
+    for (const QString *text : ATexts)
+        if (!text->isValidUtf16())
+            RaiseWriteError(AFileName, QStringLiteral("a name or value holds an unpaired surrogate"));
 }
 
 } // namespace
@@ -868,19 +456,10 @@ bool TIniFile::SyncBeforeReplace()
     return GSyncBeforeReplace.load();
 }
 
-void TIniFile::RaiseWriteError(const QString &AReason) const
-{
-    throw EIniFileException(Format(QStringLiteral("Unable to write to %s"), {FFileName}), AReason);
-}
-
 QString TIniFile::ReadString(const QString &ASection, const QString &AIdent, const QString &ADefault) const
 {
-    const auto parsed = Snapshot(FFileName);
-    const TSectionSpan span = parsed->Section(TrimArg(ASection));
-    if (span.Header >= 0) {
-        if (const qsizetype key = FindKey(parsed->Lines(), span, TrimArg(AIdent)); key >= 0)
-            return parsed->Lines()[size_t(key)].Value.toString();
-    }
+    if (auto value = Snapshot(FFileName)->Value(TrimArg(ASection), TrimArg(AIdent)))
+        return *value;
     return TrimDefault(ADefault);
 }
 
@@ -896,23 +475,12 @@ bool TIniFile::ReadBool(const QString &ASection, const QString &AIdent, bool ADe
 
 QStringList TIniFile::ReadSections() const
 {
-    const auto parsed = Snapshot(FFileName);
-    QStringList sections;
-    for (const TLine &line : parsed->Lines())
-        if (line.Kind == TKind::Header)
-            sections.append(line.Name.toString());
-    return sections;
+    return Snapshot(FFileName)->Sections();
 }
 
 QStringList TIniFile::ReadSection(const QString &ASection) const
 {
-    const auto parsed = Snapshot(FFileName);
-    const TSectionSpan span = parsed->Section(TrimArg(ASection));
-    QStringList keys;
-    for (qsizetype i = span.Header + 1; span.Header >= 0 && i < span.End; ++i)
-        if (parsed->Lines()[size_t(i)].Kind == TKind::Key)
-            keys.append(parsed->Lines()[size_t(i)].Name.toString());
-    return keys;
+    return Snapshot(FFileName)->Keys(TrimArg(ASection));
 }
 
 bool TIniFile::SectionExists(const QString &ASection) const
@@ -922,45 +490,15 @@ bool TIniFile::SectionExists(const QString &ASection) const
 
 bool TIniFile::ValueExists(const QString &ASection, const QString &AIdent) const
 {
-    const auto parsed = Snapshot(FFileName);
-    const TSectionSpan span = parsed->Section(TrimArg(ASection));
-    return span.Header >= 0 && FindKey(parsed->Lines(), span, TrimArg(AIdent)) >= 0;
+    return Snapshot(FFileName)->Value(TrimArg(ASection), TrimArg(AIdent)).has_value();
 }
 
 void TIniFile::WriteString(const QString &ASection, const QString &AIdent, const QString &AValue)
 {
     const QString section = TrimArg(ASection);
     const QString ident = TrimArg(AIdent);
-    // A line break would end the line early and let the rest pose as other
-    // keys or sections.
-    if (HasLineBreak(section) || HasLineBreak(ident) || HasLineBreak(AValue))
-        RaiseWriteError(QStringLiteral("a name or value holds a line break"));
-    // An unpaired surrogate has no UTF-8 or Windows-1252 form; it would turn
-    // into '?' instead of the text given.
-    if (!section.isValidUtf16() || !ident.isValidUtf16() || !AValue.isValidUtf16())
-        RaiseWriteError(QStringLiteral("a name or value holds an unpaired surrogate"));
-    Modify([&](const QString &AText) -> std::optional<QString> {
-        const std::vector<TLine> lines = SplitLines(AText);
-        const TSectionSpan span = FindSection(lines, section);
-        const QString eol = NewLineEnd(AText, lines);
-        if (span.Header < 0) {
-            const bool needsEol = !lines.empty() && lines.back().EolLength == 0;
-            return AText % (needsEol ? eol : QString()) % u'[' % section % u']' % eol % ident % u'='
-                   % AValue % eol;
-        }
-        if (const qsizetype key = FindKey(lines, span, ident); key >= 0) {
-            const TLine &line = lines[size_t(key)];
-            return AText.first(line.Start) % line.Name % u'=' % AValue % (line.EolLength == 0 ? eol : QString())
-                   % QStringView(AText).sliced(line.Start + line.Length);
-        }
-        qsizetype last = span.Header;
-        for (qsizetype i = span.Header + 1; i < span.End; ++i)
-            if (lines[size_t(i)].Kind != TKind::Comment && lines[size_t(i)].Kind != TKind::Blank)
-                last = i;
-        const TLine &after = lines[size_t(last)];
-        return AText.first(after.End()) % (after.EolLength == 0 ? eol : QString()) % ident % u'=' % AValue
-               % eol % QStringView(AText).sliced(after.End());
-    });
+    CheckTexts(FFileName, {&section, &ident, &AValue});
+    Edit([&](TIniDocument &ADoc) { return ADoc.Write(section, ident, AValue); });
 }
 
 void TIniFile::WriteInteger(const QString &ASection, const QString &AIdent, int AValue)
@@ -976,83 +514,79 @@ void TIniFile::WriteBool(const QString &ASection, const QString &AIdent, bool AV
 void TIniFile::EraseSection(const QString &ASection)
 {
     const QString section = TrimArg(ASection);
-    Modify([&](const QString &AText) -> std::optional<QString> {
-        const std::vector<TLine> lines = SplitLines(AText);
-        const TSectionSpan span = FindSection(lines, section);
-        if (span.Header < 0)
-            return std::nullopt;
-        QString result = AText.first(lines[size_t(span.Header)].Start);
-        for (qsizetype i = span.Header + 1; i < span.End; ++i) {
-            const TLine &line = lines[size_t(i)];
-            if (line.Kind != TKind::Key)
-                result += QStringView(AText).sliced(line.Start, line.End() - line.Start);
-        }
-        if (span.End < qsizetype(lines.size()))
-            result += QStringView(AText).sliced(lines[size_t(span.End)].Start);
-        return result;
-    });
+    Edit([&](TIniDocument &ADoc) { return ADoc.EraseSection(section); });
 }
 
 void TIniFile::DeleteKey(const QString &ASection, const QString &AIdent)
 {
     const QString section = TrimArg(ASection);
     const QString ident = TrimArg(AIdent);
-    Modify([&](const QString &AText) -> std::optional<QString> {
-        const std::vector<TLine> lines = SplitLines(AText);
-        const TSectionSpan span = FindSection(lines, section);
-        if (span.Header < 0)
-            return std::nullopt;
-        const qsizetype key = FindKey(lines, span, ident);
-        if (key < 0)
-            return std::nullopt;
-        const TLine &line = lines[size_t(key)];
-        return AText.first(line.Start) % QStringView(AText).sliced(line.End());
-    });
+    Edit([&](TIniDocument &ADoc) { return ADoc.DeleteKey(section, ident); });
+}
+
+void TIniFile::RenameSection(const QString &AFrom, const QString &ATo)
+{
+    const QString from = TrimArg(AFrom);
+    const QString to = TrimArg(ATo);
+    CheckTexts(FFileName, {&to});
+    Edit([&](TIniDocument &ADoc) { return ADoc.RenameSection(from, to); });
+}
+
+void TIniFile::CheckWritable() const
+{
+    QString reason;
+    if (TStep *step = StepOf(FFileName)) {
+        if (!IniTarget::CheckMayWrite(step->Target, reason))
+            RaiseWriteError(FFileName, reason);
+        return;
+    }
+    IniTarget::TTarget target;
+    if (!IniTarget::Resolve(FFileName, target, reason) || !IniTarget::CheckMayWrite(target, reason)
+        || !IniTarget::TLock::CheckUsable(target, reason))
+        RaiseWriteError(FFileName, reason);
+}
+
+QString TIniFile::TrustWarning(const QString &AFileName)
+{
+    IniTarget::TTarget target;
+    QString reason;
+    bool linkRefused = false;
+    if (!IniTarget::Resolve(AFileName, target, reason, &linkRefused))
+        return linkRefused ? reason : QString();
+    struct stat st;
+    if (::fstatat(target.Folder.Fd(), target.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return QString();
+    return IniTarget::TrustProblem(target.Path, st, target.FolderStat);
 }
 
 void TIniFile::Locked(const std::function<void()> &AWork)
 {
-    TWriteTarget target;
-    TWriterLock lock;
-    QString reason;
-    if (!ResolveWriteTarget(FFileName, target, reason) || !lock.Acquire(target, reason))
-        RaiseWriteError(reason);
-    // Reads inside read the file once, as it is now that no one else can
-    // write it; this step's own writes keep that view up to date.
+    TStep &step = BeginStep(FFileName);
+    // Reads of other files inside read each once, as it is now.
     TReadBatch batch;
     ForgetBatch();
-    AWork();
+    try {
+        AWork();
+    } catch (...) {
+        EndStep(step, true);
+        throw;
+    }
+    EndStep(step, false);
 }
 
-void TIniFile::Modify(const std::function<std::optional<QString>(const QString &)> &AEdit)
+void TIniFile::Edit(const std::function<bool(TIniDocument &)> &AEdit)
 {
-    TWriteTarget target;
-    TWriterLock lock;
-    QString reason;
-    if (!ResolveWriteTarget(FFileName, target, reason) || !lock.Acquire(target, reason))
-        RaiseWriteError(reason);
-
-    QByteArray bytes;
-    struct stat st;
-    const TReadResult read = ReadAll(target.Path, true, bytes, st, reason);
-    if (read != TReadResult::Ok && read != TReadResult::Missing)
-        RaiseWriteError(reason);
-    const bool exists = read == TReadResult::Ok;
-    const TContent content = exists ? DecodeContent(bytes) : TContent();
-
-    const std::optional<QString> text = AEdit(content.Text);
-    if (!text)
-        return;
-    // Replacing goes through the folder; the file's own permission must still
-    // forbid writing a read-only file.
-    if (exists && ::faccessat(AT_FDCWD, target.Path.constData(), W_OK, AT_EACCESS) != 0)
-        RaiseWriteError(SystemReason(errno));
-    const std::optional<QByteArray> newBytes = EncodeContent(content.Encoding, *text);
-    if (!newBytes)
-        RaiseWriteError(QStringLiteral("the text would not read back as written"));
-    if (newBytes->size() > KMaxFileSize)
-        RaiseWriteError(TooLargeReason());
-    if (!ReplaceFile(target, *newBytes, exists ? &st : nullptr, reason))
-        RaiseWriteError(reason);
-    ForgetBatch(FFileName, &*text);
+    TStep &step = BeginStep(FFileName);
+    try {
+        // The encoding this edit is written in is the one the file would be
+        // read in after the step's edits so far.
+        if (step.Dirty)
+            FollowEncoding(step);
+        if (AEdit(*step.Doc))
+            step.Dirty = true;
+    } catch (...) {
+        EndStep(step, true);
+        throw;
+    }
+    EndStep(step, false);
 }

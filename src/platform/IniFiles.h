@@ -4,7 +4,8 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
+
+class TIniDocument;
 
 // INI file read and written exactly as the suite's Windows programs do through
 // the profile functions, so config.ini and bases.ini can be shared with them.
@@ -12,28 +13,38 @@
 // read-modify-write of the whole file (an advisory lock on "<file>.lock"
 // serialises writers of all processes; the new content goes to a temporary
 // file in the same folder that is renamed over the old one, keeping the old
-// one's permissions). A failed write raises EIniFileException "Unable to write
-// to <path>", with the reason apart, and leaves the file as it was.
+// one's owner and permissions). Writes inside a Locked step are applied in
+// memory and replace the file once, when the outermost step ends. A failed
+// write raises EIniFileException "Unable to write to <path>", with the reason
+// apart, and leaves the file as it was; a failed read "Unable to read <path>",
+// likewise.
 //
-// Shared folders: a writer follows a symbolic link only where the kernel's
-// protected_symlinks rule would (the link is the writer's or the folder
-// owner's, or others cannot write to the folder) and never creates a missing
-// link target. It waits a few seconds at most for another program's lock.
-// New files, temporary and lock files are the owner's alone (0600) whatever
-// the umask; in a setgid folder the folder's group may read new files (0640)
-// and take the lock (0660). Existing files keep owner and mode. Anything but
-// a regular file in the file's place is refused, without blocking on it.
+// Shared folders: a writer follows a symbolic link only when it is the
+// writer's own, or the folder owner's while nobody else can write to the
+// folder, and never creates a missing link target; the checked folder is
+// used through a descriptor up to the rename. It refuses a file that others
+// (o+w) can write, or one whose owner is neither the writer, the folder's
+// owner nor root, except, in a setgid folder, a file of the folder's group
+// that the group may write and whose owner is a member (a team's file).
+// Only a writer that may write the file takes its lock; readers never touch
+// it. The lock file is the owner's alone (0600), or also its group's (0660)
+// when the group may write the file; a writer waits 5 s at most for another
+// program's lock. New files are the owner's alone (0600) whatever the umask;
+// in a setgid folder the folder's group may read them (0640). Temporary files
+// have unpredictable names; the writer's own left by a killed writer are
+// removed by the next write. Anything but a regular file in the file's place
+// is refused, without blocking on it.
 //
 // Section and key arguments lose surrounding spaces (not tabs) before they
 // are looked up or written; a read's default loses its trailing spaces. In the
 // file, space, tab and vertical tab are the blanks trimmed around names and
 // values and allowed before '[' or ';'.
 //
-// Encodings: a UTF-16LE BOM makes the file UTF-16LE; a UTF-8 BOM or valid
-// UTF-8 makes it UTF-8; anything else (plain ASCII too) is Windows-1252. A
-// file keeps its encoding and line endings when written, except that a
-// Windows-1252 file that receives a character the code page lacks becomes
-// UTF-16LE with BOM. A new file is Windows-1252 with CR LF.
+// Encodings: a UTF-16LE BOM makes the file UTF-16LE, a UTF-16BE BOM UTF-16BE;
+// a UTF-8 BOM or valid UTF-8 makes it UTF-8; anything else (plain ASCII too)
+// is Windows-1252. A file keeps its encoding and line endings when written,
+// except that a Windows-1252 file that receives a character the code page
+// lacks becomes UTF-16LE with BOM. A new file is Windows-1252 with CR LF.
 class TIniFile
 {
 public:
@@ -65,13 +76,32 @@ public:
 
     void EraseSection(const QString &ASection);
     void DeleteKey(const QString &ASection, const QString &AIdent);
+    // The first section named AFrom gets the header "[ATo]" in place, with
+    // all its lines (keys, comments, other lines) in their order; nothing when
+    // there is no such section. A section already named ATo is not touched.
+    void RenameSection(const QString &AFrom, const QString &ATo);
 
-    // Runs AWork while holding the file's writer lock, so that reads and writes
-    // made through this object inside it form one step that no other writer
-    // (of any process) can interleave with. Writes inside stay atomic each.
-    // Nested calls are allowed, also through other TIniFile objects on the
-    // same file in this process. The step is a read batch (below) that starts
-    // once the lock is held.
+    // Runs every check a write runs (links, the file's trust and permission,
+    // the folder writable, the lock file usable) without writing or locking
+    // anything, and raises the EIniFileException the write would raise. For
+    // checking every file of a save before the first write.
+    void CheckWritable() const;
+
+    // Why the file cannot be trusted (others can write it, a stranger owns
+    // it, a link that writes refuse), naming the file and the fix; "" when
+    // there is nothing to warn about, the file is missing or unreachable.
+    // Reads nothing but the file's status.
+    static QString TrustWarning(const QString &AFileName);
+
+    // Runs AWork as one step on the file: the writer lock is held throughout,
+    // so no other writer (of any process) can interleave; the file is read
+    // once when the step starts; writes inside, through any TIniFile on the
+    // same file in this thread, change that text in memory, and reads inside
+    // see them; the file is replaced once when the outermost step ends, and
+    // only if something changed. When AWork raises, nothing is written, and an
+    // exception leaving a nested step makes the outermost one raise at its
+    // end instead of writing. Steps nest, also through other names of the
+    // same file. The step is a read batch (below) for other files.
     void Locked(const std::function<void()> &AWork);
 
     // While one lives, reads through any TIniFile of this thread read and
@@ -96,10 +126,9 @@ public:
     static bool SyncBeforeReplace();
 
 private:
-    // One locked read-modify-write. AEdit gets the file's text and returns the
-    // new text, or nothing when the file is to stay untouched.
-    void Modify(const std::function<std::optional<QString>(const QString &)> &AEdit);
-    [[noreturn]] void RaiseWriteError(const QString &AReason) const;
+    // One edit: in this thread's step on the file, or as a step of its own.
+    // AEdit returns whether it changed anything.
+    void Edit(const std::function<bool(TIniDocument &)> &AEdit);
 
     QString FFileName;
 };

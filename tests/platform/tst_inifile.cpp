@@ -305,7 +305,9 @@ private slots:
             ini.ReadString(QStringLiteral("A"), QStringLiteral("x"), KDefault);
             QFAIL("the read succeeded");
         } catch (const EIniFileException &e) {
-            QCOMPARE(e.Message(), QStringLiteral("Unable to read ") + Path() + u": "_s + reason);
+            // The reason is said once, apart, as for a write.
+            QCOMPARE(e.Message(), QStringLiteral("Unable to read ") + Path());
+            QCOMPARE(e.Reason(), reason);
         }
         try {
             ini.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2"));
@@ -723,7 +725,8 @@ private slots:
                 read();
                 QFAIL("the read succeeded");
             } catch (const EIniFileException &e) {
-                QCOMPARE(e.Message(), QStringLiteral("Unable to read ") + Path() + u": not a regular file"_s);
+                QCOMPARE(e.Message(), QStringLiteral("Unable to read ") + Path());
+                QCOMPARE(e.Reason(), QStringLiteral("not a regular file"));
             }
         }
         try {
@@ -833,14 +836,17 @@ private slots:
         QCOMPARE(ReadBytes(Path()), content);
     }
 
+    // Root writing into a user's folder keeps that user's file theirs.
     void PermissionsAndOwnerKept()
     {
         const QByteArray path = QFile::encodeName(Path());
         WriteBytes(Path(), "[S]\r\nA=1\r\n");
         QVERIFY(::chmod(path.constData(), 0640) == 0);
         const bool root = ::geteuid() == 0;
-        if (root)
+        if (root) {
             QVERIFY(::chown(path.constData(), 65534, 65534) == 0);
+            QVERIFY(::chown(QFile::encodeName(FDir->path()).constData(), 65534, 65534) == 0);
+        }
         TIniFile ini(Path());
         ini.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
         struct stat st;
@@ -853,8 +859,9 @@ private slots:
     }
 
     // New settings files hold the enciphered password: they are the owner's
-    // alone whatever the umask; a setgid folder's group may read them and
-    // take their lock.
+    // alone whatever the umask; a setgid folder's group may read them. The
+    // lock is for those who may write the file: its group too once the group
+    // may write the file.
     void NewFileModes_data()
     {
         QTest::addColumn<int>("mask");
@@ -864,8 +871,8 @@ private slots:
         QTest::newRow("umask 022") << 022 << false << 0600 << 0600;
         QTest::newRow("umask 000") << 000 << false << 0600 << 0600;
         QTest::newRow("umask 077") << 077 << false << 0600 << 0600;
-        QTest::newRow("setgid folder, umask 000") << 000 << true << 0640 << 0660;
-        QTest::newRow("setgid folder, umask 077") << 077 << true << 0640 << 0660;
+        QTest::newRow("setgid folder, umask 000") << 000 << true << 0640 << 0600;
+        QTest::newRow("setgid folder, umask 077") << 077 << true << 0640 << 0600;
     }
 
     void NewFileModes()
@@ -892,10 +899,16 @@ private slots:
             QCOMPARE(GroupOf(file), group);
             QCOMPARE(GroupOf(file + u".lock"_s), group);
         }
-        // A later write keeps what the owner set.
-        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0604) == 0);
+        // A later write keeps what the owner set, and the lock follows who may write.
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0660) == 0);
         ini.WriteString(QStringLiteral("DB"), QStringLiteral("Clave"), QStringLiteral("y"));
+        QCOMPARE(FileMode(file), 0660);
+        ini.WriteString(QStringLiteral("DB"), QStringLiteral("Clave"), QStringLiteral("z"));
+        QCOMPARE(FileMode(file + u".lock"_s), 0660);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0604) == 0);
+        ini.WriteString(QStringLiteral("DB"), QStringLiteral("Clave"), QStringLiteral("w"));
         QCOMPARE(FileMode(file), 0604);
+        QCOMPARE(FileMode(file + u".lock"_s), 0600);
     }
 
     void SymbolicLinkStays()
@@ -923,7 +936,8 @@ private slots:
     }
 
     // A user plants links in a shared folder; an administrator's write follows
-    // one only where the kernel's protected_symlinks rule would.
+    // one only when it is the administrator's, or the folder owner's while
+    // nobody else can write to the folder.
     void LinksInSharedFolders_data()
     {
         QTest::addColumn<bool>("folderOfNobody");
@@ -936,8 +950,10 @@ private slots:
         QTest::newRow("another user's dangling link") << false << 01777 << true << false << false;
         QTest::newRow("own link, folder others can write") << false << 01777 << false << true << true;
         QTest::newRow("own dangling link: target never created") << false << 01777 << false << false << false;
-        QTest::newRow("link of the folder's owner") << true << 01777 << true << true << true;
-        QTest::newRow("another user's link, folder others cannot write") << false << 0755 << true << true << true;
+        QTest::newRow("link of the folder's owner, folder others can write") << true << 01777 << true << true << false;
+        QTest::newRow("link of the folder's owner, folder its group can write") << true << 02770 << true << true << false;
+        QTest::newRow("link of the folder's owner, folder only the owner writes") << true << 0755 << true << true << true;
+        QTest::newRow("another user's link, folder others cannot write") << false << 0755 << true << true << false;
     }
 
     void LinksInSharedFolders()

@@ -1,5 +1,6 @@
 // TIniFile with several processes on one file: concurrent writers, writers
-// killed mid-write, and Locked() read-increment-write steps.
+// killed mid-write, Locked() read-increment-write steps, and steps that are
+// all or nothing on a full filesystem or when killed at a rename.
 #include "platform/IniFiles.h"
 
 #include "TestSupport.h"
@@ -10,12 +11,16 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +31,41 @@ const int KNoHang = 10 * 60 * 1000; // only guards against a hang
 QString HelperPath()
 {
     return TestSupport::BinDir() + QStringLiteral("/helper_iniwriter");
+}
+
+QByteArray ReadBytes(const QString &APath)
+{
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool WriteBytes(const QString &APath, const QByteArray &ABytes)
+{
+    QFile file(APath);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ABytes) == ABytes.size();
+}
+
+// Runs the helper to its end; its standard error when it failed.
+bool RunHelper(const QStringList &AArguments, QString &AError, const QString &AProgram = QString(),
+               const QStringList &APrefix = {})
+{
+    QProcess child;
+    if (!AProgram.isEmpty()) {
+        // LeakSanitizer cannot run under a tracer.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           (options.isEmpty() ? QString() : options + u':') + QStringLiteral("detect_leaks=0"));
+        child.setProcessEnvironment(environment);
+    }
+    child.start(AProgram.isEmpty() ? HelperPath() : AProgram,
+                APrefix + (AProgram.isEmpty() ? QStringList() : QStringList{HelperPath()}) + AArguments);
+    if (!child.waitForFinished(KNoHang))
+        return false;
+    AError = QString::fromLocal8Bit(child.readAllStandardError());
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 
 QString ValueOf(int AIndex)
@@ -149,14 +189,14 @@ private slots:
             QCOMPARE(keys.size(), last + 1 + (inFlight ? 1 : 0));
             if (inFlight)
                 ++unreported;
-            if (QFile::exists(FPath + u".tmp"_s))
+            if (!QDir(FDir->path()).entryList({u"config.ini.*.tmp"_s}, QDir::Files | QDir::Hidden).isEmpty())
                 ++midWrite;
             next = last + 1;
         }
         qInfo("of %d kills, %d left a temporary file, %d fell between a write and its report", rounds, midWrite,
               unreported);
 
-        // A writer that runs to the end replaces any temporary file a killed one left.
+        // A writer that runs to the end removes the temporary files killed ones left.
         QProcess child;
         child.start(HelperPath(), {QStringLiteral("write"), FPath, QStringLiteral("K"), QString::number(next),
                                    QStringLiteral("1")});
@@ -164,6 +204,90 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{u"config.ini"_s, u"config.ini.lock"_s}));
+    }
+
+    // A step larger than the free space fails as a whole: the file stays
+    // byte for byte as it was and no temporary file is left.
+    void FullFilesystem()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small tmpfs needs root");
+        const QString mount = FDir->filePath(QStringLiteral("full"));
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("full")));
+        if (QProcess::execute(QStringLiteral("mount"), {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, mount})
+            != 0)
+            QSKIP("mount -t tmpfs is not permitted here");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mount}); });
+        const QString file = mount + QStringLiteral("/config.ini");
+        const QByteArray content("[DB]\r\nServidor=viejo\r\n[Old]\r\nA=1\r\n[Nombre]\r\nB=2\r\n");
+        QVERIFY(WriteBytes(file, content));
+        QString error;
+        // About 90 KB: more than the filesystem holds.
+        QVERIFY(!RunHelper({u"step"_s, file, u"1600"_s}, error));
+        QVERIFY2(error.contains(u"No space left on device"_s), qPrintable(error));
+        QCOMPARE(ReadBytes(file), content);
+        QCOMPARE(QDir(mount).entryList(QDir::Files | QDir::Hidden), (QStringList{u"config.ini"_s, u"config.ini.lock"_s}));
+        // One that fits is written whole.
+        QVERIFY2(RunHelper({u"step"_s, file, u"40"_s}, error), qPrintable(error));
+        TIniFile ini(file);
+        QCOMPARE(ini.ReadSections(), (QStringList{u"DB"_s, u"Renombrado"_s} + [] {
+                     QStringList s;
+                     for (int i = 0; i < 10; ++i)
+                         s.append(QStringLiteral("S%1").arg(i));
+                     return s;
+                 }()));
+        QCOMPARE(ini.ReadString(u"Renombrado"_s, u"B"_s, QString()), u"2"_s);
+    }
+
+    // A save killed at each rename: each file is entirely old or entirely
+    // new, and config.ini is only new once bases.ini is.
+    void KilledAtEachRename_data()
+    {
+        QTest::addColumn<int>("rename"); // the rename that kills the writer
+        QTest::addColumn<bool>("basesNew");
+        QTest::addColumn<bool>("configNew");
+        QTest::newRow("at the rename of bases.ini") << 1 << false << false;
+        QTest::newRow("at the rename of config.ini") << 2 << true << false;
+        QTest::newRow("never: both written") << 3 << true << true;
+    }
+
+    void KilledAtEachRename()
+    {
+        QFETCH(int, rename);
+        QFETCH(bool, basesNew);
+        QFETCH(bool, configNew);
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            QSKIP("strace is not installed (scripts/setup installs it)");
+        const QByteArray oldBases("[Base0]\r\nServidor=viejo\r\nClave=vieja\r\nLogo=a.jpg\r\n[Vieja]\r\nServidor=x\r\n");
+        const QByteArray oldConfig("[DB]\r\nServidor=viejo\r\n[Bases]\r\nCantidad=1\r\n");
+        // What a save that runs to its end writes.
+        const QString cleanBases = FDir->filePath(QStringLiteral("clean-bases.ini"));
+        const QString cleanConfig = FDir->filePath(QStringLiteral("clean-config.ini"));
+        QVERIFY(WriteBytes(cleanBases, oldBases));
+        QVERIFY(WriteBytes(cleanConfig, oldConfig));
+        QString error;
+        QVERIFY2(RunHelper({u"save"_s, cleanBases, cleanConfig, u"50"_s}, error), qPrintable(error));
+        const QByteArray newBases = ReadBytes(cleanBases);
+        const QByteArray newConfig = ReadBytes(cleanConfig);
+        QVERIFY(newBases != oldBases && newConfig != oldConfig);
+
+        const QString bases = FDir->filePath(QStringLiteral("bases.ini"));
+        QVERIFY(WriteBytes(bases, oldBases));
+        QVERIFY(WriteBytes(FPath, oldConfig));
+        const QString syscalls = QStringLiteral("rename,renameat,renameat2");
+        const bool finished = RunHelper({u"save"_s, bases, FPath, u"50"_s}, error, strace,
+                                        {u"-f"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + syscalls, u"-e"_s,
+                                         u"inject=%1:signal=KILL:when=%2"_s.arg(syscalls).arg(rename)});
+        QVERIFY2(finished == (basesNew && configNew), qPrintable(error));
+        QCOMPARE(ReadBytes(bases), basesNew ? newBases : oldBases);
+        QCOMPARE(ReadBytes(FPath), configNew ? newConfig : oldConfig);
+
+        // The next write removes what the killed writer left.
+        QVERIFY2(RunHelper({u"save"_s, bases, FPath, u"50"_s}, error), qPrintable(error));
+        QCOMPARE(ReadBytes(bases), newBases);
+        QCOMPARE(ReadBytes(FPath), newConfig);
+        QCOMPARE(QDir(FDir->path()).entryList({u"*.tmp"_s}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void LockedIncrementsLoseNothing()
