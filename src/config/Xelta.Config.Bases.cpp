@@ -32,23 +32,6 @@ const QString FieldDescripcion = QStringLiteral("Descripcion");
 const QString FieldSeccion = QStringLiteral("Seccion");
 
 // Moves section AFrom to ATo in place, every line of it kept.
-template <typename TIni>
-void RenombrarSeccion(TIni &AIni, const QString &AFrom, const QString &ATo)
-{
-    if constexpr (requires { AIni.RenameSection(AFrom, ATo); }) {
-        AIni.RenameSection(AFrom, ATo);
-    } else {
-        // TEMPORARY until TIniFile::RenameSection: the keys are copied to
-        // the end of the file (comments and quotes not kept).
-        QList<std::pair<QString, QString>> valores;
-        for (const QString &llave : AIni.ReadSection(AFrom))
-            valores.append({llave, AIni.ReadString(AFrom, llave, QString())});
-        AIni.EraseSection(AFrom);
-        for (const auto &[llave, valor] : valores)
-            AIni.WriteString(ATo, llave, valor);
-    }
-}
-
 void RaiseSinDataset()
 {
     throw Exception(QStringLiteral("Asigne primero el dataset"));
@@ -503,9 +486,9 @@ void TConfigBases::GuardarINIEn(const QString &ARutaBases)
                 renombradas << i;
         const QString provisional = QStringLiteral("~renombrando %1 ") + QString::number(QDateTime::currentMSecsSinceEpoch());
         for (qsizetype i : renombradas)
-            RenombrarSeccion(bases, filas.at(i).Origen, provisional.arg(i));
+            bases.RenameSection(filas.at(i).Origen, provisional.arg(i));
         for (qsizetype i : renombradas)
-            RenombrarSeccion(bases, provisional.arg(i), filas.at(i).Seccion);
+            bases.RenameSection(provisional.arg(i), filas.at(i).Seccion);
         for (qsizetype i = 0; i < filas.size(); ++i) {
             const TFila &fila = filas.at(i);
             bases.WriteString(fila.Seccion, KeyServidor, fila.Servidor);

@@ -31,37 +31,6 @@ using namespace TablaAjustes;
 // The longest description: the table's field.
 constexpr int LargoDescripcion = 25;
 
-// Whether a write of the file would be refused, writing nothing.
-template <typename TIni>
-void ComprobarEscritura(TIni &AIni)
-{
-    if constexpr (requires { AIni.CheckWritable(); }) {
-        AIni.CheckWritable();
-    } else {
-        // TEMPORARY until TIniFile::CheckWritable: the folder and the file
-        // as a write would need them.
-        const QString archivo = AIni.FileName();
-        const auto falla = [&](const QString &ARazon) {
-            throw EIniFileException(Format(QStringLiteral("Unable to write to %s"), {archivo}), ARazon);
-        };
-        const QByteArray carpeta = QFile::encodeName(QFileInfo(archivo).absolutePath());
-        struct stat st{};
-        if (::stat(carpeta.constData(), &st) != 0)
-            falla(QString::fromLocal8Bit(std::strerror(errno)));
-        if (!S_ISDIR(st.st_mode))
-            falla(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
-        if (::access(carpeta.constData(), W_OK | X_OK) != 0)
-            falla(QString::fromLocal8Bit(std::strerror(errno)));
-        const QByteArray nombre = QFile::encodeName(archivo);
-        if (::lstat(nombre.constData(), &st) == 0) {
-            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-                falla(QStringLiteral("not a regular file"));
-            if (::access(nombre.constData(), W_OK) != 0)
-                falla(QString::fromLocal8Bit(std::strerror(errno)));
-        }
-    }
-}
-
 // The first section of that description, as the file spells it.
 std::optional<QString> BuscarSeccion(const QStringList &ASecciones, const QString &ADescripcion)
 {
@@ -244,10 +213,10 @@ void TServicioConfiguracion::Revisar(const TCambios &ACambios) const
     }
     if (plan.ListaTabla || plan.ListaOpciones) {
         TIniFile lista(plan.ArchivoBases);
-        ComprobarEscritura(lista);
+        lista.CheckWritable();
     }
     if (plan.SeccionBases || c.GuardarDB)
-        ComprobarEscritura(*FConfig->INIConfig());
+        FConfig->INIConfig()->CheckWritable();
 }
 
 void TServicioConfiguracion::Guardar(const TCambios &ACambios) const
@@ -360,8 +329,16 @@ QString TServicioConfiguracion::Visible(const QString &ATexto)
 
 QStringList TServicioConfiguracion::Avisos() const
 {
-    // The settings reader's list of files that others may change joins here.
-    return {};
+    QStringList avisos;
+    const auto avisar = [&](const QString &AArchivo) {
+        if (const QString aviso = TIniFile::TrustWarning(AArchivo); !aviso.isEmpty())
+            avisos << aviso;
+    };
+    avisar(ArchivoConfig());
+    TConfigBases *bases = FConfig->Bases();
+    if (bases->MultiBase() && !bases->RutaBases().isEmpty())
+        avisar(bases->ArchivoBases());
+    return avisos;
 }
 
 QString TServicioConfiguracion::Mostrar(bool AJson) const
