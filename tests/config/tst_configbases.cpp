@@ -427,7 +427,7 @@ private slots:
         FTable->FieldByName(S("Descripcion"))->SetAsString(S("MALA"));
         FTable->Post();
         FBases->GuardarINI();
-        QCOMPARE(TIniFile(BasesIni()).ReadSections(), (QStringList{S("Buena"), S("Despues"), S("MALA")}));
+        QCOMPARE(TIniFile(BasesIni()).ReadSections(), (QStringList{S("Buena"), S("MALA"), S("Despues")}));
         QCOMPARE(TIniFile(BasesIni()).ReadString(S("MALA"), S("Clave"), QString()), ajeno);
 
         QVERIFY(FTable->Locate(S("Descripcion"), S("MALA")));
@@ -518,13 +518,10 @@ private slots:
         FBases->GuardarINI();
 
         // A renamed card keeps its section, so its other keys too; the name
-        // the file held twice is written anew as one section.
-        const auto sorted = [](QStringList AList) {
-            AList.sort();
-            return AList;
-        };
+        // the file held twice is written anew as one section. Renamed
+        // sections stay where they were.
         const TIniFile bases(BasesIni());
-        QCOMPARE(sorted(bases.ReadSections()), (QStringList{S("Central"), S("NORTE"), S("Oeste"), S("Sur")}));
+        QCOMPARE(bases.ReadSections(), (QStringList{S("Central"), S("NORTE"), S("Oeste"), S("Sur")}));
         QCOMPARE(bases.ReadString(S("Oeste"), S("Servidor"), QString()), S("o2"));
         QCOMPARE(bases.ReadString(S("Oeste"), S("Logo"), QString()), S("/img/o.png"));
         QCOMPARE(bases.ReadString(S("NORTE"), S("Logo"), QString()), S("/img/n.png"));
@@ -532,13 +529,13 @@ private slots:
         QCOMPARE(bases.ReadString(S("Sur"), S("Servidor"), QString()), S("s"));
         QVERIFY(ReadAll(BasesIni()).startsWith("; lista de bases\r\n"));
         FBases->Actualizar();
-        QCOMPARE(sorted(Descripciones(*FTable)), (QStringList{S("Central"), S("NORTE"), S("Oeste"), S("Sur")}));
+        QCOMPARE(Descripciones(*FTable), (QStringList{S("Central"), S("NORTE"), S("Oeste"), S("Sur")}));
 
         // Saved again from the list just written: nothing more goes.
         QVERIFY(FTable->Locate(S("Descripcion"), S("Oeste")));
         FTable->Delete();
         FBases->GuardarINI();
-        QCOMPARE(sorted(TIniFile(BasesIni()).ReadSections()), (QStringList{S("Central"), S("NORTE"), S("Sur")}));
+        QCOMPARE(TIniFile(BasesIni()).ReadSections(), (QStringList{S("Central"), S("NORTE"), S("Sur")}));
     }
 
     // A list file changed by someone else since the load is never

@@ -361,14 +361,13 @@ private slots:
         });
         QCOMPARE(Stored(QStringLiteral("Pedidos"), QStringLiteral("Folio")), QStringList{QStringLiteral("42")});
 
-        // A failing step: its write is undone in the table (the file keeps
-        // each write, as the file has no transactions).
+        // A failing step writes nothing: undone in the table, never
+        // written to the file.
         QVERIFY_THROWS_EXCEPTION(EConfigNoExistente, FStore->Bloqueado([&] {
             FStore->Escribir(QStringLiteral("Pedidos"), QStringLiteral("Folio"), quint64(43));
             throw EConfigNoExistente(QStringLiteral("x"));
         }));
-        QCOMPARE(Stored(QStringLiteral("Pedidos"), QStringLiteral("Folio")),
-                 QStringList{INI() ? QStringLiteral("43") : QStringLiteral("42")});
+        QCOMPARE(Stored(QStringLiteral("Pedidos"), QStringLiteral("Folio")), QStringList{QStringLiteral("42")});
         if (INI())
             return;
         QVERIFY(!FMine->Connection().InTransaction());

@@ -965,10 +965,11 @@ private slots:
         }
         holder.kill();
         QVERIFY(holder.waitForFinished(60000));
-        // The killed step's number is given again in database mode, where
-        // its transaction never committed; the settings file kept its write.
-        QCOMPARE(FConfig->Ventas()->NuevoFolio(), INI() ? 43 : 42);
-        QCOMPARE(Stored(QStringLiteral("Pedidos"), QStringLiteral("Folio")), INI() ? QStringLiteral("43") : QStringLiteral("42"));
+        // The killed step never ended, so its number is given again: its
+        // transaction never committed, and the settings file is replaced
+        // only when a step ends.
+        QCOMPARE(FConfig->Ventas()->NuevoFolio(), 42);
+        QCOMPARE(Stored(QStringLiteral("Pedidos"), QStringLiteral("Folio")), QStringLiteral("42"));
     }
 
     // ---- the object's own values

@@ -1135,6 +1135,38 @@ private slots:
         QVERIFY(!QFile::exists(nueva + S("/bases.ini")));
     }
 
+    // A settings file that any user can change: --mostrar warns about it,
+    // and a save refuses it (naming the fix), leaving it as it was.
+    void settingsFileOthersCanChange_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("config.ini") << S("config");
+        QTest::newRow("bases.ini") << S("bases");
+    }
+    void settingsFileOthersCanChange()
+    {
+        QFETCH(QString, which);
+        TShellSettings settings;
+        settings.SetDB(S("srv"), S("Corvana"), S("sa"), S("x"));
+        settings.SetBases(true, {{S("Norte"), S("s1"), S("b1"), S("u1"), S("n-1")}});
+        const QString path = which == S("config") ? settings.ConfigIni() : settings.BasesIni();
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        const QString fix = S("chmod o-w %1").arg(path);
+
+        const TRun shown = Run({S("--mostrar")});
+        QVERIFY2(shown.Code == 0, qPrintable(Describe(shown)));
+        QVERIFY2(shown.Err.startsWith(CPrograma + S(": aviso: ")) && shown.Err.contains(fix), qPrintable(shown.Err));
+
+        const auto before = Snapshot(settings.Path());
+        const QStringList args = which == S("config")
+            ? QStringList{S("--guardar"), S("--servidor"), S("otro")}
+            : QStringList{S("--agregar-base"), S("Sur"), S("--servidor"), S("otro")};
+        const TRun saved = Run(args);
+        QVERIFY2(saved.Code == 3, qPrintable(Describe(saved)));
+        QVERIFY2(saved.Err.contains(fix), qPrintable(saved.Err));
+        QCOMPARE(Snapshot(settings.Path()), before);
+    }
+
     // A FIFO, or anything but a file, in the place of a settings file is
     // refused at once: reading it would block for ever.
     void settingsFileThatIsAFifo_data()
