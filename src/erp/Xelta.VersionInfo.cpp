@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/FormatSettings.h"
+#include "platform/LinkTime.h"
 #include "platform/PeFile.h"
 
 #include <cerrno>
@@ -69,15 +70,10 @@ void TXeltaFileVersion::Actualizar()
 
 QString TXeltaFileVersion::FechaEXE() const
 {
-    auto stamp = PeFile::LinkTimeStamp(FFileName);
-    if (!stamp) {
-        // Our own ELF files: the build time of their version note.
-        ElfFile::TVersionNote note;
-        if (ElfFile::ReadVersionNote(TBinaryReader(FFileName), note) == ElfFile::TNoteStatus::Found)
-            stamp = note.BuildTime;
-    }
+    quint32 stamp = 0;
     // The stamp is UTC and stays so: no time-zone conversion.
-    const TDateTime date = stamp ? DateTimeUtil::FromUnix(qint64(*stamp)) : -1.0;
+    const TDateTime date =
+        LinkTime::Read(FFileName, stamp) == LinkTime::TStatus::Found ? DateTimeUtil::FromUnix(qint64(stamp)) : -1.0;
     const QDate day = DateTimeUtil::ToQDate(date);
     const QLatin1Char zero('0');
     return QStringLiteral("%1").arg(day.day(), 2, 10, zero) + QLatin1Char('-')

@@ -50,8 +50,7 @@ QVariant TFDMemTable::CheckValue(const TField *AField, const QVariant &AValue) c
             DatabaseError(QStringLiteral("Field '%1' accepts only Windows-1252 characters").arg(AField->FieldName()));
         if (AField->Size() > 0 && text.size() > AField->Size())
             DatabaseError(QStringLiteral("Value too long for field '%1' (at most %2 characters)")
-                              .arg(AField->FieldName())
-                              .arg(AField->Size()));
+                              .arg(AField->FieldName(), QString::number(AField->Size())));
         return text;
     }
     case TFieldType::ftWideString:

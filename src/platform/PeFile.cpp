@@ -220,10 +220,4 @@ TVersionStatus ReadFixedFileInfo(const TBinaryReader &AImage, TFixedFileInfo &AI
     return ReadFixedInfo(r, *block, *dataSize, AInfo);
 }
 
-std::optional<quint32> LinkTimeStamp(const QString &AFileName)
-{
-    const TBinaryReader file(AFileName);
-    return ReadTimeDateStamp(file);
-}
-
 } // namespace PeFile

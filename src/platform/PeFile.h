@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -39,9 +38,5 @@ std::optional<quint32> ReadTimeDateStamp(const TBinaryReader &AImage) noexcept;
 // The fixed file information of the version resource (type 16, name 1, the
 // first language).
 TVersionStatus ReadFixedFileInfo(const TBinaryReader &AImage, TFixedFileInfo &AInfo) noexcept;
-
-// Link time stamp of the file AFileName, as ReadTimeDateStamp; raises
-// EOSError when the file cannot be opened or read.
-std::optional<quint32> LinkTimeStamp(const QString &AFileName);
 
 } // namespace PeFile

@@ -562,10 +562,8 @@ void CheckConfValue(const QString &AKey, const QString &AValue, const QByteArray
             QStringLiteral("The value of %1 cannot be passed to the ODBC driver: its line in the driver's "
                            "configuration file would take %2 bytes, and the driver reads at most %3 bytes of a line "
                            "(shorten it by %4 bytes)")
-                .arg(AKey)
-                .arg(ALine.size())
-                .arg(kConfLineMax)
-                .arg(ALine.size() - kConfLineMax));
+                .arg(AKey, QString::number(ALine.size()), QString::number(kConfLineMax),
+                     QString::number(ALine.size() - kConfLineMax)));
 }
 
 } // namespace
@@ -701,10 +699,10 @@ quint16 InstancePort(const QString &AHost, const QString &AInstance, int ATimeou
         Fail(QStringLiteral("Instance '%1' on server '%2' does not accept TCP/IP connections").arg(AInstance, AHost));
     if (refused && Clock::now() < deadline)
         Fail(QStringLiteral("Cannot find instance '%1' on server '%2': nothing answers on UDP port %3 "
-                            "(SQL Server Browser not running)").arg(AInstance, AHost).arg(ABrowserPort));
+                            "(SQL Server Browser not running)").arg(AInstance, AHost, QString::number(ABrowserPort)));
     Fail(QStringLiteral("Cannot find instance '%1' on server '%2': no answer on UDP port %3 within %4 ms "
                         "(unknown instance, or SQL Server Browser not running or not reachable)")
-             .arg(AInstance, AHost).arg(ABrowserPort).arg(ATimeoutMs));
+             .arg(AInstance, AHost, QString::number(ABrowserPort), QString::number(ATimeoutMs)));
 }
 
 int PreLoginEncryption(const QString &AHost, quint16 APort, int ATimeoutMs)

@@ -4,6 +4,7 @@
 #include "DataSet.h"
 
 #include <QFile>
+#include <QLocale>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -51,8 +52,8 @@ QString NameOf(unsigned AId, Get AGet, Name AName)
     if (::lstat(QFile::encodeName(ALockFile).constData(), &st) == 0)
         owner = QStringLiteral(" (owner %1:%2, mode %3)")
                     .arg(NameOf<passwd>(st.st_uid, ::getpwuid_r, [](const passwd &p) { return p.pw_name; }),
-                         NameOf<group>(st.st_gid, ::getgrgid_r, [](const group &g) { return g.gr_name; }))
-                    .arg(uint(st.st_mode & 07777), 4, 8, QLatin1Char('0'));
+                         NameOf<group>(st.st_gid, ::getgrgid_r, [](const group &g) { return g.gr_name; }),
+                         QStringLiteral("%1").arg(uint(st.st_mode & 07777), 4, 8, QLatin1Char('0')));
     throw EDatabaseError(QStringLiteral("The lock file %1 cannot be used: %2%3")
                              .arg(ALockFile, QString::fromLocal8Bit(std::strerror(AErrno)), owner));
 }
@@ -148,9 +149,9 @@ TStepLock::TStepLock(const QString &ALockFile, const QString &AModeOf, int ATime
     // descriptor as soon as it gets its turn, which lets the turn go at once.
     e = WaitBounded([fd, haveGate] { return TakeTurn(fd, haveGate); }, [fd](int) { ::close(fd); }, ATimeoutMs);
     if (e == ETIMEDOUT)
-        throw EDatabaseError(QStringLiteral("Another program kept %1 locked for more than %2 s; the step was not made")
-                                 .arg(AModeOf)
-                                 .arg(ATimeoutMs / 1000.0));
+        throw EDatabaseError(
+            QStringLiteral("Another program kept %1 locked for more than %2 s; the step was not made")
+                .arg(AModeOf, QString::number(ATimeoutMs / 1000.0, 'g', QLocale::FloatingPointShortest)));
     if (e != 0) {
         ::close(fd);
         Raise(ALockFile, e);

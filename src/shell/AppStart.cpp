@@ -1,5 +1,6 @@
 #include "AppStart.h"
 
+#include "TitulosExactos.h"
 #include "messages/Xelta.Mensajes.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
@@ -51,7 +52,7 @@ public:
 void InitApplication(QApplication &AApp, const QString &ATitle)
 {
     Application::SetTitle(ATitle);
-    AApp.setApplicationDisplayName(ATitle);
+    InstalarTitulosExactos(AApp);
     FormatSettings() = TFormatSettings::FromLocale(QLocale::system());
 
     auto *translator = new QTranslator(&AApp);

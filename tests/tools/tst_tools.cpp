@@ -1,5 +1,6 @@
 #include "tools/ui/Xelta.Tools.h"
 
+#include "ElfBuilder.h"
 #include "PeBuilder.h"
 #include "TestSupport.h"
 #include "platform/Exceptions.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cmath>
 #include <sys/stat.h>
 
 using namespace XeltaToolsDetail;
@@ -94,6 +96,8 @@ private slots:
     void linkerTimeStamp_data();
     void linkerTimeStamp();
     void linkerTimeStampErrors();
+    void linkerTimeStampOfOurPrograms_data();
+    void linkerTimeStampOfOurPrograms();
     void linkerTimestampOfThisProgram();
 
     void listaArchivos();
@@ -363,31 +367,62 @@ void TestTools::creationDateErrors()
     }
 }
 
+namespace {
+
+// LinkerTimeStamp's answer; its error fails the test (0 is returned then).
+TDateTime LinkerTimeStampOf(const QString &APath)
+{
+    try {
+        return XeltaIO->LinkerTimeStamp(APath);
+    } catch (const EOSError &e) {
+        [&] { QFAIL(qPrintable(APath + QStringLiteral(": ") + e.Message())); }();
+    }
+    return 0;
+}
+
+} // namespace
+
 void TestTools::linkerTimeStamp_data()
 {
+    // "PE", "PE32+": the COFF stamp; "ELF...": the build time of our version note.
+    QTest::addColumn<QString>("imagen");
     QTest::addColumn<quint32>("stamp");
-    QTest::addColumn<bool>("pe32Plus");
     QTest::addColumn<double>("esperado");
-    QTest::newRow("epoch") << quint32(0) << false << 25569.0;
-    QTest::newRow("1970-01-02") << quint32(86400) << false << 25570.0;
+    QTest::newRow("epoch") << QStringLiteral("PE") << quint32(0) << 25569.0;
+    QTest::newRow("1970-01-02") << QStringLiteral("PE") << quint32(86400) << 25570.0;
     // 2023-11-14 12:00 UTC, whatever the local time zone.
-    QTest::newRow("noon, 64-bit image") << quint32(1699963200) << true
+    QTest::newRow("noon, 64-bit image") << QStringLiteral("PE32+") << quint32(1699963200)
                                         << DateTimeUtil::EncodeDate(2023, 11, 14) + 0.5;
-    QTest::newRow("largest stamp") << quint32(0xFFFFFFFF) << false << 25569.0 + 4294967295.0 / 86400.0;
+    QTest::newRow("largest stamp") << QStringLiteral("PE") << quint32(0xFFFFFFFF)
+                                   << 25569.0 + 4294967295.0 / 86400.0;
+    QTest::newRow("ELF, 64-bit") << QStringLiteral("ELF") << quint32(1699963200)
+                                 << DateTimeUtil::EncodeDate(2023, 11, 14) + 0.5;
+    QTest::newRow("ELF, 32-bit big-endian, note section")
+        << QStringLiteral("ELF32BE-section") << quint32(86400) << 25570.0;
 }
 
 void TestTools::linkerTimeStamp()
 {
+    QFETCH(QString, imagen);
     QFETCH(quint32, stamp);
-    QFETCH(bool, pe32Plus);
     QFETCH(double, esperado);
-    TestSupport::TPeOptions options;
-    options.TimeDateStamp = stamp;
-    options.Pe32Plus = pe32Plus;
+    QByteArray content;
+    if (imagen.startsWith(QLatin1String("PE"))) {
+        TestSupport::TPeOptions options;
+        options.TimeDateStamp = stamp;
+        options.Pe32Plus = imagen == QLatin1String("PE32+");
+        content = TestSupport::BuildPe(options);
+    } else {
+        TestSupport::TElfOptions options;
+        options.BuildTime = stamp;
+        options.Is64 = imagen == QLatin1String("ELF");
+        options.Big = options.InSection = !options.Is64;
+        content = TestSupport::BuildElf(options);
+    }
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("programa.exe"));
-    MakeFile(path, TestSupport::BuildPe(options));
-    QCOMPARE(XeltaIO->LinkerTimeStamp(path), esperado);
+    const QString path = dir.filePath(QStringLiteral("programa"));
+    MakeFile(path, content);
+    QCOMPARE(LinkerTimeStampOf(path), esperado);
 }
 
 void TestTools::linkerTimeStampErrors()
@@ -396,7 +431,16 @@ void TestTools::linkerTimeStampErrors()
     const QString text = dir.filePath(QStringLiteral("texto.exe"));
     MakeFile(text, "MZ no es un ejecutable");
     const QString missing = dir.filePath(QStringLiteral("no-existe.exe"));
-    const QList<QPair<QString, int>> cases{{text, ENOEXEC}, {missing, ENOENT}, {dir.path(), 0}};
+    // An ELF file that carries no build time: another project's program, or
+    // one of ours from a build whose note held the version alone.
+    const QString foreign = dir.filePath(QStringLiteral("ajeno"));
+    TestSupport::TElfOptions withoutNote;
+    withoutNote.WithVersion = false;
+    MakeFile(foreign, TestSupport::BuildElf(withoutNote));
+    const QString older = dir.filePath(QStringLiteral("anterior"));
+    MakeFile(older, TestSupport::BuildElf(TestSupport::TElfOptions{}));
+    const QList<QPair<QString, int>> cases{{text, ENOEXEC},    {missing, ENOENT}, {dir.path(), 0},
+                                           {foreign, ENODATA}, {older, ENODATA}};
     for (const auto &[path, code] : cases) {
         try {
             XeltaIO->LinkerTimeStamp(path);
@@ -408,12 +452,31 @@ void TestTools::linkerTimeStampErrors()
     }
 }
 
+// Our programs carry the day of their build (UTC) in their version note; the
+// file was written that day or, past midnight, the next.
+void TestTools::linkerTimeStampOfOurPrograms_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("this test") << QCoreApplication::applicationFilePath();
+    QTest::newRow("the program") << QDir(TestSupport::BinDir()).filePath(QStringLiteral("corvana-dbconfig"));
+}
+
+void TestTools::linkerTimeStampOfOurPrograms()
+{
+    QFETCH(QString, file);
+    const TDateTime built = LinkerTimeStampOf(file);
+    QVERIFY(built > 0);
+    QCOMPARE(built, std::floor(built));
+    const TDateTime written = DateTimeUtil::FromUnix(QFileInfo(file).lastModified().toSecsSinceEpoch());
+    QVERIFY2(built <= written && written < built + 2.0,
+             qPrintable(QStringLiteral("built %1, written %2").arg(built).arg(written)));
+}
+
 void TestTools::linkerTimestampOfThisProgram()
 {
-    // This ELF program has no link stamp: its file's modification time stands in.
-    struct stat info {};
-    QCOMPARE(::stat("/proc/self/exe", &info), 0);
-    QCOMPARE(XeltaIO->LinkerTimestamp(), DateTimeUtil::FromUnix(qint64(info.st_mtim.tv_sec)) - 1.0);
+    const TDateTime built = LinkerTimeStampOf(QCoreApplication::applicationFilePath());
+    QVERIFY(built > 0);
+    QCOMPARE(XeltaIO->LinkerTimestamp(), built - 1.0);
 }
 
 // ---------------------------------------------------------------- file lists

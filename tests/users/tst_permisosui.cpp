@@ -141,6 +141,7 @@ private slots:
     void mainWindow();
     void findBoxFiltersByName();
     void noCategories();
+    void categoryNamesKeepTheirPercentSigns();
     void addAndSave();
     void addAndCancelWritesNothing();
     void emptyOptionKeepsTheWindowOpen();
@@ -283,6 +284,32 @@ void TstPermisosUI::findBoxFiltersByName()
             QCOMPARE(Tiles(view), QStringList{S("Vendedor de Prueba")});
             QCOMPARE(UsuarioActual(), 2);
             QCOMPARE(w->lcbCategorias->currentText(), S("Almacen (0)"));
+        },
+        false);
+}
+
+// A category name is data: "%1" or "%2" in it is shown as typed, and the
+// cards of the chosen one are those stored under that very name.
+void TstPermisosUI::categoryNamesKeepTheirPercentSigns()
+{
+    FDb->Exec(S("insert into Usuarios_Categorias (Categoria) values ('Descuento %1 especial'), ('Zona %2')"));
+    FDb->Exec(S("insert into Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso) values "
+                "(2, 'Zona %2', 'Norte', 1), (2, 'Zona %2', 'Sur', 0), (2, 'Descuento %1 especial', 'Aplicar', 1)"));
+    ModalScript script;
+    Abrir(
+        script,
+        [](TfrmUsuariosPermisos *w) {
+            ElegirUsuario(w, S("Vendedor de Prueba"));
+            QCOMPARE(Entradas(w->lcbCategorias),
+                     (QStringList{S("Almacen (0)"), S("Clientes (2)"), S("Compras (0)"), S("Descuento %1 especial (1)"),
+                                  S("Pedidos (3)"), S("Zona %2 (2)")}));
+            Elegir(w->lcbCategorias, S("Zona"));
+            QCOMPARE(w->lcbCategorias->currentText(), S("Zona %2 (2)"));
+            QCOMPARE(Dm()->fdqPermisos->ParamByName(S("Categoria")).Value().toString(), S("Zona %2"));
+            QCOMPARE(Cards(w->grdPermisosDBCV), (QStringList{S("Norte=1"), S("Sur=0")}));
+            Elegir(w->lcbCategorias, S("Descuento"));
+            QCOMPARE(w->lcbCategorias->currentText(), S("Descuento %1 especial (1)"));
+            QCOMPARE(Cards(w->grdPermisosDBCV), QStringList{S("Aplicar=1")});
         },
         false);
 }

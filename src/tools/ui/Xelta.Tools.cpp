@@ -3,7 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatFloat.h"
-#include "platform/PeFile.h"
+#include "platform/LinkTime.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -632,19 +632,26 @@ QString TXeltaIO::GetShortPath(const QString &Path, int Count) const
 
 TDateTime TXeltaIO::LinkerTimeStamp(const QString &FileName) const
 {
-    const std::optional<quint32> stamp = PeFile::LinkTimeStamp(FileName);
-    if (!stamp)
+    quint32 stamp = 0;
+    switch (LinkTime::Read(FileName, stamp)) {
+    case LinkTime::TStatus::Found:
+        break;
+    case LinkTime::TStatus::NoStamp:
+        throw EOSError::FromErrno(ENODATA);
+    case LinkTime::TStatus::NotImage:
         throw EOSError::FromErrno(ENOEXEC);
-    return DateTimeUtil::FromUnix(qint64(*stamp));
+    }
+    return DateTimeUtil::FromUnix(qint64(stamp));
 }
 
 TDateTime TXeltaIO::LinkerTimestamp() const
 {
     const QString exe = Application::ExeName();
-    if (const std::optional<quint32> stamp = PeFile::LinkTimeStamp(exe))
-        return DateTimeUtil::FromUnix(qint64(*stamp)) - 1.0;
-    // An ELF executable records no link time; the linker's write of the file
-    // is the closest thing.
+    quint32 stamp = 0;
+    if (LinkTime::Read(exe, stamp) == LinkTime::TStatus::Found)
+        return DateTimeUtil::FromUnix(qint64(stamp)) - 1.0;
+    // An ELF program built without the version note records no time; the
+    // linker's write of the file is the closest thing.
     struct stat info {};
     if (::stat(QFile::encodeName(exe).constData(), &info) != 0)
         throw EOSError::FromErrno(errno);

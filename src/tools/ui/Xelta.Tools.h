@@ -86,10 +86,13 @@ public:
     QString makeNameFileFriendly(const QString &inName) const;
     // Replaces middle folders by ".../" while the path is longer than Count.
     QString GetShortPath(const QString &Path, int Count) const;
-    // Link time of a PE executable file (UTC, as a date-time); raises
-    // EOSError when the file cannot be read or is not a PE image.
+    // Link time of a PE executable file, or the build time in the version
+    // note of one of our ELF programs (UTC, as a date-time); raises EOSError
+    // when the file cannot be read (its errno), is an ELF file without that
+    // time (ENODATA) or neither (ENOEXEC).
     TDateTime LinkerTimeStamp(const QString &FileName) const;
-    // Link time of the running program, less 24 hours.
+    // The same for the running program, less 24 hours; an ELF program
+    // without the note gives its file's modification time instead.
     TDateTime LinkerTimestamp() const;
     // Creation date (UTC, no time of day).
     TDateTime GetCreationFileDate(const QString &FileName) const;

@@ -176,7 +176,8 @@ void TdmUsuariosPermisos::fdqListaUsuariosAfterScroll(TDataSet *)
 void TdmUsuariosPermisos::fdqPermisosCategoriasCategoriaGetText(TField *Sender, QString &Text)
 {
     const TField *total = Sender->DataSet()->FieldByName(QStringLiteral("Total"));
-    Text = QStringLiteral("%1 (%2)").arg(Sender->AsString()).arg(total->AsInteger());
+    // One arg call: a "%1" in the stored name must stay as it is.
+    Text = QStringLiteral("%1 (%2)").arg(Sender->AsString(), QString::number(total->AsInteger()));
 }
 
 void TdmUsuariosPermisos::fdqPermisosNewRecord(TDataSet *DataSet)
