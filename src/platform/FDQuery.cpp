@@ -9,6 +9,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace {
 
 bool IsNullValue(const QVariant &AValue)
@@ -224,19 +226,28 @@ void TFDRdbmsDataSet::InternalOpen(QList<TFieldDef> &ADefs, QList<TRow> &ARows)
     QSqlQuery query;
     Run(query, SelectSql());
     const QSqlRecord record = query.record();
+    const QStringList excluded = FExcludedFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QList<int> kept; // record column of each field
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
+        const bool drop = std::any_of(excluded.cbegin(), excluded.cend(), [&](const QString &AName) {
+            return AName.trimmed().compare(field.name(), Qt::CaseInsensitive) == 0;
+        });
+        if (drop)
+            continue;
+        kept.append(i);
         ADefs.append(TFieldDef{field.name(), FieldTypeOf(field), qMax(0, field.length())});
     }
     while (query.next()) {
-        TRow row(record.count());
-        for (int i = 0; i < record.count(); ++i) {
+        TRow row(kept.size());
+        for (int f = 0; f < kept.size(); ++f) {
+            const int i = kept.at(f);
             if (query.isNull(i))
                 continue;
             QVariant value = query.value(i);
-            if (ADefs.at(i).DataType == TFieldType::ftBoolean && value.typeId() != QMetaType::Bool)
+            if (ADefs.at(f).DataType == TFieldType::ftBoolean && value.typeId() != QMetaType::Bool)
                 value = TField::VariantToBoolean(value);
-            row[i] = value;
+            row[f] = value;
         }
         ARows.append(row);
     }

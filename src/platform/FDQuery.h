@@ -77,6 +77,13 @@ public:
     // Fields separated by ";". Default: the table's primary key.
     QString KeyFields() const { return FKeyFields; }
     void SetKeyFields(const QString &AValue) { FKeyFields = AValue; }
+    // Columns of the result (names separated by ";", letter case ignored)
+    // that are dropped as the rows are fetched: the dataset never holds
+    // them, so no field, model or view reads them and no post writes them.
+    // For secrets that a "select *" brings along. Takes effect at the next
+    // Open.
+    QString ExcludedFields() const { return FExcludedFields; }
+    void SetExcludedFields(const QString &AValue) { FExcludedFields = AValue; }
 
 protected:
     // The statement as the system writes it (T-SQL); adapted to the engine here.
@@ -103,6 +110,7 @@ private:
     QMetaObject::Connection FCloseLink;
     QString FUpdateTableName;
     QString FKeyFields;
+    QString FExcludedFields;
 };
 
 // A statement with named parameters, filled by name (ParamByName) or by

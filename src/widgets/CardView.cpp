@@ -316,7 +316,11 @@ QString TCardView::CardName(int ACard) const
     if (!model() || FRows.isEmpty())
         return QString();
     const int column = Columna(FRows.first().FieldName);
-    return column < 0 ? QString() : model()->index(ACard, column).data().toString();
+    QString name = column < 0 ? QString() : model()->index(ACard, column).data().toString();
+    for (int r = 1; r < FRows.size(); ++r)
+        if (!FRows.at(r).ShowCaption() && FRows.at(r).Kind != TCardRowKind::Masked && Columna(FRows.at(r).FieldName) >= 0)
+            name += QStringLiteral(": ") + RowText(ACard, r);
+    return name;
 }
 
 QString TCardView::CardDescription(int ACard) const
@@ -324,16 +328,23 @@ QString TCardView::CardDescription(int ACard) const
     QStringList parts;
     for (int r = 1; model() && r < FRows.size(); ++r) {
         const TCardRow &row = FRows.at(r);
-        const int column = Columna(row.FieldName);
-        if (row.Kind == TCardRowKind::Masked || column < 0)
+        if (row.Kind == TCardRowKind::Masked || !row.ShowCaption() || Columna(row.FieldName) < 0)
             continue;
-        const QModelIndex index = model()->index(ACard, column);
-        const QString value = row.Kind == TCardRowKind::Check
-            ? (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? tr("Yes") : tr("No"))
-            : index.data().toString();
-        parts << (row.ShowCaption() ? row.Caption + QStringLiteral(": ") + value : value);
+        parts << row.Caption + QStringLiteral(": ") + RowText(ACard, r);
     }
     return parts.join(QStringLiteral(", "));
+}
+
+QString TCardView::RowText(int ACard, int ARow) const
+{
+    const TCardRow &row = FRows.at(ARow);
+    const QModelIndex index = model()->index(ACard, Columna(row.FieldName));
+    if (row.Kind != TCardRowKind::Check)
+        return index.data().toString();
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    if (checked)
+        return row.OnText.isEmpty() ? tr("Yes") : row.OnText;
+    return row.OffText.isEmpty() ? tr("No") : row.OffText;
 }
 
 TDataSource *TCardView::DataSource() const

@@ -46,6 +46,14 @@ struct TCardRow
         Color = AColor;
         return *this;
     }
+    // What a screen reader says for a check box's state (the view's
+    // "Yes" and "No" when unset).
+    TCardRow &WithStateTexts(const QString &AOn, const QString &AOff)
+    {
+        OnText = AOn;
+        OffText = AOff;
+        return *this;
+    }
     bool ShowCaption() const { return !Caption.isEmpty(); }
 
     QString FieldName;
@@ -55,6 +63,8 @@ struct TCardRow
     bool HasFont = false;
     bool IsBold = false;
     QColor Color;              // invalid: the card's white
+    QString OnText;
+    QString OffText;
 };
 
 class TCardView;
@@ -159,8 +169,9 @@ public:
     // does (the dataset moves to its record, or refuses).
     void SetCurrentCard(int ACard);
     // What a screen reader announces for the card of model row ACard: the
-    // first row's value as its name, the other rows as "Caption: value"
-    // (masked rows left out) as its description.
+    // first row's value as its name, followed by ": value" of each later row
+    // without a caption ("Consultar: sí"); the rows with a caption as
+    // "Caption: value" as its description. Masked rows are left out.
     QString CardName(int ACard) const;
     QString CardDescription(int ACard) const;
 
@@ -199,6 +210,8 @@ private:
     void PlaceEditor();
     void EditorTextEdited(const QString &AText);
     TField *RowField(int ARow) const;
+    // The text a screen reader gets for a row of a card (not masked).
+    QString RowText(int ACard, int ARow) const;
     int RowAt(const QRect &ACard, const QPoint &APos) const;
     void LayoutNavigator();
 

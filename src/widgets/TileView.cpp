@@ -5,6 +5,9 @@
 #include "widgets/DialogSupport.h"
 #include "widgets/Styles.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -107,12 +110,161 @@ private:
     TDBTileView *FView;
 };
 
+// One tile in the accessibility tree, read live from the view by its row in
+// the shown (sorted, filtered) order: what the tile shows and nothing else.
+class TTileAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    TTileAccessible(TDBTileView *AView, int ARow)
+        : FView(AView)
+        , FRow(ARow)
+    {
+    }
+    int Row() const { return FRow; }
+
+    bool isValid() const override { return FView && FRow < FView->Proxy()->rowCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return FView ? FView->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return FView ? QAccessible::queryAccessibleInterface(FView->Tiles()) : nullptr;
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text AText) const override
+    {
+        if (!isValid())
+            return QString();
+        if (AText == QAccessible::Name)
+            return FView->TileText(FRow);
+        if (AText == QAccessible::Description)
+            return FView->TileDescription(FRow);
+        return QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return QRect();
+        const QRect tile = FView->Tiles()->visualRect(Index());
+        return QRect(FView->Tiles()->viewport()->mapToGlobal(tile.topLeft()), tile.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.selectable = true;
+        state.focusable = true;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        QListView *tiles = FView->Tiles();
+        const bool current = tiles->currentIndex().isValid() && tiles->currentIndex().row() == FRow;
+        state.selected = current;
+        state.focused = current && tiles->hasFocus();
+        state.checkable = !FView->CheckField().isEmpty();
+        state.checked = FView->TileChecked(FRow);
+        state.invisible = !tiles->isVisible() || !tiles->viewport()->rect().intersects(tiles->visualRect(Index()));
+        state.offscreen = state.invisible;
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType AType) override
+    {
+        return AType == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+    void doAction(const QString &AAction) override
+    {
+        if (isValid() && (AAction == pressAction() || AAction == setFocusAction())) {
+            FView->Tiles()->setFocus();
+            FView->ElegirTile(FRow);
+        }
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QModelIndex Index() const { return FView->Proxy()->index(FRow, FView->Tiles()->modelColumn()); }
+
+    QPointer<TDBTileView> FView;
+    int FRow;
+};
+
+// The tiles list as its tiles, then its own child widgets (scroll bars).
+// The model's cells are not listed: they would show every field of the
+// records, not just what a tile shows.
+class TTileListAccessible : public QAccessibleWidget
+{
+public:
+    TTileListAccessible(QListView *AList, TDBTileView *AView)
+        : QAccessibleWidget(AList, QAccessible::List)
+        , FView(AView)
+    {
+    }
+    ~TTileListAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(FTiles))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return Tiles() + QAccessibleWidget::childCount(); }
+    QAccessibleInterface *child(int AIndex) const override
+    {
+        if (AIndex < 0)
+            return nullptr;
+        return AIndex < Tiles() ? Tile(AIndex) : QAccessibleWidget::child(AIndex - Tiles());
+    }
+    int indexOfChild(const QAccessibleInterface *AChild) const override
+    {
+        if (const auto *tile = dynamic_cast<const TTileAccessible *>(AChild))
+            return tile->Row() < Tiles() ? tile->Row() : -1;
+        const int index = QAccessibleWidget::indexOfChild(AChild);
+        return index < 0 ? -1 : index + Tiles();
+    }
+    QAccessibleInterface *childAt(int AX, int AY) const override
+    {
+        for (int i = 0; i < Tiles(); ++i)
+            if (Tile(i)->rect().contains(AX, AY))
+                return Tile(i);
+        return QAccessibleWidget::childAt(AX, AY);
+    }
+
+private:
+    int Tiles() const { return FView ? FView->Proxy()->rowCount() : 0; }
+    QAccessibleInterface *Tile(int ARow) const
+    {
+        if (const QAccessible::Id id = FTiles.value(ARow))
+            if (QAccessibleInterface *known = QAccessible::accessibleInterface(id))
+                return known;
+        auto *tile = new TTileAccessible(FView.data(), ARow);
+        FTiles.insert(ARow, QAccessible::registerAccessibleInterface(tile));
+        return tile;
+    }
+
+    QPointer<TDBTileView> FView;
+    mutable QHash<int, QAccessible::Id> FTiles;
+};
+
+QAccessibleInterface *TileListAccessibleFactory(const QString &, QObject *AObject)
+{
+    if (auto *list = dynamic_cast<TTileList *>(AObject))
+        if (auto *view = qobject_cast<TDBTileView *>(list->parentWidget()))
+            return new TTileListAccessible(list, view);
+    return nullptr;
+}
+
 } // namespace
 
 TDBTileView::TDBTileView(QWidget *AParent)
     : QWidget(AParent)
     , FLink(new TDataLink(this))
 {
+    [[maybe_unused]] static const bool factory = [] {
+        QAccessible::installFactory(&TileListAccessibleFactory);
+        return true;
+    }();
     connect(FLink, &TDataLink::DataSetChanged, this, &TDBTileView::DataSetChanged);
     connect(FLink, &TDataLink::ModelReset, this, &TDBTileView::Reenlazar);
     connect(FLink, &TDataLink::Scrolled, this, &TDBTileView::Sincronizar);
@@ -230,4 +382,36 @@ void TDBTileView::Buscar(const QString &AText)
     Sincronizar();
     if (!FTiles->currentIndex().isValid() && FProxy->rowCount() > 0)
         TileElegido(FProxy->index(0, FTiles->modelColumn()));
+}
+
+QVariant TDBTileView::TileValue(int ARow, const QString &AField, int ARole) const
+{
+    const int column = Columna(AField);
+    if (column < 0 || ARow < 0 || ARow >= FProxy->rowCount())
+        return QVariant();
+    return FProxy->index(ARow, column).data(ARole);
+}
+
+QString TDBTileView::TileText(int ARow) const
+{
+    return TileValue(ARow, FTextField, Qt::DisplayRole).toString();
+}
+
+QString TDBTileView::TileDescription(int ARow) const
+{
+    return TileValue(ARow, FDescriptionField, Qt::DisplayRole).toString();
+}
+
+bool TDBTileView::TileChecked(int ARow) const
+{
+    return TileValue(ARow, FCheckField, Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+void TDBTileView::ElegirTile(int ARow)
+{
+    if (ARow < 0 || ARow >= FProxy->rowCount())
+        return;
+    const QModelIndex index = FProxy->index(ARow, FTiles->modelColumn());
+    FTiles->setCurrentIndex(index);
+    TileElegido(index);
 }

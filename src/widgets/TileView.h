@@ -16,7 +16,10 @@ class TDataLink;
 // text field contains what was typed (letter case ignored); the first
 // remaining tile becomes current when the current one is filtered out. The
 // current tile and the dataset's current record follow each other. Nothing
-// is edited, inserted or deleted here.
+// is edited, inserted or deleted here. In the accessibility tree the tiles
+// list holds one item per tile, named by its text field and described by
+// its description field, checked as its check box; no other field of the
+// records is listed.
 class TDBTileView : public QWidget
 {
     Q_OBJECT
@@ -38,8 +41,17 @@ public:
     int Columna(const QString &AFieldName) const;
     // Sets the find text as typing does.
     void Buscar(const QString &AText);
+    // What the tile shown at ARow (sorted, filtered order) shows: the text
+    // field, the description field, the check box. These are also all that
+    // the accessibility tree gives of a tile.
+    QString TileText(int ARow) const;
+    QString TileDescription(int ARow) const;
+    bool TileChecked(int ARow) const;
+    // Makes the tile shown at ARow current, as a click on it does.
+    void ElegirTile(int ARow);
 
 private:
+    QVariant TileValue(int ARow, const QString &AField, int ARole) const;
     void DataSetChanged();
     void Reenlazar();
     void Sincronizar();

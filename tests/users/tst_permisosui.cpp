@@ -23,6 +23,7 @@
 #include "widgets/DBNavigator.h"
 #include "widgets/TileView.h"
 
+#include <QAbstractProxyModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -139,6 +140,7 @@ private slots:
     void cleanup();
 
     void mainWindow();
+    void noModelHoldsThePasswordDigest();
     void findBoxFiltersByName();
     void noCategories();
     void categoryNamesKeepTheirPercentSigns();
@@ -258,6 +260,68 @@ void TstPermisosUI::mainWindow()
         },
         false);
     QCOMPARE(script.Shown(), QStringList{S("Permisos de usuarios")});
+}
+
+// Every model a widget of the window reads (views, combo boxes, proxies down
+// to their sources) and every dataset behind a data source: none has a
+// column or role named Clave, and no cell holds a stored digest.
+void TstPermisosUI::noModelHoldsThePasswordDigest()
+{
+    TFDQuery digests;
+    digests.SetConnection(FDb->Connection());
+    digests.Open(S("select Clave from Usuarios"));
+    QStringList stored;
+    for (; !digests.Eof(); digests.Next())
+        stored << digests.FieldByName(S("Clave"))->AsString();
+    QCOMPARE(stored.size(), 3);
+
+    const auto check = [&](const QAbstractItemModel *AModel, const QString &AWhere) {
+        for (const QByteArray &role : AModel->roleNames())
+            QVERIFY2(!QString::fromLatin1(role).contains(S("clave"), Qt::CaseInsensitive), qPrintable(AWhere));
+        for (int c = 0; c < AModel->columnCount(); ++c)
+            QVERIFY2(AModel->headerData(c, Qt::Horizontal).toString().compare(S("Clave"), Qt::CaseInsensitive) != 0,
+                     qPrintable(AWhere));
+        for (int r = 0; r < AModel->rowCount(); ++r)
+            for (int c = 0; c < AModel->columnCount(); ++c)
+                for (int role : {int(Qt::DisplayRole), int(Qt::EditRole), TDataSet::FieldValueRole}) {
+                    const QString value = AModel->index(r, c).data(role).toString();
+                    QVERIFY2(value.isEmpty() || !stored.contains(value, Qt::CaseInsensitive), qPrintable(AWhere));
+                }
+    };
+    const auto models = [&](QWidget *AWindow) {
+        QList<const QAbstractItemModel *> found;
+        for (const QAbstractItemView *view : AWindow->findChildren<QAbstractItemView *>())
+            found << view->model();
+        for (const QComboBox *box : AWindow->findChildren<QComboBox *>())
+            found << box->model();
+        for (const TDataSource *source : Dm()->findChildren<TDataSource *>())
+            found << source->DataSet();
+        for (int i = 0; i < found.size(); ++i)
+            if (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(found.at(i)))
+                found << proxy->sourceModel();
+        found.removeAll(nullptr);
+        return found;
+    };
+
+    ModalScript script;
+    Abrir(script, [&](TfrmUsuariosPermisos *w) {
+        Dm()->AbrirPerfil(1);
+        QCOMPARE(Dm()->fdqPerfil->FieldByName(S("Usuario"))->AsString(), S("admin"));
+        QVERIFY(!Dm()->fdqPerfil->FindField(S("Clave")));
+        QVERIFY(!Dm()->fdqListaUsuarios->FindField(S("Clave")));
+        const auto found = models(w);
+        QVERIFY(found.contains(Dm()->fdqListaUsuarios));
+        for (const QAbstractItemModel *model : found)
+            check(model, model->objectName());
+        script.Then([&](QDialog *ADialog) {
+            auto *dialog = Ventana<TfrmDuplicarPermisos>(ADialog);
+            QCOMPARE(Entradas(dialog->lcbUsuario).size(), 3);
+            for (const QAbstractItemModel *model : models(dialog))
+                check(model, S("Duplicar permisos"));
+            dialog->reject();
+        });
+        w->CopiarPermisos();
+    });
 }
 
 void TstPermisosUI::findBoxFiltersByName()

@@ -52,6 +52,9 @@ TdmUsuariosPermisos::TdmUsuariosPermisos(QObject *AOwner)
     fdqListaUsuarios->SetSQL(QStringLiteral("select * from Usuarios u with (nolock) order by Nombre"));
     // Views that show users sort by name themselves.
     fdqListaUsuarios->SetIndexFieldNames(QStringLiteral("id_usuario"));
+    // The password digest stays in the database: these rows feed views,
+    // their models and the accessibility tree.
+    fdqListaUsuarios->SetExcludedFields(QStringLiteral("Clave"));
     dtsListaUsuarios = Fuente(this, "dtsListaUsuarios", fdqListaUsuarios);
 
     fdqPermisosCategorias = Componente<TFDQuery>(this, "fdqPermisosCategorias");
@@ -101,6 +104,7 @@ TdmUsuariosPermisos::TdmUsuariosPermisos(QObject *AOwner)
     fdqPerfil = Componente<TFDQuery>(this, "fdqPerfil");
     fdqPerfil->SetSQL(QStringLiteral("select * from Usuarios where id_usuario = :id_usuario"));
     fdqPerfil->SetKeyFields(QStringLiteral("id_usuario"));
+    fdqPerfil->SetExcludedFields(QStringLiteral("Clave"));
     dtsPerfil = Fuente(this, "dtsPerfil", fdqPerfil);
 
     EnlazarRecarga(true);

@@ -23,6 +23,9 @@ class TField;
 // (object names too, so dialogs can find the module and errors name the
 // dataset).
 //
+// The users and the profile leave out Clave (the password digest), so it
+// reaches no view, model or accessibility tree.
+//
 // fdqPermisosCategorias follows dtsListaUsuarios by id_usuario; a move in
 // either list reloads fdqPermisos (fdqListaUsuariosAfterScroll). The
 // Categoria field of the categories shows "name (count)"; a new row of
@@ -56,7 +59,8 @@ public:
     void fdqPermisosCategoriasCategoriaGetText(TField *Sender, QString &Text);
     void fdqPermisosNewRecord(TDataSet *DataSet);
 
-    // Users ("select * from Usuarios ... order by Nombre"), rows in id order.
+    // Users ("select * from Usuarios ... order by Nombre"), rows in id order,
+    // without Clave.
     TFDQuery *fdqListaUsuarios;
     TDataSource *dtsListaUsuarios;
     // id_usuariocategoria, Categoria, Total (permission rows of the user).
@@ -71,7 +75,7 @@ public:
     // Work table and query of EjecutarDuplicar.
     TFDMemTable *memDuplicar;
     TFDQuery *fdqDuplicar;
-    // One row of Usuarios (AbrirPerfil).
+    // One row of Usuarios (AbrirPerfil), without Clave.
     TFDQuery *fdqPerfil;
     TDataSource *dtsPerfil;
 

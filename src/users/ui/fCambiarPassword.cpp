@@ -80,6 +80,12 @@ QLineEdit *TfrmCambiarPassword::CajaClave(const QString &AName, const QString &A
     QAction *button = edit->addAction(Pictures::Eye(true), QLineEdit::TrailingPosition);
     button->setObjectName(AName + QStringLiteral("Boton"));
     button->setToolTip(QStringLiteral("Mostrar u ocultar"));
+    // The icon shows no text: a screen reader says which box it reveals.
+    const QString name = QStringLiteral("Mostrar u ocultar ") + AHint.toLower();
+    button->setText(name);
+    for (QObject *associated : button->associatedObjects())
+        if (auto *widget = qobject_cast<QWidget *>(associated); widget && widget != edit)
+            widget->setAccessibleName(name);
     connect(button, &QAction::triggered, this, [this, edit] { txtClavePropertiesButtonClick(edit); });
     return edit;
 }

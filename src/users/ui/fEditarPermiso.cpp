@@ -6,6 +6,7 @@
 #include "widgets/Styles.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,6 +23,9 @@ TfrmEditarPermiso::TfrmEditarPermiso(QWidget *AOwner)
     dtsPermiso = new TDBToggleSwitch(QStringLiteral("Tiene accceso"), this);
     dtsPermiso->setObjectName(QStringLiteral("dtsPermiso"));
     dtsPermiso->SetStateTexts(QStringLiteral("Si"), QStringLiteral("No"));
+    // A screen reader names a combo box by its label.
+    lblOpcionPermiso = new QLabel(QStringLiteral("Opción o permiso:"), this);
+    lblOpcionPermiso->setBuddy(dlcOpcionPermiso);
     btnGuardar = new QPushButton(QStringLiteral("Guardar"), this);
     btnGuardar->setObjectName(QStringLiteral("btnGuardar"));
     btnGuardar->setDefault(true);
@@ -32,6 +36,7 @@ TfrmEditarPermiso::TfrmEditarPermiso(QWidget *AOwner)
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
     layout->addWidget(dbtCategoria);
+    layout->addWidget(lblOpcionPermiso);
     layout->addWidget(dlcOpcionPermiso);
     layout->addWidget(dtsPermiso);
     layout->addStretch(1);

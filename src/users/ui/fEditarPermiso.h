@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 class TDBLookupComboBox;
 class TDBText;
@@ -27,6 +28,7 @@ public:
     void btnGuardarClick();
 
     TDBText *dbtCategoria;
+    QLabel *lblOpcionPermiso;
     TDBLookupComboBox *dlcOpcionPermiso;
     TDBToggleSwitch *dtsPermiso;
     QPushButton *btnGuardar;

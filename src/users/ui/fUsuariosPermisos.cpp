@@ -16,6 +16,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -52,11 +54,17 @@ void ConfigurarTarjetasPermisos(TCardView *AView)
     AView->SetInlineEditing(false);
     AView->AddRow(
         TCardRow(QStringLiteral("Opcion")).Bold().WithColor(QColor(StyleColors::FondoAzulContenido)));
-    AView->AddRow(TCardRow(QStringLiteral("Permiso"), QString(), TCardRowKind::Check));
+    // Read as "Consultar: sí".
+    AView->AddRow(TCardRow(QStringLiteral("Permiso"), QString(), TCardRowKind::Check)
+                      .WithStateTexts(QStringLiteral("sí"), QStringLiteral("no")));
+    AView->setAccessibleName(QStringLiteral("Permisos"));
     TDBNavigator *navigator = AView->Navigator();
     navigator->SetVisibleButtons(
         {TNavigateBtn::nbInsert, TNavigateBtn::nbDelete, TNavigateBtn::nbEdit, TNavigateBtn::nbCustom});
     navigator->SetCustomButton(Pictures::Duplicar(), QStringLiteral("Copiar permiso de otro usuario"));
+    navigator->SetButtonName(TNavigateBtn::nbInsert, QStringLiteral("Agregar permiso"));
+    navigator->SetButtonName(TNavigateBtn::nbDelete, QStringLiteral("Quitar permiso"));
+    navigator->SetButtonName(TNavigateBtn::nbEdit, QStringLiteral("Editar permiso"));
     navigator->SetInfoPanelPattern(QStringLiteral("[RecordIndex] de [RecordCount]"));
 }
 
@@ -118,6 +126,11 @@ TfrmUsuariosPermisos::TfrmUsuariosPermisos(QWidget *AOwner)
 
     connect(grdPermisosDBCV, &TCardView::DblClick, this,
             [this] { EventoSeguro([this] { grdPermisosDBCVDblClick(); }); });
+    grdUsuariosDBWEV->FindBox()->setAccessibleName(QStringLiteral("Buscar usuario"));
+    grdUsuariosDBWEV->Tiles()->setAccessibleName(QStringLiteral("Usuarios"));
+    lblUsuarios->setBuddy(grdUsuariosDBWEV->Tiles());
+    lblCategorias->setBuddy(lcbCategorias);
+
     setTabOrder(grdUsuariosDBWEV->FindBox(), grdUsuariosDBWEV->Tiles());
     setTabOrder(grdUsuariosDBWEV->Tiles(), lcbCategorias);
     setTabOrder(lcbCategorias, grdPermisosDBCV);
