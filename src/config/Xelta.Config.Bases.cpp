@@ -50,9 +50,8 @@ void Asignar(TDataSet *ADataSet, const QString &AArchivo, const QString &ASeccio
                                 .arg(AArchivo, ASeccion, AField));
         if (field->Size() > 0 && AValue.size() > field->Size())
             throw Exception(QStringLiteral("%1, sección \"%2\": el valor de %3 tiene %4 caracteres; caben %5")
-                                .arg(AArchivo, ASeccion, AField)
-                                .arg(AValue.size())
-                                .arg(field->Size()));
+                                .arg(AArchivo, ASeccion, AField, QString::number(AValue.size()),
+                                     QString::number(field->Size())));
     }
     field->SetAsString(AValue);
 }

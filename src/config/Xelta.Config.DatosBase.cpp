@@ -97,7 +97,5 @@ void RevisarLongitudClave(const QString &AClave, const QString &ADeQuien)
     const QString clave = ADeQuien.isEmpty() ? QStringLiteral("La clave") : QStringLiteral("La clave de ") + ADeQuien;
     throw EClaveMuyLarga(QStringLiteral("%1 tiene %2 caracteres y el controlador de SQL Server pasa solo los primeros "
                                         "%3: escriba una clave de %3 caracteres o menos.")
-                             .arg(clave)
-                             .arg(AClave.size())
-                             .arg(LongitudMaximaClave));
+                             .arg(clave, QString::number(AClave.size()), QString::number(LongitudMaximaClave)));
 }

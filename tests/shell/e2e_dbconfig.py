@@ -179,6 +179,9 @@ class Program:
                        env=self.env, check=True, stdout=subprocess.DEVNULL)
         if engine:
             self.set_engine(engine)
+        # The registry is started first: a program that comes up while it is
+        # still being activated may never be listed on the desktop.
+        pyatspi.Registry.getDesktop(0).childCount
         self.process = subprocess.Popen([PROGRAM], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.app = wait_for("the program in the accessibility tree", self.find_app)
         self.window = wait_for("the window", lambda: self.top_level(TITLE))

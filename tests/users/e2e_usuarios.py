@@ -188,6 +188,9 @@ class Program:
                     db.executescript(f.read())
         self.env = dict(os.environ, CORVANA_CONFIG_DIR=self.dir,
                         QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        # The registry is started first: a program that comes up while it is
+        # still being activated may never be listed on the desktop.
+        pyatspi.Registry.getDesktop(0).childCount
         self.process = subprocess.Popen([PROGRAM, self.db, user, password], env=self.env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.app = wait_for("the program in the accessibility tree", self.find_app)

@@ -101,8 +101,7 @@ QString DiagnosticoConexion(const QString &ATextoDriver, const TDBEngineSettings
         return QStringLiteral("No se encontró la instancia %1 del servidor %2: no hubo respuesta en %3 s por el "
                               "puerto UDP 1434 (la instancia no existe, o el servicio SQL Server Browser no está "
                               "en marcha o un cortafuegos lo bloquea).")
-            .arg(Q(address.Instance), host)
-            .arg(limite);
+            .arg(Q(address.Instance), host, QString::number(limite));
     // "Cannot open database ..." also says "The login failed": it goes first.
     if (Has(t, "Cannot open database") || Has(t, "is not able to access the database")
         || Has(t, "does not exist. Make sure that the name is entered correctly"))
@@ -113,7 +112,7 @@ QString DiagnosticoConexion(const QString &ATextoDriver, const TDBEngineSettings
                               "que el servidor admita inicios de sesión de SQL Server.")
             .arg(host, Q(AUsuario));
     if (Has(t, "Timeout expired") || Has(t, "Login timeout"))
-        return QStringLiteral("El servidor %1 no respondió en %2 s.").arg(host).arg(limite);
+        return QStringLiteral("El servidor %1 no respondió en %2 s.").arg(host, QString::number(limite));
     if (Has(t, "Adaptive Server is unavailable") || Has(t, "Connection refused"))
         return address.Instance.isEmpty()
             ? QStringLiteral("Nada escucha en el puerto %1 del servidor %2: revise que SQL Server esté en marcha, "
