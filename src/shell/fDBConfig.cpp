@@ -96,8 +96,8 @@ TfrmDBConfig::TfrmDBConfig(QWidget *AOwner)
     CrearComponentes();
 
     pclConfiguracion->setCurrentWidget(tabBaseDefault);
-    const TServicioConfiguracion servicio(dmDBConfig->Config());
-    const TServicioConfiguracion::TGuardado guardado = servicio.Guardado();
+    TConfig &config = *dmDBConfig->Config();
+    const TServicioConfiguracion::TGuardado guardado = TServicioConfiguracion::Guardado(config);
     // Turning the toggle on runs its handler, as a click would; the list
     // itself the data module has just loaded from the same settings.
     FCreando = true;
@@ -110,12 +110,12 @@ TfrmDBConfig::TfrmDBConfig(QWidget *AOwner)
     // A password that cannot be deciphered here (another key file, a copied
     // config.ini) must not keep the administrator from typing it again.
     try {
-        txtClave->setText(servicio.ClaveDB(guardado));
+        txtClave->setText(TServicioConfiguracion::ClaveDB(config, guardado));
     } catch (const EClaveIlegible &e) {
         FClaveIlegible = true;
         dmDBConfig->ClavesIlegibles() << e.Message();
     }
-    if (const QStringList avisos = servicio.Avisos(); !avisos.isEmpty())
+    if (const QStringList avisos = TServicioConfiguracion::Avisos(config); !avisos.isEmpty())
         XeltaMsg->ShowMsgWarning(avisos.join(QStringLiteral("\r\n")));
     AvisarClavesIlegibles(dmDBConfig->ClavesIlegibles());
     dmDBConfig->ClavesIlegibles().clear();
@@ -413,13 +413,12 @@ void TfrmDBConfig::txtBasePropertiesButtonClick()
 
 void TfrmDBConfig::btnProbarClick()
 {
-    const TServicioConfiguracion servicio(dmDBConfig->Config());
     const TServicioConfiguracion::TConexion conexion{txtServidor->text(), txtBase->text(), txtUsuario->text(),
                                                      txtClave->text()};
     const QString &servidor = conexion.Servidor;
     std::optional<TDatosPrueba> prueba;
     try {
-        prueba = servicio.DatosPrueba(conexion);
+        prueba = TServicioConfiguracion::DatosPrueba(*dmDBConfig->Config(), conexion);
     } catch (const Exception &e) {
         // As a failure to connect: shown, and the test failed.
         dmDBConfig->MostrarFalloConexion(DetalleFalloConexion(e, servidor, conexion.Base, conexion.Usuario),
@@ -529,6 +528,6 @@ void TfrmDBConfig::btnGuardarClick()
     // form (it may be readable with the right key file).
     if (!(FClaveIlegible && txtClave->text().isEmpty()))
         cambios.Clave = txtClave->text();
-    TServicioConfiguracion(dmDBConfig->Config()).Guardar(cambios);
+    TServicioConfiguracion::Guardar(*dmDBConfig->Config(), cambios);
     ApplicationTerminate();
 }

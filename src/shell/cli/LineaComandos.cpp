@@ -386,8 +386,7 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
         throw EArchivoIlegible(
             QStringLiteral("no hay ninguna conexión guardada: no existe %1").arg(archivoConfig));
     TConfig config(archivoConfig);
-    const TServicioConfiguracion servicio(&config);
-    const TServicioConfiguracion::TGuardado guardado = servicio.Guardado();
+    const TServicioConfiguracion::TGuardado guardado = TServicioConfiguracion::Guardado(config);
 
     const QString ruta = o.RutaBases.value_or(guardado.RutaBases);
     if ((o.AgregarBase || o.QuitarBase || (o.Mostrar && o.MultiBase.value_or(guardado.MultiBase))) && !ruta.isEmpty())
@@ -411,7 +410,7 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
     cambios.Quitar = o.QuitarBase;
     // Everything that can refuse the options is checked before the test and
     // before the first write.
-    servicio.Revisar(cambios);
+    TServicioConfiguracion::Revisar(config, cambios);
 
     // A failed test writes nothing. The connection tested is the stored one
     // with the options given in its place; only the test needs the stored
@@ -419,8 +418,8 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
     if (o.Probar) {
         const TServicioConfiguracion::TConexion conexion{
             o.Servidor.value_or(guardado.Servidor), o.Base.value_or(guardado.Base),
-            o.Usuario.value_or(guardado.Usuario), AClave ? *AClave : servicio.ClaveDB(guardado)};
-        const TResultadoPrueba resultado = servicio.Probar(conexion);
+            o.Usuario.value_or(guardado.Usuario), AClave ? *AClave : TServicioConfiguracion::ClaveDB(config, guardado)};
+        const TResultadoPrueba resultado = TServicioConfiguracion::Probar(config, conexion);
         if (!resultado.Conectada) {
             Error(QStringLiteral("Error al conectarse: ")
                   + TServicioConfiguracion::TextoFallo(resultado, conexion.Servidor));
@@ -430,12 +429,12 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
     }
 
     if (cambios.GuardarDB || cambios.MultiBase || cambios.RutaBases || cambios.Agregar || cambios.Quitar)
-        servicio.Guardar(cambios);
+        TServicioConfiguracion::Guardar(config, cambios);
 
     if (o.Mostrar) {
-        for (const QString &aviso : servicio.Avisos())
+        for (const QString &aviso : TServicioConfiguracion::Avisos(config))
             Error(QStringLiteral("aviso: ") + aviso);
-        Escribir(stdout, servicio.Mostrar(o.Json));
+        Escribir(stdout, TServicioConfiguracion::Mostrar(config, o.Json));
     }
     return Hecho;
 }

@@ -128,20 +128,15 @@ EAjusteInvalido::EAjusteInvalido(const QString &ADetalle, const QString &AOpcion
 {
 }
 
-TServicioConfiguracion::TServicioConfiguracion(TConfig *AConfig)
-    : FConfig(AConfig)
+const QString &TServicioConfiguracion::ArchivoConfig(const TConfig &AConfig)
 {
+    return AConfig.Archivo();
 }
 
-const QString &TServicioConfiguracion::ArchivoConfig() const
-{
-    return FConfig->Archivo();
-}
-
-TServicioConfiguracion::TGuardado TServicioConfiguracion::Guardado() const
+TServicioConfiguracion::TGuardado TServicioConfiguracion::Guardado(const TConfig &AConfig)
 {
     const TIniFile::TReadBatch lectura;
-    const TIniFile &ini = *FConfig->INIConfig();
+    const TIniFile &ini = *AConfig.INIConfig();
     TGuardado g;
     g.ClaveCifrada = Leer(ini, TIdAjuste::DBClave);
     g.Servidor = Leer(ini, TIdAjuste::DBServidor);
@@ -152,10 +147,10 @@ TServicioConfiguracion::TGuardado TServicioConfiguracion::Guardado() const
     return g;
 }
 
-QString TServicioConfiguracion::ClaveDB(const TGuardado &AGuardado) const
+QString TServicioConfiguracion::ClaveDB(const TConfig &AConfig, const TGuardado &AGuardado)
 {
     const TAjuste &a = Ajuste(TIdAjuste::DBClave);
-    return DescifrarClaveGuardada(AGuardado.ClaveCifrada, ArchivoConfig(), a.SeccionQ(), a.LlaveQ());
+    return DescifrarClaveGuardada(AGuardado.ClaveCifrada, ArchivoConfig(AConfig), a.SeccionQ(), a.LlaveQ());
 }
 
 QString TServicioConfiguracion::TextoSinCarpeta()
@@ -164,11 +159,11 @@ QString TServicioConfiguracion::TextoSinCarpeta()
                           "guardó nada");
 }
 
-void TServicioConfiguracion::Revisar(const TCambios &ACambios) const
+void TServicioConfiguracion::Revisar(TConfig &AConfig, const TCambios &ACambios)
 {
     const TCambios &c = ACambios;
-    TConfigBases *bases = FConfig->Bases();
-    const TPlan plan = Planear(c, Guardado(), bases);
+    TConfigBases *bases = AConfig.Bases();
+    const TPlan plan = Planear(c, Guardado(AConfig), bases);
 
     RevisarSinControl(c.Servidor, TIdAjuste::DBServidor);
     RevisarSinControl(c.Base, TIdAjuste::DBBase);
@@ -216,15 +211,15 @@ void TServicioConfiguracion::Revisar(const TCambios &ACambios) const
         lista.CheckWritable();
     }
     if (plan.SeccionBases || c.GuardarDB)
-        FConfig->INIConfig()->CheckWritable();
+        AConfig.INIConfig()->CheckWritable();
 }
 
-void TServicioConfiguracion::Guardar(const TCambios &ACambios) const
+void TServicioConfiguracion::Guardar(TConfig &AConfig, const TCambios &ACambios)
 {
     const TCambios &c = ACambios;
-    Revisar(c);
-    TConfigBases *bases = FConfig->Bases();
-    const TPlan plan = Planear(c, Guardado(), bases);
+    Revisar(AConfig, c);
+    TConfigBases *bases = AConfig.Bases();
+    const TPlan plan = Planear(c, Guardado(AConfig), bases);
 
     // Enciphered before the first write: a crypt failure writes nothing.
     const std::optional<QString> claveDB =
@@ -260,7 +255,7 @@ void TServicioConfiguracion::Guardar(const TCambios &ACambios) const
     }
     if (!plan.SeccionBases && !c.GuardarDB)
         return;
-    TIniFile &ini = *FConfig->INIConfig();
+    TIniFile &ini = *AConfig.INIConfig();
     ini.Locked([&] {
         if (c.MultiBase)
             EscribirSiNo(ini, TIdAjuste::Multibase, *c.MultiBase);
@@ -269,7 +264,7 @@ void TServicioConfiguracion::Guardar(const TCambios &ACambios) const
         if (!c.GuardarDB)
             return;
         // Under the lock: what is not given keeps what is stored now.
-        const TGuardado g = Guardado();
+        const TGuardado g = Guardado(AConfig);
         Escribir(ini, TIdAjuste::DBClave, claveDB.value_or(g.ClaveCifrada));
         Escribir(ini, TIdAjuste::DBServidor, c.Servidor.value_or(g.Servidor));
         Escribir(ini, TIdAjuste::DBBase, c.Base.value_or(g.Base));
@@ -277,9 +272,9 @@ void TServicioConfiguracion::Guardar(const TCambios &ACambios) const
     });
 }
 
-TDatosPrueba TServicioConfiguracion::DatosPrueba(const TConexion &AConexion) const
+TDatosPrueba TServicioConfiguracion::DatosPrueba(TConfig &AConfig, const TConexion &AConexion)
 {
-    TXeltaDatosBase datos(FConfig);
+    TXeltaDatosBase datos(&AConfig);
     datos.SetServidor(AConexion.Servidor);
     datos.SetBase(AConexion.Base);
     datos.SetUsuario(AConexion.Usuario);
@@ -287,10 +282,10 @@ TDatosPrueba TServicioConfiguracion::DatosPrueba(const TConexion &AConexion) con
     return ::DatosPrueba(&datos);
 }
 
-TResultadoPrueba TServicioConfiguracion::Probar(const TConexion &AConexion) const
+TResultadoPrueba TServicioConfiguracion::Probar(TConfig &AConfig, const TConexion &AConexion)
 {
     try {
-        return ::ProbarConexion(DatosPrueba(AConexion));
+        return ::ProbarConexion(DatosPrueba(AConfig, AConexion));
     } catch (const Exception &e) {
         TResultadoPrueba resultado;
         resultado.Mensaje = DetalleFalloConexion(e, AConexion.Servidor, AConexion.Base, AConexion.Usuario);
@@ -327,32 +322,32 @@ QString TServicioConfiguracion::Visible(const QString &ATexto)
     return resultado;
 }
 
-QStringList TServicioConfiguracion::Avisos() const
+QStringList TServicioConfiguracion::Avisos(TConfig &AConfig)
 {
     QStringList avisos;
     const auto avisar = [&](const QString &AArchivo) {
         if (const QString aviso = TIniFile::TrustWarning(AArchivo); !aviso.isEmpty())
             avisos << aviso;
     };
-    avisar(ArchivoConfig());
-    TConfigBases *bases = FConfig->Bases();
+    avisar(ArchivoConfig(AConfig));
+    TConfigBases *bases = AConfig.Bases();
     if (bases->MultiBase() && !bases->RutaBases().isEmpty())
         avisar(bases->ArchivoBases());
     return avisos;
 }
 
-QString TServicioConfiguracion::Mostrar(bool AJson) const
+QString TServicioConfiguracion::Mostrar(TConfig &AConfig, bool AJson)
 {
     // Each file read once, and every value shown from that same read.
     const TIniFile::TReadBatch lectura;
-    const TGuardado g = Guardado();
-    const TDBEngineSettings motor = TDBEngineSettings::Load(ArchivoConfig());
+    const TGuardado g = Guardado(AConfig);
+    const TDBEngineSettings motor = TDBEngineSettings::Load(ArchivoConfig(AConfig));
     const bool sqlite = motor.Motor == TDBEngine::SQLite;
     // The list as the window shows it: loaded only in multi-database mode.
     TFDMemTable tabla;
     TConfigBases::DefinirCampos(&tabla);
     tabla.Open();
-    FConfig->Bases()->ListarSinClaves(&tabla);
+    AConfig.Bases()->ListarSinClaves(&tabla);
     const auto campo = [&](const char *ANombre) { return tabla.FieldByName(QLatin1String(ANombre))->AsString(); };
 
     // A setting's value: as JSON, and as a line of the text (null: no line).
@@ -395,7 +390,7 @@ QString TServicioConfiguracion::Mostrar(bool AJson) const
                                      {QStringLiteral("servidor"), campo("Servidor")},
                                      {QStringLiteral("base"), campo("Base")},
                                      {QStringLiteral("usuario"), campo("Usuario")}});
-        QJsonObject raiz{{QStringLiteral("archivo"), ArchivoConfig()}, {QStringLiteral("bases"), lista}};
+        QJsonObject raiz{{QStringLiteral("archivo"), ArchivoConfig(AConfig)}, {QStringLiteral("bases"), lista}};
         for (const TAjuste &a : Todos())
             if (a.Json)
                 raiz.insert(QString::fromUtf8(a.Json), valor(a).first);
@@ -408,7 +403,7 @@ QString TServicioConfiguracion::Mostrar(bool AJson) const
             mostrados.push_back(&a);
     std::sort(mostrados.begin(), mostrados.end(),
               [](const TAjuste *A, const TAjuste *B) { return A->OrdenMostrar < B->OrdenMostrar; });
-    QString texto = QStringLiteral("Conexión guardada en %1\n").arg(Visible(ArchivoConfig()));
+    QString texto = QStringLiteral("Conexión guardada en %1\n").arg(Visible(ArchivoConfig(AConfig)));
     for (const TAjuste *a : mostrados) {
         const QString linea = valor(*a).second;
         if (!linea.isNull())

@@ -31,9 +31,9 @@ private:
 // The settings of the configurator for the window and the command line
 // alike: what is stored (section DB, Conexion and Bases of config.ini, read
 // through TablaAjustes), the checks of a save, the save itself, the data of
-// a connection test and the text of --mostrar. Works on a TConfig (not
-// owned, it must outlive the service) and on the list of databases that
-// its TConfigBases holds. No widgets.
+// a connection test and the text of --mostrar. Each call works on the
+// TConfig it is given, and on the list of databases that its TConfigBases
+// holds; nothing is kept between calls. No widgets.
 //
 // A save writes bases.ini first, in one locked step, then sections Bases
 // and DB of config.ini together in one locked step; every check runs before
@@ -82,15 +82,13 @@ public:
         std::optional<QString> Quitar;
     };
 
-    explicit TServicioConfiguracion(TConfig *AConfig);
-
-    const QString &ArchivoConfig() const;
+    static const QString &ArchivoConfig(const TConfig &AConfig);
 
     // Sections DB and Bases as stored, in one read of the file.
-    TGuardado Guardado() const;
+    static TGuardado Guardado(const TConfig &AConfig);
     // The stored password of section DB in plain; EClaveIlegible names the
     // file, section and key when it cannot be deciphered.
-    QString ClaveDB(const TGuardado &AGuardado) const;
+    static QString ClaveDB(const TConfig &AConfig, const TGuardado &AGuardado);
 
     // Every check of Guardar, writing nothing: values (no control character;
     // bases.ini's 8-bit limits), passwords the driver would cut, the
@@ -98,34 +96,31 @@ public:
     // existing and writable), config.ini writable, and bases.ini unchanged
     // on disk since it was loaded. Raises EAjusteInvalido, EBasesCambiadas
     // or EIniFileException.
-    void Revisar(const TCambios &ACambios) const;
+    static void Revisar(TConfig &AConfig, const TCambios &ACambios);
     // Revisar, then the writes.
-    void Guardar(const TCambios &ACambios) const;
+    static void Guardar(TConfig &AConfig, const TCambios &ACambios);
 
     // The data of a test with these values: the password goes through a
     // connection record (enciphered, then deciphered) as every connection
     // does; the engine as config.ini sets it now. Errors propagate.
-    TDatosPrueba DatosPrueba(const TConexion &AConexion) const;
+    static TDatosPrueba DatosPrueba(TConfig &AConfig, const TConexion &AConexion);
     // A test on the calling thread; a failure of DatosPrueba is a failed
     // test with its diagnosis.
-    TResultadoPrueba Probar(const TConexion &AConexion) const;
+    static TResultadoPrueba Probar(TConfig &AConfig, const TConexion &AConexion);
     // The words of a failed test: what failed with the server, then why.
     static QString TextoFallo(const TResultadoPrueba &AResultado, const QString &AServidor);
 
     // The stored settings and the list (multi-database mode only, without
     // passwords; nothing deciphered), as text with control characters
     // escaped, or as JSON.
-    QString Mostrar(bool AJson) const;
+    static QString Mostrar(TConfig &AConfig, bool AJson);
     // Warnings about settings files that others could change; shown by the
     // window at start and by --mostrar.
-    QStringList Avisos() const;
+    static QStringList Avisos(TConfig &AConfig);
 
     // The words of a save refused for a missing folder of bases.ini.
     static QString TextoSinCarpeta();
     // A text for a terminal: control characters and the marks that reorder
     // text written as JSON escapes them.
     static QString Visible(const QString &ATexto);
-
-private:
-    TConfig *FConfig;
 };
