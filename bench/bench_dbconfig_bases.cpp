@@ -155,7 +155,6 @@ void BM_Guardar(benchmark::State &AState)
     TConfigBases::DefinirCampos(&table);
     table.Open();
     config.Bases()->SetDataSet(&table);
-    const TServicioConfiguracion service(&config);
     TServicioConfiguracion::TCambios changes;
     changes.GuardarDB = true;
     changes.MultiBase = true;
@@ -168,7 +167,7 @@ void BM_Guardar(benchmark::State &AState)
         table.Edit();
         table.FieldByName(QStringLiteral("Servidor"))->SetAsString(QStringLiteral("srv%1").arg(n++));
         table.Post();
-        service.Guardar(changes);
+        TServicioConfiguracion::Guardar(config, changes);
     }
     SetCounters(AState, sections);
 }
