@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -130,8 +131,10 @@ QString TConfigBases::ArchivoBasesEn(const QString &ARutaBases)
 namespace {
 
 // The rules of one card's description; its duplicates are looked for among
-// the first AOtras cards.
-void RevisarUna(const QStringList &ADescripciones, qsizetype AIndice, qsizetype AOtras)
+// the first AOtras cards, or, when AVistas is given (the cards before it,
+// by folded name), there.
+void RevisarUna(const QStringList &ADescripciones, qsizetype AIndice, qsizetype AOtras,
+                const QHash<QString, qsizetype> *AVistas = nullptr)
 {
     const QString &descripcion = ADescripciones.at(AIndice);
     const auto falla = [&](const QString &AQue) {
@@ -152,11 +155,19 @@ void RevisarUna(const QStringList &ADescripciones, qsizetype AIndice, qsizetype 
     if (const qsizetype posicion = TConfigBases::PosicionControl(descripcion))
         falla(QStringLiteral("la descripción tiene un carácter de control en la posición %1").arg(posicion));
     // Section names compare without letter case: both would write one section.
+    const auto repetida = [&](qsizetype i) {
+        falla(QStringLiteral("la base %1 (\"%2\") ya tiene esa descripción (sin distinguir mayúsculas)")
+                  .arg(i + 1)
+                  .arg(ADescripciones.at(i)));
+    };
+    if (AVistas) {
+        if (const auto it = AVistas->constFind(descripcion.toCaseFolded()); it != AVistas->cend())
+            repetida(*it);
+        return;
+    }
     for (qsizetype i = 0; i < AOtras; ++i)
         if (i != AIndice && ADescripciones.at(i).compare(descripcion, Qt::CaseInsensitive) == 0)
-            falla(QStringLiteral("la base %1 (\"%2\") ya tiene esa descripción (sin distinguir mayúsculas)")
-                      .arg(i + 1)
-                      .arg(ADescripciones.at(i)));
+            repetida(i);
 }
 
 } // namespace
@@ -168,9 +179,14 @@ void TConfigBases::RevisarDescripcion(const QStringList &ADescripciones, qsizety
 
 void TConfigBases::RevisarDescripciones(const QStringList &ADescripciones)
 {
-    // A repeated description is the fault of the later card.
-    for (qsizetype i = 0; i < ADescripciones.size(); ++i)
-        RevisarUna(ADescripciones, i, i);
+    // A repeated description is the fault of the later card. The cards seen
+    // are kept by folded name, so a long list is checked in one pass.
+    QHash<QString, qsizetype> vistas;
+    vistas.reserve(ADescripciones.size());
+    for (qsizetype i = 0; i < ADescripciones.size(); ++i) {
+        RevisarUna(ADescripciones, i, i, &vistas);
+        vistas.insert(ADescripciones.at(i).toCaseFolded(), i);
+    }
 }
 
 QStringList TConfigBases::Descripciones(const TDataSet &ADataSet)
