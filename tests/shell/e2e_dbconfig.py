@@ -107,6 +107,13 @@ def read_ini(path):
     return order, sections
 
 
+def bases_ini(program):
+    """The list file that the program's config.ini names."""
+    _, config = read_ini(program.file("config.ini"))
+    folder = config["bases"]["baseini"]
+    return os.path.join(folder if os.path.isabs(folder) else os.path.join(program.dir, folder), "bases.ini")
+
+
 def wait_for(what, probe, timeout=30.0):
     deadline = time.monotonic() + timeout
     while True:
@@ -170,7 +177,7 @@ def press_opening_a_box(node):
 class Program:
     """corvana-dbconfig on a fresh demo folder, and its window in the tree."""
 
-    def __init__(self, engine=None):
+    def __init__(self, engine=None, prepare=None):
         self.dir = tempfile.mkdtemp(prefix="e2e-dbconfig-")
         self.env = dict(os.environ, CORVANA_CONFIG_DIR=self.dir,
                         CORVANA_CRYPT_KEY_FILE=os.path.join(self.dir, "crypt.key"),
@@ -179,6 +186,8 @@ class Program:
                        env=self.env, check=True, stdout=subprocess.DEVNULL)
         if engine:
             self.set_engine(engine)
+        if prepare:
+            prepare(self)
         # The registry is started first: a program that comes up while it is
         # still being activated may never be listed on the desktop.
         pyatspi.Registry.getDesktop(0).childCount
@@ -279,8 +288,8 @@ def silent_listener():
 
 
 class TestDBConfigThroughTheAccessibilityTree(unittest.TestCase):
-    def program(self, engine=None):
-        p = Program(engine)
+    def program(self, engine=None, prepare=None):
+        p = Program(engine, prepare)
         self.addCleanup(p.close)
         return p
 
@@ -318,7 +327,19 @@ class TestDBConfigThroughTheAccessibilityTree(unittest.TestCase):
 
 
     def test_add_rename_and_delete_cards_then_save(self):
-        p = self.program()
+        def keys_of_another_program(prog):
+            # Keys this program does not edit, as another program of the
+            # suite may keep them: a rename must carry them along.
+            path = bases_ini(prog)
+            with open(path, "rb") as f:
+                raw = f.read()
+            assert b"[Pruebas]\r\n" in raw, raw
+            raw = raw.replace(b"[Pruebas]\r\n", b"[Pruebas]\r\nLogo=/srv/corvana/pruebas.jpg\r\nEmpresa=Pruebas SA\r\n", 1)
+            with open(path, "wb") as f:
+                f.write(raw)
+
+        p = self.program(prepare=keys_of_another_program)
+        _, before = read_ini(bases_ini(p))
         press(p.control(pyatspi.ROLE_PAGE_TAB, "Mult Base"))
         cards = p.control(pyatspi.ROLE_LIST, "Bases de datos")
         names = lambda: [c.name for c in descendants_once(cards) if c.getRole() == pyatspi.ROLE_LIST_ITEM]
@@ -360,10 +381,12 @@ class TestDBConfigThroughTheAccessibilityTree(unittest.TestCase):
         status, err = p.wait_end()
         self.assertEqual(status, 0, err)
         _, config = read_ini(p.file("config.ini"))
-        order, bases = read_ini(os.path.join(config["bases"]["baseini"], "bases.ini")
-                                if os.path.isabs(config["bases"]["baseini"])
-                                else os.path.join(p.dir, config["bases"]["baseini"], "bases.ini"))
-        self.assertEqual(sorted(order), ["Central", "Matriz", "Pruebas QA"])
+        order, bases = read_ini(bases_ini(p))
+        # The renamed card keeps its place and every key of its section.
+        self.assertEqual(order, ["Matriz", "Pruebas QA", "Central"])
+        self.assertEqual(list(bases["pruebas qa"]), list(before["pruebas"]))
+        self.assertEqual(bases["pruebas qa"]["logo"], "/srv/corvana/pruebas.jpg")
+        self.assertEqual(bases["pruebas qa"]["empresa"], "Pruebas SA")
         self.assertEqual(bases["pruebas qa"]["servidor"], "localhost")
         self.assertEqual(bases["pruebas qa"]["base"], "CorvanaPruebas")
         self.assertEqual(bases["matriz"]["servidor"], "srv-matriz\\SQLEXPRESS")
