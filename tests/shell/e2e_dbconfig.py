@@ -80,8 +80,13 @@ class Program:
         # still being activated may never be listed on the desktop.
         pyatspi.Registry.getDesktop(0).childCount
         self.process = subprocess.Popen([PROGRAM], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.app = wait_for("the program in the accessibility tree", self.find_app)
-        self.window = wait_for("the window", lambda: self.top_level(TITLE))
+        # A start that fails leaves neither the program nor its folder behind.
+        try:
+            self.app = wait_for("the program in the accessibility tree", self.find_app)
+            self.window = wait_for("the window", lambda: self.top_level(TITLE))
+        except BaseException:
+            self.close()
+            raise
 
     def set_engine(self, engine):
         path = self.file("config.ini")

@@ -62,8 +62,13 @@ class Program:
         pyatspi.Registry.getDesktop(0).childCount
         self.process = subprocess.Popen([PROGRAM, self.db, user, password], env=self.env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.app = wait_for("the program in the accessibility tree", self.find_app)
-        self.main = wait_for("the main window", lambda: self.top_level(MAIN))
+        # A start that fails leaves neither the program nor its folder behind.
+        try:
+            self.app = wait_for("the program in the accessibility tree", self.find_app)
+            self.main = wait_for("the main window", lambda: self.top_level(MAIN))
+        except BaseException:
+            self.close()
+            raise
 
     def query(self, sql, *args):
         with sqlite3.connect(self.db) as db:
