@@ -84,7 +84,8 @@ QList<TTok> Lex(const QString &S)
         } else if (c == QLatin1Char('\'')) {
             i = SkipQuoted(S, i, QLatin1Char('\''));
             kind = TTok::Literal;
-        } else if ((c == QLatin1Char('N') || c == QLatin1Char('n')) && i + 1 < n && S.at(i + 1) == QLatin1Char('\'')) {
+        } else if ((c == QLatin1Char('N') || c == QLatin1Char('n') || c == QLatin1Char('X') || c == QLatin1Char('x'))
+                   && i + 1 < n && S.at(i + 1) == QLatin1Char('\'')) {
             i = SkipQuoted(S, i + 1, QLatin1Char('\''));
             kind = TTok::Literal;
         } else if (c == QLatin1Char('"')) {
@@ -107,9 +108,17 @@ QList<TTok> Lex(const QString &S)
                 ++i;
             kind = TTok::Word;
         } else {
-            ++i;
+            // Operators of two characters stay one token.
+            static const QStringList pairs = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
+                                              QStringLiteral("!="), QStringLiteral("!<"), QStringLiteral("!>"),
+                                              QStringLiteral("||")};
+            i += i + 1 < n && pairs.contains(S.mid(i, 2)) ? 2 : 1;
         }
-        tokens.append(TTok{kind, S.mid(start, i - start)});
+        QString text = S.mid(start, i - start);
+        // A binary literal 0x0A1B is SQLite's x'0A1B'.
+        if (kind == TTok::Number && text.size() > 2 && text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            text = QStringLiteral("x'") + text.mid(2) + QLatin1Char('\'');
+        tokens.append(TTok{kind, text});
     }
     return tokens;
 }
@@ -766,7 +775,7 @@ QString TTdsEngine::Translate(const QString &AStatement)
             }
         }
         if (t.Kind == TTok::Literal) {
-            out.append(t.Text.startsWith(QLatin1Char('\'')) ? t.Text : t.Text.mid(1));
+            out.append(t.Text.startsWith(QLatin1Char('N'), Qt::CaseInsensitive) ? t.Text.mid(1) : t.Text);
         } else if (t.Kind == TTok::Word && lower == QLatin1String("isnull") && T.IsPunct(k + 1, '(')) {
             out.append(QStringLiteral("ifnull"));
         } else if (t.Kind == TTok::Word && lower == QLatin1String("system_user")) {

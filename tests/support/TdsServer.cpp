@@ -954,6 +954,12 @@ int TTdsServer::Logins() const
     return FLogins;
 }
 
+int TTdsServer::EncryptedLogins() const
+{
+    QMutexLocker lock(&FMutex);
+    return FEncryptedLogins;
+}
+
 void TTdsServer::Record(const TRequest &ARequest)
 {
     QMutexLocker lock(&FMutex);
@@ -1495,6 +1501,8 @@ void TTdsServer::Session(TSession *ASession)
                         {
                             QMutexLocker lock(&FMutex);
                             ++FLogins;
+                            if (link.Encrypted())
+                                ++FEncryptedLogins;
                         }
                         engine.SetFailureSource([this] {
                             QMutexLocker lock(&FMutex);
