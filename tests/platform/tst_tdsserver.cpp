@@ -50,7 +50,8 @@ public:
         QFile file(FSettings.FilePath(QStringLiteral("config.ini")));
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write config.ini");
-        file.write("[Conexion]\r\nMotor=SQLServer\r\nDriverODBC=FreeTDS\r\nTiempoEspera=5\r\nVersionTDS=7.4\r\n" + AMore);
+        file.write("[Conexion]\r\nMotor=SQLServer\r\nDriverODBC=FreeTDS\r\nTiempoEspera=5\r\n"
+                   + (AMore.contains("VersionTDS") ? QByteArray() : QByteArray("VersionTDS=7.4\r\n")) + AMore);
     }
     // Opens AConnection on the stand-in as the project does.
     void Connect(TFDConnection &AConnection, const QString &AHost = QStringLiteral("127.0.0.1"))
@@ -156,7 +157,9 @@ private slots:
     void scrollableSelectsGoThroughServerCursors();
     void textComparesWithoutCaseAndTrailingBlanks_data();
     void textComparesWithoutCaseAndTrailingBlanks();
+    void aWriterWaitsForALockUntilItsTimeout_data();
     void aWriterWaitsForALockUntilItsTimeout();
+    void textParametersOfOlderTdsCompareAsText();
     void aCancelStopsAWaitingStatement();
     void theServerRollsBackADeadlockVictim();
     void droppedConnectionsFailAndNewOnesWork();
@@ -403,28 +406,66 @@ void TestTdsServer::textComparesWithoutCaseAndTrailingBlanks()
 
 // A writer blocked by another connection's open transaction waits until its
 // SET LOCK_TIMEOUT, then gets 1222; once the other commits it goes through.
+// The counter step's "with (updlock, holdlock)" read holds writers off the
+// same way.
+void TestTdsServer::aWriterWaitsForALockUntilItsTimeout_data()
+{
+    QTest::addColumn<QString>("holding");
+    QTest::addColumn<QString>("waiting");
+    const QString update = QStringLiteral("update config set Valor = 'x' where id_config = 1");
+    const QString locking = QStringLiteral("select top 1 id_config from config with (updlock, holdlock) where "
+                                           "Categoria = 'General' and Clave = 'Ruta Server' order by id_config");
+    QTest::newRow("update, then update") << update << update;
+    QTest::newRow("locking read, then locking read") << locking << locking;
+    QTest::newRow("locking read, then update") << locking << update;
+    QTest::newRow("update, then locking read") << update << locking;
+}
+
 void TestTdsServer::aWriterWaitsForALockUntilItsTimeout()
 {
+    QFETCH(QString, holding);
+    QFETCH(QString, waiting);
     TFixture fixture;
     TFDConnection holder;
     TFDConnection waiter;
     fixture.Connect(holder);
     fixture.Connect(waiter);
-    holder.StartTransaction();
     QSqlQuery query;
-    QCOMPARE(Exec(holder, query, QStringLiteral("update Oficinas set Oficina = ? where id_oficina = 1"), {QStringLiteral("A")}),
+    QCOMPARE(Exec(holder, query, QStringLiteral("insert into config (Categoria, Clave, Valor) values ('General', "
+                                                "'Ruta Server', 'C:\\')")),
              QString());
+    holder.StartWriteTransaction();
+    QCOMPARE(Exec(holder, query, holding), QString());
     QCOMPARE(Exec(waiter, query, QStringLiteral("set lock_timeout 300")), QString());
+    waiter.StartWriteTransaction();
     QElapsedTimer timer;
     timer.start();
-    const QString blocked =
-        Exec(waiter, query, QStringLiteral("update Oficinas set Oficina = ? where id_oficina = 2"), {QStringLiteral("B")});
-    QCOMPARE(blocked, QStringLiteral("1222 Lock request time out period exceeded."));
+    QCOMPARE(Exec(waiter, query, waiting), QStringLiteral("1222 Lock request time out period exceeded."));
     QVERIFY2(timer.elapsed() >= 300, qPrintable(QString::number(timer.elapsed())));
+    waiter.Rollback();
     holder.Commit();
-    QCOMPARE(Exec(waiter, query, QStringLiteral("update Oficinas set Oficina = ? where id_oficina = 2"), {QStringLiteral("B")}),
-             QString());
-    QCOMPARE(Text(Scalar(holder, QStringLiteral("select Oficina from Oficinas where id_oficina = 1"))), QStringLiteral("A"));
+    waiter.StartWriteTransaction();
+    QCOMPARE(Exec(waiter, query, waiting), QString());
+    waiter.Commit();
+}
+
+// With TDS 7.1 a text parameter over 254 bytes goes as TEXT, which SQL
+// Server does not compare with "=".
+void TestTdsServer::textParametersOfOlderTdsCompareAsText()
+{
+    TFixture fixture("VersionTDS=7.1\r\n");
+    TFDConnection connection;
+    fixture.Connect(connection);
+    fixture.Server->ClearRequests();
+    const QString longer = QString(255, QLatin1Char('a'));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from config where Categoria = ?"), {longer})),
+             QStringLiteral("error: 402 The data types nvarchar and text are incompatible in the equal to operator."));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from config where Categoria = ?"), {longer.left(254)})),
+             QStringLiteral("0"));
+    const auto calls = Calls(*fixture.Server, QStringLiteral("sp_prepexec"));
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls.at(0).Params.first().Type, QStringLiteral("text"));
+    QCOMPARE(calls.at(1).Params.first().Type, QStringLiteral("varchar(254)"));
 }
 
 // A query timeout makes FreeTDS send an attention: the waiting statement

@@ -680,9 +680,8 @@ void TTdsEngine::AddError(QList<TTdsItem> &AItems, int ANumber, int AClass, int 
 void TTdsEngine::StartTransaction(QList<TTdsItem> &AItems)
 {
     static std::atomic<quint64> next{0x0100000000000000ull};
-    Exec(QStringLiteral("BEGIN"));
     FTransaction = ++next;
-    FWroteInTransaction = false;
+    FPendingBegin = true;
     TTdsItem env;
     env.Kind = TTdsItem::EnvChange;
     env.EnvType = 8;
@@ -694,7 +693,9 @@ void TTdsEngine::EndTransaction(QList<TTdsItem> &AItems, bool ACommit)
 {
     const QByteArray old = Descriptor();
     QString error;
-    if (!Exec(ACommit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), &error) && ACommit) {
+    if (std::exchange(FPendingBegin, false)) {
+        // Nothing ran in it.
+    } else if (!Exec(ACommit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), &error) && ACommit) {
         Exec(QStringLiteral("ROLLBACK"));
         AddError(AItems, 50000, 16, 1, error);
     }
@@ -1035,6 +1036,18 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
     sqlite3_stmt *stmt = nullptr;
     FWasCancelled = false;
     FTimedOut = false;
+    if (FPendingBegin) {
+        const int begun = sqlite3_exec(FDb, FImmediate ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
+        FImmediate = false;
+        if (begun != SQLITE_OK) {
+            if (FWasCancelled)
+                return false;
+            AddError(AItems, 1222, 16, 56, QStringLiteral("Lock request time out period exceeded."), ACommand);
+            return true;
+        }
+        FPendingBegin = false;
+    }
+    FImmediate = false;
     if (sqlite3_prepare_v2(FDb, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return SqliteError(AItems, ASql, ACommand);
@@ -1177,8 +1190,6 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
         affected = sqlite3_changes(FDb);
         if (ACommand == 0xC3)
             FLastIdentity = sqlite3_last_insert_rowid(FDb);
-        if (FTransaction)
-            FWroteInTransaction = true;
     }
     FRowCount = affected;
     if (count > 0) {
@@ -1635,21 +1646,7 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
     bool hinted = false;
     for (int k = 0; k + 1 < T.Count() && !hinted; ++k)
         hinted = T.Is(k, "updlock") || T.Is(k, "xlock") || T.Is(k, "holdlock") || T.Is(k, "tablockx");
-    if (hinted && FTransaction && !FWroteInTransaction) {
-        EnsureCatalog();
-        QList<TTdsItem> ignored;
-        const bool noCount = FNoCount;
-        if (!RunSql(QStringLiteral("delete from standin_columns where 0"), {}, ignored, 0xC4)) {
-            AItems.append(ignored);
-            return false;
-        }
-        FNoCount = noCount;
-        if (!ignored.isEmpty() && ignored.last().Error) {
-            AItems.append(ignored.mid(0, ignored.size()));
-            return true;
-        }
-        FWroteInTransaction = true;
-    }
+    FImmediate = hinted;
     return RunSql(sql, AParams, AItems, command);
 }
 

@@ -202,7 +202,10 @@ private:
     int FLockTimeout = -1;
     QString FIsolation = QStringLiteral("read committed");
     quint64 FTransaction = 0; // descriptor of the open transaction, 0 none
-    bool FWroteInTransaction = false;
+    // SQLite's BEGIN waits for the transaction's first statement, so that a
+    // locking hint there can take the write lock at once (BEGIN IMMEDIATE).
+    bool FPendingBegin = false;
+    bool FImmediate = false;
     qint64 FLastIdentity = 0;
     qint64 FRowCount = 0;
     qint64 FBusyStart = 0;
