@@ -358,6 +358,23 @@ QDateTime ParseDateTime(const QString &AText)
     return QDateTime();
 }
 
+// Whether every value of column AColumn is a date and time as getdate()
+// gives it: an expression without a declared type is then datetime.
+bool DateTimes(const QList<QVariantList> &ARows, int AColumn)
+{
+    static const QRegularExpression format(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"));
+    bool any = false;
+    for (const QVariantList &row : ARows) {
+        const QVariant &value = row.at(AColumn);
+        if (value.isNull())
+            continue;
+        if (!format.match(value.toString()).hasMatch())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 // ------------------------------------------------------------ SQLite hooks
 
 int CompareText(void *, int ALength1, const void *AText1, int ALength2, const void *AText2)
@@ -1224,6 +1241,8 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
                 else if (kinds[i] == SQLITE_BLOB)
                     column.Type = widths[i] > 8000 ? QStringLiteral("varbinary(max)")
                                                    : QStringLiteral("varbinary(%1)").arg(widths[i]);
+                else if (DateTimes(rows.Data, i))
+                    column.Type = QStringLiteral("datetime");
                 else
                     column.Type = widths[i] > 4000 ? QStringLiteral("nvarchar(max)")
                                                    : QStringLiteral("nvarchar(%1)").arg(widths[i]);
