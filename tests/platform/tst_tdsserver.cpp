@@ -147,6 +147,9 @@ class TestTdsServer : public QObject
 private slots:
     void typesArriveAsDeclared_data();
     void typesArriveAsDeclared();
+    void sessionFormsAnswer_data();
+    void sessionFormsAnswer();
+    void schemaFormsRunTwice();
     void writesAnswerTheirCounts_data();
     void writesAnswerTheirCounts();
     void transactionsCommitAndRollBack_data();
@@ -214,6 +217,98 @@ void TestTdsServer::typesArriveAsDeclared()
              QString());
     QCOMPARE(Exec(connection, query, QStringLiteral("insert into Tipos (valor) values (%1)").arg(literal)), QString());
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select valor from Tipos"))), expected);
+}
+
+// The T-SQL forms of the project and its scripts that SQLite lacks.
+void TestTdsServer::sessionFormsAnswer_data()
+{
+    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("db_name") << "select db_name()" << "Corvana";
+    QTest::newRow("suser_sname") << "select suser_sname()" << "sa";
+    QTest::newRow("@@servername") << "select @@servername" << "STANDIN";
+    QTest::newRow("@@version") << "select case when @@version like 'Microsoft SQL Server%' then 1 else 0 end" << "1";
+    QTest::newRow("@@trancount") << "select @@trancount" << "0";
+    QTest::newRow("begin tran") << "begin tran; select @@trancount" << "1";
+    QTest::newRow("scope_identity") << "set nocount on; insert into Oficinas (Oficina) values (N'Este'); "
+                                       "select scope_identity()"
+                                    << "3";
+    QTest::newRow("@@identity") << "insert into Oficinas (Oficina) values ('Este') select @@identity" << "3";
+    QTest::newRow("output inserted") << "insert into dbo.[Oficinas] ([Oficina]) output inserted.[id_oficina] values ('Este')"
+                                     << "3";
+    QTest::newRow("top and nolock") << "select top 1 Oficina from Oficinas with (nolock) order by id_oficina desc"
+                                    << "Sucursal Norte";
+    QTest::newRow("top (n)") << "select top (1) Oficina from [dbo].[Oficinas] [with nolock] order by id_oficina"
+                             << "Matriz";
+    QTest::newRow("isnull") << "select isnull(Celular, N'ninguno') from Usuarios where id_usuario = 3" << "ninguno";
+    QTest::newRow("len ignores trailing blanks") << "select len('ab  ')" << "2";
+    QTest::newRow("getdate") << "select case when getdate() > '2020-01-01' then 1 else 0 end" << "1";
+    QTest::newRow("sys.databases") << "select count(*) from sys.databases where name = db_name() and "
+                                      "has_dbaccess(name) = 1"
+                                   << "1";
+    QTest::newRow("object_id") << "select case when object_id(N'dbo.Oficinas', N'U') is not null and "
+                                  "object_id('NoHay') is null then 1 else 0 end"
+                               << "1";
+    QTest::newRow("if exists") << "if exists (select 1 from Usuarios where Usuario = 'admin') select 'si' else select 'no'"
+                               << "si";
+    QTest::newRow("if not exists") << "IF NOT EXISTS (SELECT 1 FROM sys.tables WHERE name = N'Oficinas') SELECT 'no' "
+                                      "ELSE BEGIN SELECT 'si' END"
+                                   << "si";
+    QTest::newRow("set options") << "set nocount on; set lock_timeout 1000; set transaction isolation level read "
+                                    "uncommitted; set textsize 2147483647 select 'ok'"
+                                 << "ok";
+    QTest::newRow("binary literal") << "select datalength(0x0A0B0C)" << "3";
+}
+
+void TestTdsServer::sessionFormsAnswer()
+{
+    QFETCH(QString, batch);
+    QFETCH(QString, expected);
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query, batch), QString());
+    // The value of the batch's last result set.
+    QString last = QStringLiteral("<none>");
+    do {
+        while (query.next())
+            last = Text(query.value(0));
+    } while (query.nextResult());
+    QCOMPARE(last, expected);
+}
+
+// The existence checks that let a setup script run again on a database
+// that has its tables already.
+void TestTdsServer::schemaFormsRunTwice()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    const QStringList batches = {
+        QStringLiteral("IF OBJECT_ID(N'dbo.Prueba', N'U') IS NULL\r\nBEGIN\r\n    CREATE TABLE dbo.Prueba (\r\n"
+                       "        id int IDENTITY(1,1) NOT NULL CONSTRAINT PK_Prueba PRIMARY KEY,\r\n"
+                       "        Nombre nvarchar(10) NOT NULL CONSTRAINT UQ_Prueba_Nombre UNIQUE,\r\n"
+                       "        Alta datetime NULL CONSTRAINT DF_Prueba_Alta DEFAULT (getdate())\r\n    );\r\n"
+                       "END"),
+        QStringLiteral("IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'IX_Prueba_Alta' AND object_id = "
+                       "OBJECT_ID(N'dbo.Prueba'))\r\n    CREATE NONCLUSTERED INDEX IX_Prueba_Alta ON dbo.Prueba (Alta);"),
+    };
+    QSqlQuery query;
+    for (int round = 0; round < 2; ++round)
+        for (const QString &batch : batches)
+            QCOMPARE(Exec(connection, query, batch), QString());
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from sys.tables where name = 'Prueba'"))),
+             QStringLiteral("1"));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from sys.indexes where name = 'IX_Prueba_Alta'"))),
+             QStringLiteral("1"));
+    // The constraints keep their names and the default its value.
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Prueba (Nombre) values (N'uno')")), QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Prueba (Nombre) values (N'UNO ')")),
+             QStringLiteral("3621 Violation of UNIQUE KEY constraint 'UQ_Prueba_Nombre'. Cannot insert duplicate key in "
+                            "object 'dbo.Prueba'. The statement has been terminated."));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Prueba where Alta is not null"))),
+             QStringLiteral("1"));
 }
 
 // Parameterised writes through the data layer (sp_prepexec): the count the

@@ -203,6 +203,33 @@ bool TransactionWord(const TToks &T, int k)
     return T.Is(k, "tran") || T.Is(k, "transaction") || T.Is(k, "work");
 }
 
+// Whether the word at j begins a statement of its own after the one that
+// began at k (T-SQL needs no ";" between statements).
+bool StartsStatement(const TToks &T, int k, int j)
+{
+    if (T.List.at(j).Kind != TTok::Word || !StatementWord(T.Lower(j)) || T.Is(k, "alter"))
+        return false;
+    const auto seen = [&](const char *AWord) {
+        for (int m = k; m < j; ++m)
+            if (T.Is(m, AWord))
+                return true;
+        return false;
+    };
+    if (T.Is(j, "select"))
+        return !(T.Is(j - 1, "union") || T.Is(j - 1, "all") || T.Is(j - 1, "except") || T.Is(j - 1, "intersect")
+                 || T.Is(k, "with") || (T.Is(k, "insert") && !seen("values") && !seen("select"))
+                 || (T.Is(k, "create") && seen("view")));
+    if (T.Is(j, "insert") || T.Is(j, "update") || T.Is(j, "delete"))
+        return !T.Is(j - 1, "on") && !T.Is(k, "merge") && !(T.Is(k, "create") && seen("trigger"));
+    if (T.Is(j, "set"))
+        return !(T.Is(k, "update") && !seen("set")) && !T.Is(j - 2, "on") && !T.Is(k, "merge");
+    if (T.Is(j, "begin") || T.Is(j, "if"))
+        return !T.Is(k, "create");
+    // "create table ... references T on delete ..." never reaches here; the
+    // other statement words always begin a statement.
+    return !T.Is(j - 1, "on");
+}
+
 // Index one past the END matching the BEGIN at k (CASE ... END counted too).
 int BlockEnd(const TToks &T, int k)
 {
@@ -273,6 +300,8 @@ int StatementEnd(const TToks &T, int k)
         else if (T.IsPunct(j, ')') || (T.Is(j, "end") && depth > 0))
             --depth;
         else if (depth == 0 && (T.IsPunct(j, ';') || T.Is(j, "else") || T.Is(j, "end")))
+            return j;
+        else if (depth == 0 && j > k && StartsStatement(T, k, j))
             return j;
     }
     return T.Count();

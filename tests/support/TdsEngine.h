@@ -19,8 +19,11 @@ struct sqlite3;
 //
 // Translation, statement by statement (outside literals, comments and
 // quoted names):
-//  - statements end at ";" (a "GO" line only in scripts, RunScript), and
-//    a SET option ends after its value ("set nocount on select 1" is two);
+//  - statements end at ";" (a "GO" line only in scripts, RunScript), or
+//    where a word that begins a statement follows (select, insert, update,
+//    delete, set, if, begin, create, ... unless it continues the statement:
+//    "union select", "insert ... select", "update ... set"); a SET option
+//    ends after its value ("set nocount on select 1" is two);
 //  - "top N" and table hints "with (nolock)", "with (updlock, holdlock)"
 //    go through the project's own SqlDialect::ToSQLite; a statement with
 //    an updlock, xlock or holdlock hint first takes the database's write
