@@ -154,6 +154,7 @@ private slots:
     void writesAnswerTheirCounts();
     void transactionsCommitAndRollBack_data();
     void transactionsCommitAndRollBack();
+    void aTransactionReadsWhatIsCommitted();
     void errorsReachTheClient_data();
     void errorsReachTheClient();
     void textOutsideTheCodePageNeverLeavesTheClient();
@@ -388,6 +389,27 @@ void TestTdsServer::transactionsCommitAndRollBack()
     // then rolls that one back as autocommit returns.
     const QString ended = commit ? QStringLiteral("COMMIT+BEGIN") : QStringLiteral("ROLLBACK+BEGIN");
     QCOMPARE(transactions, QStringList({QStringLiteral("BEGIN"), ended, QStringLiteral("ROLLBACK")}));
+}
+
+// Before its first write a transaction sees other connections' commits
+// (READ COMMITTED), and its own write after them goes through.
+void TestTdsServer::aTransactionReadsWhatIsCommitted()
+{
+    TFixture fixture;
+    TFDConnection reader;
+    TFDConnection other;
+    fixture.Connect(reader);
+    fixture.Connect(other);
+    reader.StartTransaction();
+    QCOMPARE(Text(Scalar(reader, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
+    QSqlQuery query;
+    QCOMPARE(Exec(other, query, QStringLiteral("insert into Oficinas (Oficina) values ('Otra')")), QString());
+    QCOMPARE(Text(Scalar(reader, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("3"));
+    QCOMPARE(Exec(reader, query, QStringLiteral("update Oficinas set Oficina = 'Cambiada' where Oficina = 'Otra'")),
+             QString());
+    reader.Commit();
+    QCOMPARE(Text(Scalar(other, QStringLiteral("select count(*) from Oficinas where Oficina = 'Cambiada'"))),
+             QStringLiteral("1"));
 }
 
 // SQL Server's numbers and words reach the client (native error code and

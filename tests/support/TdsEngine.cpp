@@ -1082,18 +1082,7 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
     sqlite3_stmt *stmt = nullptr;
     FWasCancelled = false;
     FTimedOut = false;
-    if (FPendingBegin) {
-        const int begun = sqlite3_exec(FDb, FImmediate ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
-        FImmediate = false;
-        if (begun != SQLITE_OK) {
-            if (FWasCancelled)
-                return false;
-            AddError(AItems, 1222, 16, 56, QStringLiteral("Lock request time out period exceeded."), ACommand);
-            return true;
-        }
-        FPendingBegin = false;
-    }
-    FImmediate = false;
+    const bool immediate = std::exchange(FImmediate, false);
     if (sqlite3_prepare_v2(FDb, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return SqliteError(AItems, ASql, ACommand);
@@ -1103,6 +1092,20 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
     }
     const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, &sqlite3_finalize);
     const bool writes = !sqlite3_stmt_readonly(stmt);
+    // Until its first write (or locking read) a transaction reads what is
+    // committed, statement by statement, as READ COMMITTED does; from then on
+    // it holds SQLite's write lock (BEGIN IMMEDIATE waits for it like a write).
+    if (FPendingBegin && (writes || immediate)) {
+        FTimedOut = false;
+        const int begun = sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (begun != SQLITE_OK) {
+            if (FWasCancelled)
+                return false;
+            AddError(AItems, 1222, 16, 56, QStringLiteral("Lock request time out period exceeded."), ACommand);
+            return true;
+        }
+        FPendingBegin = false;
+    }
     const int number = writes && FTakeFailure ? FTakeFailure() : 0;
     if (number != 0) {
         if (number == 1205) {

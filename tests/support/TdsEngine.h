@@ -66,12 +66,14 @@ struct sqlite3;
 //    515, foreign keys 547, a missing table 208, a missing column 207, an
 //    existing object 2714, a syntax error 102, anything else 50000 with
 //    SQLite's text;
-//  - a write waits while another connection's transaction holds the write
-//    lock (readers never wait: SQLite runs in WAL mode), until SET
-//    LOCK_TIMEOUT's milliseconds (then 1222), the client's cancel, or for
-//    ever by default; a write in a transaction that has read while another
-//    connection committed cannot go on in SQLite: it answers 1205 and the
-//    transaction is rolled back, as a deadlock victim's is;
+//  - a transaction reads what is committed, statement by statement, until
+//    its first write or locking read; that one takes SQLite's write lock
+//    for the rest of the transaction. A write waits while another
+//    connection's transaction holds that lock (readers never wait: SQLite
+//    runs in WAL mode), until SET LOCK_TIMEOUT's milliseconds (then 1222),
+//    the client's cancel, or for ever by default; should SQLite still find
+//    a transaction's snapshot stale it answers 1205 and rolls the
+//    transaction back, as for a deadlock victim;
 //  - errors of constraints and lengths end the statement and the batch
 //    goes on; every other error ends the batch.
 // Not kept, among much else: locks on rows (SQLite locks the file), readers
