@@ -33,13 +33,19 @@ struct sqlite3;
 //  - "output inserted.c, ..." (or deleted.) becomes "returning c, ...";
 //  - isnull( becomes ifnull(; @@identity becomes scope_identity();
 //    @@trancount, @@version, @@servername, @@spid, @@rowcount, @@error,
-//    system_user become functions of the session; getdate(),
+//    system_user become functions of the session; serverproperty(name)
+//    (ProductVersion, ProductLevel, Edition, ServerName, MachineName,
+//    EngineEdition), getdate(),
 //    sysdatetime(), getutcdate(), len(), datalength(), db_name(),
 //    suser_sname(), has_dbaccess(), object_id(name[, type]) and
 //    scope_identity() are functions of the session;
 //  - sys.databases, sys.tables, sys.objects, sys.indexes, sys.columns and
 //    INFORMATION_SCHEMA.TABLES / COLUMNS are views of the session over
-//    SQLite's catalogue (sys.databases lists the login's database);
+//    SQLite's catalogue (sys.databases lists master, tempdb, model, msdb
+//    and the login's database, has_dbaccess() is 1 for all but model);
+//    sys.dm_exec_connections has the session's own row (session_id,
+//    encrypt_option TRUE/FALSE, net_transport TCP, auth_scheme SQL,
+//    client_net_address);
 //  - CREATE TABLE: every type is kept in the stand-in's own catalogue
 //    (table standin_columns) and SQLite gets its affinity; an IDENTITY
 //    primary key becomes "INTEGER PRIMARY KEY AUTOINCREMENT"; texts get
@@ -103,12 +109,12 @@ struct TTdsItem
 {
     enum TKind { Rows, Done, Message, EnvChange } Kind = Done;
     QList<TTdsColumn> Columns; // Rows
-    QList<QVariantList> Data;  // Rows
-    qint64 Count = -1;         // Done: rows affected; -1 no count
-    bool Error = false;        // Done: the statement failed
-    int Command = 0xC1;        // Done: the statement's token (select 0xC1, insert 0xC3, ...)
-    TTdsMessage Msg;           // Message
-    int EnvType = 0;           // EnvChange: 1 database, 8 begin, 9 commit, 10 rollback transaction
+    QList<QVariantList> Data; // Rows
+    qint64 Count = -1; // Done: rows affected; -1 no count
+    bool Error = false; // Done: the statement failed
+    int Command = 0xC1; // Done: the statement's token (select 0xC1, insert 0xC3, ...)
+    TTdsMessage Msg; // Message
+    int EnvType = 0; // EnvChange: 1 database, 8 begin, 9 commit, 10 rollback transaction
     QByteArray EnvNew, EnvOld; // raw values (a database name as UTF-16, a descriptor as 8 bytes)
 };
 
@@ -155,6 +161,10 @@ public:
     bool InTransaction() const { return FTransaction != 0; }
     QByteArray Descriptor() const;
 
+    // Whether the client's link is encrypted (sys.dm_exec_connections).
+    void SetEncrypted(bool AValue) { FEncrypted = AValue; }
+    bool Encrypted() const { return FEncrypted; }
+
     QString Database() const { return FDatabase; }
     QString IsolationLevel() const { return FIsolation; }
     int LockTimeout() const { return FLockTimeout; }
@@ -177,7 +187,8 @@ private:
     bool RunOne(const QString &AStatement, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems);
     bool RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems, int ACommand);
     bool CreateTable(const QString &AStatement, QList<TTdsItem> &AItems);
-    void AddError(QList<TTdsItem> &AItems, int ANumber, int AClass, int AState, const QString &AText, int ACommand = 0xC1);
+    void AddError(QList<TTdsItem> &AItems, int ANumber, int AClass, int AState, const QString &AText,
+                  int ACommand = 0xC1);
     bool SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int ACommand);
     bool Exec(const QString &ASql, QString *AError = nullptr);
     void EnsureCatalog();
@@ -204,6 +215,7 @@ private:
     std::function<int()> FTakeFailure;
     bool FWasCancelled = false;
     bool FNoCount = false;
+    bool FEncrypted = false;
     int FLockTimeout = -1;
     QString FIsolation = QStringLiteral("read committed");
     quint64 FTransaction = 0; // descriptor of the open transaction, 0 none
