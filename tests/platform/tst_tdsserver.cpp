@@ -2,6 +2,7 @@
 // QODBC, unixODBC and FreeTDS 1.3 with the project's own connection code
 // (TFDConnection, TFDQuery), on a database made by sql/sqlserver/schema.sql
 // and demo.sql run through the stand-in's own translation.
+#include "TdsEngine.h"
 #include "TdsServer.h"
 #include "TestCertificates.h"
 #include "TestSupport.h"
@@ -172,6 +173,8 @@ private slots:
     void theRecordingShowsParameterTypes_data();
     void theRecordingShowsParameterTypes();
     void theRecordingShowsHowTheDataLayerWrites();
+    void aPreparedStatementRunsAgainBySpExecute();
+    void wideParametersGoAsNvarcharThroughSpExecutesql();
     void theProgramServesUntilStopped();
 };
 
@@ -875,6 +878,75 @@ void TestTdsServer::theRecordingShowsHowTheDataLayerWrites()
     QCOMPARE(cursors.first().Definitions, QStringLiteral("@P1 VARCHAR(13),@P2 INT"));
     QCOMPARE(cursors.first().Params.first().Type, QStringLiteral("varchar(13)"));
     QCOMPARE(Calls(*fixture.Server, QStringLiteral("sp_prepare")).size(), 1);
+}
+
+// A statement prepared once and run twice with the same binding (through
+// the ODBC API: QODBC binds again and FreeTDS prepares again): sp_prepexec,
+// then sp_execute on the handle the first one answered.
+void TestTdsServer::aPreparedStatementRunsAgainBySpExecute()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    fixture.Server->ClearRequests();
+    const SQLHANDLE dbc = *static_cast<const SQLHANDLE *>(connection.Database().driver()->handle().constData());
+    SQLHANDLE statement = nullptr;
+    QCOMPARE(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQLRETURN(SQL_SUCCESS));
+    QByteArray sql = "insert into Oficinas (Oficina) values (?)";
+    QVERIFY(SQL_SUCCEEDED(SQLPrepare(statement, reinterpret_cast<SQLCHAR *>(sql.data()), SQLINTEGER(sql.size()))));
+    char buffer[16] = "Uno";
+    SQLLEN length = 3;
+    QVERIFY(SQL_SUCCEEDED(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, buffer,
+                                           sizeof buffer, &length)));
+    QVERIFY(SQL_SUCCEEDED(SQLExecute(statement)));
+    qstrcpy(buffer, "Dos");
+    QVERIFY(SQL_SUCCEEDED(SQLExecute(statement)));
+    SQLLEN count = -1;
+    QCOMPARE(SQLRowCount(statement, &count), SQLRETURN(SQL_SUCCESS));
+    QCOMPARE(count, SQLLEN(1));
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    QCOMPARE(Calls(*fixture.Server, QStringLiteral("sp_prepexec")).size(), 1);
+    const auto again = Calls(*fixture.Server, QStringLiteral("sp_execute"));
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again.first().Text, QStringLiteral("insert into Oficinas (Oficina) values (@P1)"));
+    QCOMPARE(again.first().Params.first().Value, QVariant(QStringLiteral("Dos")));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Oficinas where Oficina in ('Uno', 'Dos')"))),
+             QStringLiteral("2"));
+}
+
+// Through the ODBC API itself: a statement run directly with a parameter
+// bound as wide text goes as sp_executesql with an NVARCHAR parameter, and
+// characters outside Windows-1252 arrive whole.
+void TestTdsServer::wideParametersGoAsNvarcharThroughSpExecutesql()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    fixture.Server->ClearRequests();
+    const SQLHANDLE dbc = *static_cast<const SQLHANDLE *>(connection.Database().driver()->handle().constData());
+    SQLHANDLE statement = nullptr;
+    QCOMPARE(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQLRETURN(SQL_SUCCESS));
+    const QString value = QStringLiteral("Ωmega");
+    std::u16string text(reinterpret_cast<const char16_t *>(value.utf16()), size_t(value.size()));
+    SQLLEN length = SQLLEN(text.size() * 2);
+    QCOMPARE(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, SQLULEN(text.size()), 0,
+                              text.data(), length, &length),
+             SQLRETURN(SQL_SUCCESS));
+    const QByteArray sql = "update Empresa set Razon_Comercial = ?";
+    QVERIFY(SQL_SUCCEEDED(SQLExecDirect(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.constData())),
+                                        SQLINTEGER(sql.size()))));
+    SQLLEN count = -1;
+    QCOMPARE(SQLRowCount(statement, &count), SQLRETURN(SQL_SUCCESS));
+    QCOMPARE(count, SQLLEN(1));
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    const auto calls = Calls(*fixture.Server, QStringLiteral("sp_executesql"));
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().Text, QStringLiteral("update Empresa set Razon_Comercial = @P1"));
+    QCOMPARE(calls.first().Params.first().Type, QStringLiteral("nvarchar(5)"));
+    QCOMPARE(calls.first().Params.first().Value, QVariant(value));
+    TestSupport::TTdsEngine engine(fixture.DatabaseFile(), QStringLiteral("Corvana"), QStringLiteral("sa"), 1);
+    const auto items = engine.Run(QStringLiteral("select Razon_Comercial from Empresa"));
+    QCOMPARE(items.first().Data.first().first().toString(), value);
 }
 
 // tds-standin: "port=N" first, a login of its own, stops on SIGTERM.
