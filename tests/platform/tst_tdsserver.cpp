@@ -372,6 +372,24 @@ void TestTdsServer::schemaFormsRunTwice()
                        "object 'dbo.Prueba'. The statement has been terminated."));
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Prueba where Alta is not null"))),
              QStringLiteral("1"));
+    // Keys added later answer by their names too.
+    QCOMPARE(Exec(connection, query, QStringLiteral("alter table dbo.Prueba add Codigo varchar(5) null")), QString());
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("ALTER TABLE dbo.Prueba ADD CONSTRAINT UQ_Prueba_Alta UNIQUE NONCLUSTERED (Alta)")),
+             QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("CREATE UNIQUE INDEX UX_Prueba_Codigo ON dbo.Prueba (Codigo)")),
+             QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("update Prueba set Codigo = 'abcdef'")),
+             QStringLiteral("3621 String or binary data would be truncated. The statement has been terminated."));
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("insert into Prueba (Nombre, Alta, Codigo) select N'dos', Alta, "
+                                 "'b' from Prueba")),
+             QStringLiteral("3621 Violation of UNIQUE KEY constraint 'UQ_Prueba_Alta'. Cannot insert duplicate key in "
+                            "object 'dbo.Prueba'. The statement has been terminated."));
+    QCOMPARE(Exec(connection, query, QStringLiteral("update Prueba set Codigo = 'c'")), QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Prueba (Nombre, Codigo) values (N'tres', 'C')")),
+             QStringLiteral("3621 Cannot insert duplicate key row in object 'dbo.Prueba' with unique index "
+                            "'UX_Prueba_Codigo'. The statement has been terminated."));
 }
 
 // Parameterised writes through the data layer (sp_prepexec): the count the

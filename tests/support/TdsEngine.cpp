@@ -1075,6 +1075,52 @@ bool TTdsEngine::SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int A
                 sqlite3_finalize(stmt);
             }
         }
+        bool found = false;
+        if (!primary) {
+            // A unique index of CREATE UNIQUE INDEX: 2601, by its name.
+            sqlite3_stmt *stmt = nullptr;
+            const QByteArray t = table.toUtf8();
+            if (sqlite3_prepare_v2(FDb,
+                                   "select il.name, (select group_concat(name, ',') from (select name from "
+                                   "pragma_index_info(il.name) order by seqno)) from pragma_index_list(?1) il where "
+                                   "il.\"unique\" = 1 and il.origin = 'c'",
+                                   -1, &stmt, nullptr)
+                == SQLITE_OK) {
+                sqlite3_bind_text(stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                while (!found && sqlite3_step(stmt) == SQLITE_ROW) {
+                    const QString index = FromUtf8(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
+                    const QString names = FromUtf8(sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1));
+                    if (names.compare(columns.join(QLatin1Char(',')), Qt::CaseInsensitive) != 0)
+                        continue;
+                    bool constraint = false;
+                    sqlite3_stmt *named = nullptr;
+                    if (sqlite3_prepare_v2(FDb, "select 1 from standin_constraints where tabla = ?1 and nombre = ?2",
+                                           -1, &named, nullptr)
+                        == SQLITE_OK) {
+                        const QByteArray n = index.toUtf8();
+                        sqlite3_bind_text(named, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                        sqlite3_bind_text(named, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+                        constraint = sqlite3_step(named) == SQLITE_ROW;
+                    }
+                    sqlite3_finalize(named);
+                    if (constraint) {
+                        name = index;
+                        continue;
+                    }
+                    AddError(
+                        AItems, 2601, 14, 1,
+                        QStringLiteral("Cannot insert duplicate key row in object 'dbo.%1' with unique index '%2'.")
+                            .arg(table, index),
+                        ACommand);
+                    found = true;
+                }
+                sqlite3_finalize(stmt);
+            }
+        }
+        if (found) {
+            terminated();
+            return true;
+        }
         AddError(AItems, 2627, 14, 1,
                  QStringLiteral("Violation of %1 constraint '%2'. Cannot insert duplicate key in object 'dbo.%3'.")
                      .arg(primary ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE KEY"), name, table),
@@ -1577,6 +1623,112 @@ bool TTdsEngine::CreateTable(const QString &AStatement, QList<TTdsItem> &AItems)
     return true;
 }
 
+bool TTdsEngine::AlterTable(const QString &AStatement, QList<TTdsItem> &AItems)
+{
+    // alter table NAME add constraint N unique (cols) | add col type [not null] [default v]
+    const TToks T(AStatement);
+    int k = 2;
+    QString name;
+    while (k < T.Count() && !T.Is(k, "add"))
+        name += T.List.at(k++).Text;
+    const QString table = BareName(name);
+    if (!T.Is(k, "add")) {
+        AddError(AItems, 50000, 16, 1, QStringLiteral("This ALTER TABLE is not served by the TDS stand-in."), 0xC6);
+        return false;
+    }
+    ++k;
+    EnsureCatalog();
+    const auto quoted = [](const QString &AName) { return QString(QLatin1Char('"') + AName + QLatin1Char('"')); };
+    if (T.Is(k, "constraint") && T.Is(k + 2, "unique")) {
+        const QString constraint = Unquote(T.List.at(k + 1).Text);
+        QStringList columns;
+        for (int j = k + 3; j < T.Count() && !T.IsPunct(j, ')'); ++j)
+            if (T.List.at(j).Kind == TTok::Word || T.List.at(j).Kind == TTok::Quoted)
+                if (!T.Is(j, "clustered") && !T.Is(j, "nonclustered") && !T.Is(j, "asc") && !T.Is(j, "desc"))
+                    columns.append(Unquote(T.List.at(j).Text));
+        QStringList quotedColumns;
+        for (const QString &column : std::as_const(columns))
+            quotedColumns.append(quoted(column));
+        if (!RunSql(QStringLiteral("create unique index %1 on %2 (%3)")
+                        .arg(quoted(constraint), quoted(table), quotedColumns.join(QStringLiteral(", "))),
+                    {}, AItems, 0xC6))
+            return false;
+        if (AItems.size() >= 2 && AItems.at(AItems.size() - 2).Kind == TTdsItem::Message)
+            return true;
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(FDb, "insert into standin_constraints values (?1, ?2, 'UNIQUE KEY', ?3)", -1, &stmt,
+                           nullptr);
+        const QByteArray t = table.toUtf8(), n = constraint.toUtf8(), c = columns.join(QLatin1Char(',')).toUtf8();
+        sqlite3_bind_text(stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 3, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+        sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        return true;
+    }
+    if (T.Is(k, "constraint") || T.Is(k, "primary") || T.Is(k, "foreign") || T.Is(k, "check")) {
+        AddError(AItems, 50000, 16, 1, QStringLiteral("This ALTER TABLE is not served by the TDS stand-in."), 0xC6);
+        return false;
+    }
+    // A column, as CREATE TABLE would declare it.
+    if (T.Is(k, "column"))
+        ++k;
+    const QString column = Unquote(T.List.value(k).Text);
+    QString type = T.List.value(k + 1).Text.toLower();
+    int j = k + 2;
+    if (T.IsPunct(j, '(')) {
+        type += QLatin1Char('(');
+        for (++j; j < T.Count() && !T.IsPunct(j, ')'); ++j)
+            type += T.List.at(j).Text.toLower();
+        type += QLatin1Char(')');
+        ++j;
+    }
+    const QString base = TypeBase(type);
+    QString def = quoted(column) + QLatin1Char(' ') + Affinity(base);
+    bool nullable = true;
+    for (; j < T.Count(); ++j) {
+        if (T.Is(j, "not") && T.Is(j + 1, "null")) {
+            nullable = false;
+            def += QStringLiteral(" not null");
+            ++j;
+        } else if (T.Is(j, "default") && j + 1 < T.Count()) {
+            QString value = T.List.at(j + 1).Text;
+            j += 1;
+            if (value == QLatin1String("(")) {
+                value.clear();
+                int depth = 1;
+                for (++j; j < T.Count() && depth > 0; ++j) {
+                    if (T.IsPunct(j, '('))
+                        ++depth;
+                    else if (T.IsPunct(j, ')') && --depth == 0)
+                        break;
+                    value += T.List.at(j).Text + QLatin1Char(' ');
+                }
+            }
+            def += QStringLiteral(" default (%1)").arg(Translate(value));
+        }
+    }
+    const int length = TypeLength(type);
+    if (length > 0 && base.endsWith(QLatin1String("char")))
+        def += QStringLiteral(" constraint standin_length check (length(rtrim(%1, ' ')) <= %2)")
+                   .arg(quoted(column))
+                   .arg(length);
+    if (!RunSql(QStringLiteral("alter table %1 add column %2").arg(quoted(table), def), {}, AItems, 0xC6))
+        return false;
+    if (AItems.size() >= 2 && AItems.at(AItems.size() - 2).Kind == TTdsItem::Message)
+        return true;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(FDb, "insert or replace into standin_columns values (?1, ?2, ?3, 0, ?4)", -1, &stmt, nullptr);
+    const QByteArray t = table.toUtf8(), c = column.toUtf8(), ty = type.toUtf8();
+    sqlite3_bind_text(stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 3, ty.constData(), int(ty.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 4, nullable ? 1 : 0);
+    sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    return true;
+}
+
 bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems)
 {
     const TToks T(AStatement);
@@ -1687,6 +1839,8 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
         return RunStatements(T.Join(1, T.Count() - 1), AParams, AItems);
     if (first == QLatin1String("create") && T.Is(1, "table"))
         return CreateTable(AStatement, AItems);
+    if (first == QLatin1String("alter") && T.Is(1, "table"))
+        return AlterTable(AStatement, AItems);
     if (first == QLatin1String("declare")) {
         AddError(AItems, 50000, 16, 1, QStringLiteral("DECLARE is not served by the TDS stand-in."));
         return false;

@@ -51,7 +51,9 @@ struct sqlite3;
 //    primary key becomes "INTEGER PRIMARY KEY AUTOINCREMENT"; texts get
 //    COLLATE NOCASE; varchar(n)/nvarchar(n)/varbinary(n) get a check of
 //    their length; named constraints are kept (standin_constraints);
-//    CREATE INDEX loses CLUSTERED/NONCLUSTERED;
+//    CREATE INDEX loses CLUSTERED/NONCLUSTERED; ALTER TABLE ... ADD column
+//    (kept in the catalogue like CREATE TABLE's) and ADD CONSTRAINT n
+//    UNIQUE (cols) (a unique index of that name) are served, no other ALTER;
 //  - handled by the session itself: SET NOCOUNT, SET LOCK_TIMEOUT, SET
 //    TRANSACTION ISOLATION LEVEL (kept, no effect), other SET options
 //    (accepted, no effect), BEGIN TRAN, COMMIT, ROLLBACK, SAVE TRAN
@@ -68,7 +70,8 @@ struct sqlite3;
 //    the length are allowed, as with ANSI padding);
 //  - a text or ntext parameter compared with "=" answers 402;
 //  - duplicate keys answer 2627 (PRIMARY KEY / UNIQUE KEY constraint, by
-//    the constraint's name when CREATE TABLE named it), NULL into NOT NULL
+//    the constraint's name when CREATE or ALTER TABLE named it), or 2601 for
+//    an index of CREATE UNIQUE INDEX, by its name; NULL into NOT NULL
 //    515, foreign keys 547, a missing table 208, a missing column 207, an
 //    existing object 2714, a syntax error 102, anything else 50000 with
 //    SQLite's text;
@@ -187,6 +190,7 @@ private:
     bool RunOne(const QString &AStatement, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems);
     bool RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems, int ACommand);
     bool CreateTable(const QString &AStatement, QList<TTdsItem> &AItems);
+    bool AlterTable(const QString &AStatement, QList<TTdsItem> &AItems);
     void AddError(QList<TTdsItem> &AItems, int ANumber, int AClass, int AState, const QString &AText,
                   int ACommand = 0xC1);
     bool SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int ACommand);
