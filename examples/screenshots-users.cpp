@@ -8,9 +8,9 @@
 #include "UsersDemo.h"
 
 #include "messages/Xelta.Mensajes.h"
-#include "platform/DataSet.h"
-#include "platform/FDConnection.h"
-#include "platform/FDQuery.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
 #include "shell/AppStart.h"
 #include "users/ui/dUsuariosPermisos.h"
 #include "users/ui/fCambiarPassword.h"

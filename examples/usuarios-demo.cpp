@@ -7,7 +7,7 @@
 #include "UsersDemo.h"
 
 #include "messages/Xelta.Mensajes.h"
-#include "platform/FDConnection.h"
+#include "platform/data/FDConnection.h"
 #include "shell/AppStart.h"
 #include "users/ui/uERP.h"
 #include "widgets/DialogSupport.h"

@@ -2,10 +2,10 @@
 
 #include "config/Xelta.Crypt.h"
 #include "messages/Xelta.Mensajes.h"
-#include "platform/DBEngineSettings.h"
-#include "platform/Exceptions.h"
-#include "platform/FDConnection.h"
-#include "platform/Localizer.h"
+#include "platform/settings/DBEngineSettings.h"
+#include "platform/text/Exceptions.h"
+#include "platform/data/FDConnection.h"
+#include "platform/ini/Localizer.h"
 #include "shell/AppStart.h"
 #include "users/ui/uERP.h"
 

@@ -2,9 +2,9 @@
 
 #include "TitulosExactos.h"
 #include "messages/Xelta.Mensajes.h"
-#include "platform/Application.h"
-#include "platform/Exceptions.h"
-#include "platform/FormatSettings.h"
+#include "platform/ini/Application.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/FormatSettings.h"
 #include "shell/cli/PruebaConexion.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "AppStart.h"
 #include "dDBConfig.h"
 #include "fDBConfig.h"
-#include "platform/Exceptions.h"
+#include "platform/text/Exceptions.h"
 #include "widgets/DialogSupport.h"
 
 #include <QApplication>

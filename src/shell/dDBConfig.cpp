@@ -3,10 +3,10 @@
 #include "config/Xelta.Config.Bases.h"
 #include "erp/uGral.h"
 #include "messages/Xelta.Mensajes.h"
-#include "platform/DataSet.h"
-#include "platform/FDMemTable.h"
-#include "platform/Format.h"
-#include "platform/Notifications.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/text/Format.h"
+#include "platform/desktop/Notifications.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dBase.h"
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 
 #include <QVariantList>
 

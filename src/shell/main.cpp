@@ -3,7 +3,7 @@
 #include "shell/cli/LineaComandos.h"
 
 #include "messages/Xelta.Mensajes.h"
-#include "platform/Application.h"
+#include "platform/ini/Application.h"
 #include "tools/Xelta.Strings.h"
 #include "tools/ui/Xelta.Tools.h"
 

@@ -1,6 +1,6 @@
 // The executable's paths and the settings folder ("beside the executable").
 #include "TestSupport.h"
-#include "platform/Application.h"
+#include "platform/ini/Application.h"
 #include "platform/paths/InstallPaths.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // Currency: exact text conversions both ways at the limits of the range, the
 // current decimal separator, and conversion from double.
-#include "platform/Currency.h"
-#include "platform/Exceptions.h"
-#include "platform/FormatSettings.h"
+#include "platform/text/Currency.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/FormatSettings.h"
 
 #include <QTest>
 

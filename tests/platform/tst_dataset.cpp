@@ -2,12 +2,12 @@
 // real SQLite files reached through config.ini as the program reaches them.
 #include "TestSupport.h"
 
-#include "platform/DataSet.h"
-#include "platform/FDConnection.h"
-#include "platform/FDMemTable.h"
-#include "platform/FDQuery.h"
-#include "platform/FDTable.h"
-#include "platform/SqlDialect.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/data/FDQuery.h"
+#include "platform/data/FDTable.h"
+#include "platform/data/SqlDialect.h"
 
 #include <QFile>
 #include <QSignalSpy>

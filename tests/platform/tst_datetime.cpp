@@ -1,7 +1,7 @@
 // TDateTime: days since 1899-12-30 with the time as the fraction, counting
 // forward also before the epoch; conversions to and from Qt's types.
-#include "platform/DateTime.h"
-#include "platform/Exceptions.h"
+#include "platform/text/DateTime.h"
+#include "platform/text/Exceptions.h"
 
 #include <QTest>
 

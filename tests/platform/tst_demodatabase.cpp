@@ -4,10 +4,10 @@
 // Server files are compared with the SQLite ones.
 #include "ShellSettings.h"
 
-#include "platform/DataSet.h"
-#include "platform/FDConnection.h"
-#include "platform/FDQuery.h"
-#include "platform/FDTable.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
+#include "platform/data/FDTable.h"
 
 #include <QCryptographicHash>
 #include <QFile>

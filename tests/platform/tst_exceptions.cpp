@@ -1,6 +1,6 @@
 // The exception classes: class names through the root, and EOSError's
 // message layout.
-#include "platform/Exceptions.h"
+#include "platform/text/Exceptions.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // Format: the placeholders, index, alignment, width and precision rules, the
 // separators of the current format settings, and EConvertError on mismatches.
-#include "platform/Currency.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
-#include "platform/FormatSettings.h"
+#include "platform/text/Currency.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/Format.h"
+#include "platform/text/FormatSettings.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "platform/FormatFloat.h"
-#include "platform/FormatSettings.h"
+#include "platform/text/FormatFloat.h"
+#include "platform/text/FormatSettings.h"
 
 #include <QTest>
 

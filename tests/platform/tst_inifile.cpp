@@ -1,5 +1,5 @@
-#include "platform/Exceptions.h"
-#include "platform/IniFiles.h"
+#include "platform/text/Exceptions.h"
+#include "platform/ini/IniFiles.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
 // TIniFile with several processes on one file: concurrent writers, writers
 // killed mid-write, Locked() read-increment-write steps, and steps that are
 // all or nothing on a full filesystem or when killed at a rename.
-#include "platform/IniFiles.h"
+#include "platform/ini/IniFiles.h"
 
 #include "TestSupport.h"
 

@@ -7,14 +7,14 @@
 #include "TestCertificates.h"
 #include "TestSupport.h"
 
-#include "platform/DataSet.h"
-#include "platform/FDConnection.h"
-#include "platform/FDQuery.h"
-#include "platform/IniFiles.h"
-#include "platform/SqlServerOdbc.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/sqlserver/SqlServerOdbc.h"
 
-#include "platform/DBEngineSettings.h"
-#include "platform/Exceptions.h"
+#include "platform/settings/DBEngineSettings.h"
+#include "platform/text/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

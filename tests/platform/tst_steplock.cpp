@@ -3,8 +3,8 @@
 // a clear error, the lock file's mode taken from the file it guards, and no
 // lock file created or used through a symbolic link; two users of the
 // database's group stepping a counter in turn, as processes.
-#include "platform/DataSet.h"
-#include "platform/StepLock.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/StepLock.h"
 
 #include "SqliteConfig.h"
 #include "TestSupport.h"

@@ -1,5 +1,5 @@
-#include "platform/Exceptions.h"
-#include "platform/StringList.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/StringList.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "platform/Exceptions.h"
-#include "platform/Windows1252.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/Windows1252.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Presents a notification in a process without a session bus, then prints
 // "supported=<0|1>" and "done".
 
-#include "platform/Notifications.h"
+#include "platform/desktop/Notifications.h"
 
 #include <QCoreApplication>
 

@@ -7,8 +7,8 @@
 #include "ShellSettings.h"
 
 #include "config/Xelta.Crypt.h"
-#include "platform/FDMemTable.h"
-#include "platform/IniFiles.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/ini/IniFiles.h"
 #include "shell/AppStart.h"
 #include "shell/cli/ServicioConfiguracion.h"
 #include "shell/dDBConfig.h"

@@ -10,7 +10,7 @@
 
 #include "config/Xelta.Crypt.h"
 #include "erp/Xelta.VersionInfo.h"
-#include "platform/IniFiles.h"
+#include "platform/ini/IniFiles.h"
 #include "shell/AppStart.h"
 #include "shell/cli/ServicioConfiguracion.h"
 

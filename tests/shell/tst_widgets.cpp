@@ -6,8 +6,8 @@
 #include "TestSupport.h"
 
 #include "config/Xelta.Config.Bases.h"
-#include "platform/FDMemTable.h"
-#include "platform/Localizer.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/ini/Localizer.h"
 #include "shell/AppStart.h"
 #include "shell/fDBConfig.h"
 #include "users/ui/fUsuariosPermisos.h"

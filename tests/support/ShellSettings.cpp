@@ -3,8 +3,8 @@
 #include "DemoDatabase.h"
 
 #include "config/Xelta.Crypt.h"
-#include "platform/Exceptions.h"
-#include "platform/IniFiles.h"
+#include "platform/text/Exceptions.h"
+#include "platform/ini/IniFiles.h"
 
 #include <QDir>
 #include <QFile>

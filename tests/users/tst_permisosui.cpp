@@ -10,8 +10,8 @@
 
 #include "config/Xelta.Crypt.h"
 #include "messages/Xelta.Mensajes.h"
-#include "platform/DataSet.h"
-#include "platform/FDQuery.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDQuery.h"
 #include "shell/AppStart.h"
 #include "users/ui/dUsuariosPermisos.h"
 #include "users/ui/fDuplicarPermisos.h"

@@ -3,10 +3,10 @@
 // the new-row rule, the profile and the copy of permissions.
 #include "DemoDatabase.h"
 
-#include "platform/DataSet.h"
-#include "platform/FDConnection.h"
-#include "platform/FDMemTable.h"
-#include "platform/FDQuery.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/data/FDQuery.h"
 #include "users/ui/dUsuariosPermisos.h"
 
 #include <QGuiApplication>

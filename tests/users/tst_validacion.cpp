@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "messages/Xelta.Mensajes.h"
-#include "platform/Exceptions.h"
+#include "platform/text/Exceptions.h"
 #include "shell/AppStart.h"
 #include "users/ui/Xelta.Validacion.h"
 

@@ -1,9 +1,9 @@
 #include "DiagnosticoConexion.h"
 
-#include "platform/DBEngineSettings.h"
-#include "platform/DataSet.h"
-#include "platform/Exceptions.h"
-#include "platform/SqlServerOdbc.h"
+#include "platform/settings/DBEngineSettings.h"
+#include "platform/data/DataSet.h"
+#include "platform/text/Exceptions.h"
+#include "platform/sqlserver/SqlServerOdbc.h"
 
 namespace {
 

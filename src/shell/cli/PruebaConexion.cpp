@@ -1,9 +1,9 @@
 #include "PruebaConexion.h"
 
 #include "config/Xelta.Config.DatosBase.h"
-#include "platform/DataSet.h"
-#include "platform/Exceptions.h"
-#include "platform/FDConnection.h"
+#include "platform/data/DataSet.h"
+#include "platform/text/Exceptions.h"
+#include "platform/data/FDConnection.h"
 #include "shell/cli/DiagnosticoConexion.h"
 
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DBEngineSettings.h"
+#include "platform/settings/DBEngineSettings.h"
 
 #include <QObject>
 #include <QString>

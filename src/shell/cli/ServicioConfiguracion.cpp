@@ -4,12 +4,12 @@
 #include "config/Xelta.Config.DatosBase.h"
 #include "config/Xelta.Crypt.h"
 #include "erp/uGral.h"
-#include "platform/DBEngineSettings.h"
-#include "platform/DataSet.h"
-#include "platform/FDMemTable.h"
-#include "platform/Format.h"
-#include "platform/IniFiles.h"
-#include "platform/TablaAjustes.h"
+#include "platform/settings/DBEngineSettings.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/text/Format.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/settings/TablaAjustes.h"
 #include "shell/cli/DiagnosticoConexion.h"
 
 #include <QFileInfo>

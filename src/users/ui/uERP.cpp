@@ -1,7 +1,7 @@
 #include "uERP.h"
 
-#include "platform/DataSet.h"
-#include "platform/FDQuery.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDQuery.h"
 
 TERPUsuario::TERPUsuario(TFDConnection *AOwner)
     : TFDUsuarioUI(AOwner)

@@ -1,9 +1,9 @@
 #include "FDConnection.h"
 
 #include "DataSet.h"
-#include "RegularFile.h"
+#include "platform/ini/RegularFile.h"
 #include "SqlDialect.h"
-#include "SqlServerOdbc.h"
+#include "platform/sqlserver/SqlServerOdbc.h"
 
 #include <QAtomicInteger>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "Notifications.h"
 
-#include "Application.h"
+#include "platform/ini/Application.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #include "IniDocument.h"
 
-#include "Windows1252.h"
+#include "platform/text/Windows1252.h"
 
 #include <QStringDecoder>
 

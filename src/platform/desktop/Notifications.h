@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DateTime.h"
+#include "platform/text/DateTime.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "DBEngineSettings.h"
 
-#include "Application.h"
-#include "DataSet.h"
-#include "IniFiles.h"
+#include "platform/ini/Application.h"
+#include "platform/text/Exceptions.h"
+#include "platform/ini/IniFiles.h"
 #include "TablaAjustes.h"
 
 #include <QDir>

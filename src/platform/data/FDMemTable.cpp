@@ -1,7 +1,7 @@
 #include "FDMemTable.h"
 
-#include "Currency.h"
-#include "Windows1252.h"
+#include "platform/text/Currency.h"
+#include "platform/text/Windows1252.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exceptions.h"
+#include "platform/text/Exceptions.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -31,14 +31,9 @@
 //   query.Open();
 //   QString name = query.FieldByName("Nombre")->AsString();
 
-// Errors of the data layer itself: a field the dataset lacks ("Field 'X' not
-// found"), a closed dataset, a write outside edit mode... A dataset with an
-// object name prefixes it ("fdqPermisos: Field 'X' not found"), as the
-// platform does.
-XELTA_DECLARE_EXCEPTION(EDatabaseError, Exception)
-// Every error of the database engine or its driver (connecting, running a
-// statement, committing), carrying the driver's own text; never a password.
-XELTA_DECLARE_EXCEPTION(EFDDBEngineException, EDatabaseError)
+// The data layer's errors, EDatabaseError and EFDDBEngineException, are
+// declared in platform/text/Exceptions.h: the engine settings and the SQL
+// Server connection below this layer raise them too.
 
 enum class TFieldType {
     ftUnknown,

@@ -1,6 +1,6 @@
 #include "Taskbar.h"
 
-#include "Application.h"
+#include "platform/ini/Application.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #include "FDQuery.h"
 
-#include "Currency.h"
+#include "platform/text/Currency.h"
 #include "FDConnection.h"
 #include "SqlDialect.h"
 

@@ -1,6 +1,6 @@
 #include "TablaAjustes.h"
 
-#include "IniFiles.h"
+#include "platform/ini/IniFiles.h"
 
 #include <QStringList>
 

@@ -36,6 +36,15 @@ XELTA_DECLARE_EXCEPTION(EIntOverflow, Exception)
 XELTA_DECLARE_EXCEPTION(EVariantError, Exception)
 XELTA_DECLARE_EXCEPTION(EListError, Exception)
 
+// Errors of the data layer itself: a field the dataset lacks ("Field 'X' not
+// found"), a closed dataset, a write outside edit mode... A dataset with an
+// object name prefixes it ("fdqPermisos: Field 'X' not found"), as the
+// platform does.
+XELTA_DECLARE_EXCEPTION(EDatabaseError, Exception)
+// Every error of the database engine or its driver (connecting, running a
+// statement, committing), carrying the driver's own text; never a password.
+XELTA_DECLARE_EXCEPTION(EFDDBEngineException, EDatabaseError)
+
 // A settings file could not be written or read. The message stays the
 // platform's own ("Unable to write to <path>"); the reason (the system's error
 // text, or why the file was refused) is kept apart for programs that show it

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DBEngineSettings.h"
+#include "platform/settings/DBEngineSettings.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "BinaryReader.h"
 
-#include "Exceptions.h"
+#include "platform/text/Exceptions.h"
 
 #include <QFile>
 #include <QtEndian>

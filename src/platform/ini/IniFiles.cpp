@@ -1,10 +1,10 @@
 #include "IniFiles.h"
 
-#include "Exceptions.h"
-#include "Format.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/Format.h"
 #include "IniDocument.h"
 #include "IniTarget.h"
-#include "Windows1252.h"
+#include "platform/text/Windows1252.h"
 
 #include <QFile>
 #include <QStringDecoder>

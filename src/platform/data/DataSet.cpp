@@ -1,8 +1,8 @@
 #include "DataSet.h"
 
-#include "Currency.h"
-#include "Format.h"
-#include "FormatSettings.h"
+#include "platform/text/Currency.h"
+#include "platform/text/Format.h"
+#include "platform/text/FormatSettings.h"
 
 #include <QDateTime>
 #include <QLocale>
