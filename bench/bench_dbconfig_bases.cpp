@@ -9,7 +9,7 @@
 #include "config/Xelta.Config.Bases.h"
 #include "erp/uGral.h"
 #include "platform/data/FDMemTable.h"
-#include "shell/cli/ServicioConfiguracion.h"
+#include "service/ServicioConfiguracion.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,15 +9,6 @@ function(corvana_add_library name kind)
   add_library(${name} ${kind} ${_units})
 endfunction()
 
-# corvana_folder_units(<library>)
-# For the folders that share a library (xelta_core, xelta_gui): every unit
-# pair directly in the calling folder belongs to <library>.
-function(corvana_folder_units lib)
-  file(GLOB _units CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  list(FILTER _units EXCLUDE REGEX "/main\\.cpp$")
-  target_sources(${lib} PRIVATE ${_units})
-endfunction()
-
 # corvana_forbid_links(<target> <library>...)
 # Stops the configuration when <target> reaches one of the libraries through
 # its links, directly or through the libraries it links: a layer rule that

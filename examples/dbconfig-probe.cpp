@@ -16,8 +16,8 @@
 
 #include "messages/Xelta.Mensajes.h"
 #include "shell/AppStart.h"
-#include "shell/DBConfigApp.h"
-#include "shell/fDBConfig.h"
+#include "dbconfig/DBConfigApp.h"
+#include "dbconfig/fDBConfig.h"
 #include "tools/Xelta.Strings.h"
 #include "tools/ui/Xelta.Tools.h"
 

@@ -5,7 +5,7 @@
 #include "platform/ini/Application.h"
 #include "platform/text/Exceptions.h"
 #include "platform/text/FormatSettings.h"
-#include "shell/cli/PruebaConexion.h"
+#include "service/PruebaConexion.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -20,7 +20,7 @@
 #include "platform/ini/Localizer.h"
 #include "platform/desktop/Notifications.h"
 #include "shell/AppStart.h"
-#include "shell/dDBConfig.h"
+#include "dbconfig/dDBConfig.h"
 #include "widgets/Styles.h"
 
 #include <QApplication>

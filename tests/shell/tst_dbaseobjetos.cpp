@@ -11,7 +11,7 @@
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDQuery.h"
 #include "shell/AppStart.h"
-#include "shell/dBase.h"
+#include "dbconfig/dBase.h"
 #include "users/uBitacora.h"
 #include "users/ui/uERP.h"
 

@@ -10,9 +10,9 @@
 #include "platform/data/FDMemTable.h"
 #include "platform/ini/IniFiles.h"
 #include "shell/AppStart.h"
-#include "shell/cli/ServicioConfiguracion.h"
-#include "shell/dDBConfig.h"
-#include "shell/fDBConfig.h"
+#include "service/ServicioConfiguracion.h"
+#include "dbconfig/dDBConfig.h"
+#include "dbconfig/fDBConfig.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QApplication>

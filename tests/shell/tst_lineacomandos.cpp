@@ -12,7 +12,7 @@
 #include "erp/Xelta.VersionInfo.h"
 #include "platform/ini/IniFiles.h"
 #include "shell/AppStart.h"
-#include "shell/cli/ServicioConfiguracion.h"
+#include "service/ServicioConfiguracion.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

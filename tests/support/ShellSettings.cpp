@@ -57,7 +57,7 @@ bool TSettingsFolder::CopyCxsp()
 {
     const QString cxsp = FFolder + QStringLiteral("/cxsp.ini");
     QFile::remove(cxsp);
-    return QFile::copy(SourceDir() + QStringLiteral("/src/shell/cxsp.ini"), cxsp);
+    return QFile::copy(SourceDir() + QStringLiteral("/src/dbconfig/cxsp.ini"), cxsp);
 }
 
 // ----------------------------------------------------------------- demo folder

@@ -10,7 +10,7 @@
 #include "platform/ini/IniFiles.h"
 #include "platform/settings/TablaAjustes.h"
 #include "platform/paths/InstallPaths.h"
-#include "shell/cli/ServicioConfiguracion.h"
+#include "service/ServicioConfiguracion.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "AppStart.h"
+#include "shell/AppStart.h"
 #include "DBConfigApp.h"
 #include "shell/cli/LineaComandos.h"
 

@@ -1,6 +1,6 @@
 #include "DBConfigApp.h"
 
-#include "AppStart.h"
+#include "shell/AppStart.h"
 #include "dDBConfig.h"
 #include "fDBConfig.h"
 #include "platform/text/Exceptions.h"

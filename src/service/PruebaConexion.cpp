@@ -4,7 +4,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/text/Exceptions.h"
 #include "platform/data/FDConnection.h"
-#include "shell/cli/DiagnosticoConexion.h"
+#include "service/DiagnosticoConexion.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

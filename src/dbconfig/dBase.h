@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Xelta.DataModule.h"
+#include "shell/Xelta.DataModule.h"
 
 #include <QObject>
 #include <QPointer>

@@ -10,7 +10,7 @@
 #include "platform/text/Format.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/settings/TablaAjustes.h"
-#include "shell/cli/DiagnosticoConexion.h"
+#include "service/DiagnosticoConexion.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/text/Exceptions.h"
-#include "shell/cli/PruebaConexion.h"
+#include "service/PruebaConexion.h"
 
 #include <QString>
 #include <QStringList>
