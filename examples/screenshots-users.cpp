@@ -18,7 +18,7 @@
 #include "users/ui/fEditarPerfil.h"
 #include "users/ui/fEditarPermiso.h"
 #include "users/ui/fUsuariosPermisos.h"
-#include "users/ui/uERP.h"
+#include "users/ui/uERPUI.h"
 #include "widgets/CardView.h"
 #include "widgets/DBControls.h"
 #include "widgets/DBNavigator.h"
@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
         return 1;
 
     TFDConnection connection;
-    TERPUsuario *user = EntrarDemoUsuarios(connection, QString::fromLocal8Bit(argv[1]), QStringLiteral("admin"),
+    TERPUsuarioUI *user = EntrarDemoUsuarios(connection, QString::fromLocal8Bit(argv[1]), QStringLiteral("admin"),
                                            QStringLiteral("admin123"));
     if (!user)
         return 1;

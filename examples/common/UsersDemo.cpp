@@ -7,7 +7,7 @@
 #include "platform/data/FDConnection.h"
 #include "platform/ini/Localizer.h"
 #include "shell/AppStart.h"
-#include "users/ui/uERP.h"
+#include "users/ui/uERPUI.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,7 +23,7 @@ void IniciarDemoUsuarios(QApplication &AApp, const QString &ACaption)
         XeltaMsg->ShowMsgError(QStringLiteral("No se encontro el archivo de traducción."));
 }
 
-TERPUsuario *EntrarDemoUsuarios(TFDConnection &AConnection, const QString &ABase, const QString &AUsuario,
+TERPUsuarioUI *EntrarDemoUsuarios(TFDConnection &AConnection, const QString &ABase, const QString &AUsuario,
                                 const QString &AClave)
 {
     TDBEngineSettings settings;
@@ -32,7 +32,7 @@ TERPUsuario *EntrarDemoUsuarios(TFDConnection &AConnection, const QString &ABase
     AConnection.SetEngineSettings(settings);
     try {
         AConnection.Open();
-        auto *user = new TERPUsuario(&AConnection); // freed with the connection
+        auto *user = new TERPUsuarioUI(&AConnection); // freed with the connection
         const TLoginResult result = user->Login(AUsuario, TXeltaCrypt::Md5(AClave));
         if (result != lrCorrecto) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(AUsuario),

@@ -17,7 +17,7 @@
 #include "service/DiagnosticoConexion.h"
 #include "service/PruebaConexion.h"
 #include "users/uBitacora.h"
-#include "users/ui/uERP.h"
+#include "users/ui/uERPUI.h"
 #include "widgets/Styles.h"
 #include "widgets/WaitCursor.h"
 
@@ -54,7 +54,7 @@ TdmBase::TdmBase(QObject *AOwner)
 
     FBitacora = std::make_unique<TBitacora>();
     FBitacora->SetFDQuery(fdqBitacora);
-    FUsuario = new TERPUsuario(fdcMain);
+    FUsuario = new TERPUsuarioUI(fdcMain);
     FEmpresa = std::make_unique<TERPEmpresa>(fdcMain);
 }
 

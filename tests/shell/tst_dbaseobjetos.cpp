@@ -13,7 +13,7 @@
 #include "shell/AppStart.h"
 #include "dbconfig/dBase.h"
 #include "users/uBitacora.h"
-#include "users/ui/uERP.h"
+#include "users/uERP.h"
 
 #include <QPointer>
 #include <QtTest>

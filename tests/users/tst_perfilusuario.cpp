@@ -16,7 +16,7 @@
 #include "shell/AppStart.h"
 #include "users/ui/fCambiarPassword.h"
 #include "users/ui/fEditarPerfil.h"
-#include "users/ui/uERP.h"
+#include "users/ui/uERPUI.h"
 #include "widgets/DBControls.h"
 #include "widgets/Pictures.h"
 
@@ -76,7 +76,7 @@ private slots:
 private:
     std::unique_ptr<TestSupport::DemoDatabase> FDb;
     std::unique_ptr<RecordingPresenter> FBoxes;
-    TERPUsuario *FUser = nullptr;
+    TERPUsuarioUI *FUser = nullptr;
 };
 
 void TstPerfilUsuario::init()
@@ -84,7 +84,7 @@ void TstPerfilUsuario::init()
     FDb = std::make_unique<TestSupport::DemoDatabase>();
     QVERIFY2(FDb->Error().isEmpty(), qPrintable(FDb->Error()));
     FBoxes = std::make_unique<RecordingPresenter>();
-    FUser = new TERPUsuario(FDb->Connection());
+    FUser = new TERPUsuarioUI(FDb->Connection());
     QCOMPARE(FUser->Login(S("vendedor"), Md5(S("ventas123"))), lrCorrecto);
 }
 
@@ -317,7 +317,7 @@ void TstPerfilUsuario::changeStoresTheDigest()
     QCOMPARE(FDb->Rows(S("select Clave from Usuarios where id_usuario = 2")), QStringList{Md5(nueva)});
     // Only this user's row changed.
     QCOMPARE(FDb->Rows(S("select count(*) from Usuarios where Clave = :c"), {Md5(nueva)}), QStringList{S("1")});
-    TERPUsuario *other = new TERPUsuario(FDb->Connection());
+    TERPUsuarioUI *other = new TERPUsuarioUI(FDb->Connection());
     QCOMPARE(other->Login(S("vendedor"), Md5(nueva)), lrCorrecto);
     QCOMPARE(script.Unexpected(), 0);
 }
@@ -463,9 +463,9 @@ void TstPerfilUsuario::profileWithoutTheUsersRow_data()
 void TstPerfilUsuario::profileWithoutTheUsersRow()
 {
     QFETCH(bool, loggedOut);
-    TERPUsuario *user = FUser;
+    TERPUsuarioUI *user = FUser;
     if (loggedOut) {
-        user = new TERPUsuario(FDb->Connection());
+        user = new TERPUsuarioUI(FDb->Connection());
         QCOMPARE(user->IDUsuario(), 0);
     } else {
         FDb->Exec(S("delete from Usuarios_Permisos where id_usuario = 2"));

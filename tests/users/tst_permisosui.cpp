@@ -17,7 +17,7 @@
 #include "users/ui/fDuplicarPermisos.h"
 #include "users/ui/fEditarPermiso.h"
 #include "users/ui/fUsuariosPermisos.h"
-#include "users/ui/uERP.h"
+#include "users/ui/uERPUI.h"
 #include "widgets/CardView.h"
 #include "widgets/DBControls.h"
 #include "widgets/DBNavigator.h"
@@ -161,7 +161,7 @@ private:
 
     std::unique_ptr<TestSupport::DemoDatabase> FDb;
     std::unique_ptr<RecordingPresenter> FBoxes;
-    TERPUsuario *FUser = nullptr;
+    TERPUsuarioUI *FUser = nullptr;
 };
 
 void TstPermisosUI::init()
@@ -169,7 +169,7 @@ void TstPermisosUI::init()
     FDb = std::make_unique<TestSupport::DemoDatabase>();
     QVERIFY2(FDb->Error().isEmpty(), qPrintable(FDb->Error()));
     FBoxes = std::make_unique<RecordingPresenter>();
-    FUser = new TERPUsuario(FDb->Connection());
+    FUser = new TERPUsuarioUI(FDb->Connection());
     QCOMPARE(FUser->Login(S("admin"), TXeltaCrypt::Md5(S("admin123"))), lrCorrecto);
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "users/ui/Xelta.Usuarios.FireDac.UI.h"
+#include "users/Xelta.Usuarios.FireDac.h"
 
-// The user the base data module creates: the user with windows plus what the
-// suite's ERP programs need about the logged-in person. The extra fields are
+// What the suite's ERP programs need about the logged-in person, on top of
+// the database-backed user; the windows (CambiarClave(), EditarPerfil()) come
+// from TERPUsuarioUI (users/ui/uERPUI.h), the user the base data module creates. The extra fields are
 // loaded with the rest whenever IDUsuario is set (a successful Login too);
 // a failed Login leaves them as they were. The two setters write the user's
 // row and leave the loaded value until the next load.
-class TERPUsuario : public TFDUsuarioUI
+class TERPUsuario : public TFDUsuario
 {
     Q_OBJECT
 public:

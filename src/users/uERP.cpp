@@ -4,7 +4,7 @@
 #include "platform/data/FDQuery.h"
 
 TERPUsuario::TERPUsuario(TFDConnection *AOwner)
-    : TFDUsuarioUI(AOwner)
+    : TFDUsuario(AOwner)
 {
 }
 
@@ -12,7 +12,7 @@ TERPUsuario::~TERPUsuario() = default;
 
 void TERPUsuario::CargarUsuario()
 {
-    TFDUsuarioUI::CargarUsuario();
+    TFDUsuario::CargarUsuario();
     TFDQuery query;
     query.SetConnection(FFDConnection);
     query.SetSQL(QStringLiteral("select id_oficina, Vendedor, EMail, MostrarNotificaciones, Ver_TodosMensajes, "
