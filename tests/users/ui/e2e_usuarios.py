@@ -21,11 +21,11 @@ import unittest
 
 BIN = os.environ.get("CORVANA_BIN_DIR") or os.getcwd()
 PROGRAM = os.path.join(BIN, "usuarios-demo")
-SQL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sql", "sqlite")
+SQL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "sql", "sqlite")
 MAIN = "Usuarios y permisos"
 
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import atspi_harness  # noqa: E402
 from atspi_harness import (descendants, descendants_once, find, key, press,  # noqa: E402,F401
                            press_opening_a_box, type_text, wait_for)
