@@ -7,6 +7,7 @@ function(corvana_add_library name kind)
   file(GLOB _units CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER _units EXCLUDE REGEX "/main\\.cpp$")
   add_library(${name} ${kind} ${_units})
+  corvana_moc_warnings(${name})
 endfunction()
 
 # corvana_forbid_links(<target> <library>...)

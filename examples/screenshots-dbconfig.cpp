@@ -5,10 +5,10 @@
 
 #include "Screenshots.h"
 
-#include "messages/Xelta.Mensajes.h"
-#include "shell/AppStart.h"
 #include "dbconfig/DBConfigApp.h"
 #include "dbconfig/fDBConfig.h"
+#include "messages/Xelta.Mensajes.h"
+#include "shell/AppStart.h"
 #include "tools/Xelta.Strings.h"
 #include "tools/ui/Xelta.Tools.h"
 #include "widgets/CardView.h"

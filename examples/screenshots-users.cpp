@@ -104,7 +104,7 @@ int main(int argc, char *argv[])
 
     TFDConnection connection;
     TERPUsuarioUI *user = EntrarDemoUsuarios(connection, QString::fromLocal8Bit(argv[1]), QStringLiteral("admin"),
-                                           QStringLiteral("admin123"));
+                                             QStringLiteral("admin123"));
     if (!user)
         return 1;
     SetModalRunner(Run);

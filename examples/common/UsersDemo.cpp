@@ -2,10 +2,10 @@
 
 #include "config/Xelta.Crypt.h"
 #include "messages/Xelta.Mensajes.h"
-#include "platform/settings/DBEngineSettings.h"
-#include "platform/text/Exceptions.h"
 #include "platform/data/FDConnection.h"
 #include "platform/ini/Localizer.h"
+#include "platform/settings/DBEngineSettings.h"
+#include "platform/text/Exceptions.h"
 #include "shell/AppStart.h"
 #include "users/ui/uERPUI.h"
 
@@ -24,7 +24,7 @@ void IniciarDemoUsuarios(QApplication &AApp, const QString &ACaption)
 }
 
 TERPUsuarioUI *EntrarDemoUsuarios(TFDConnection &AConnection, const QString &ABase, const QString &AUsuario,
-                                const QString &AClave)
+                                  const QString &AClave)
 {
     TDBEngineSettings settings;
     settings.Motor = TDBEngine::SQLite;

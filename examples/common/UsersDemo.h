@@ -15,4 +15,4 @@ void IniciarDemoUsuarios(QApplication &AApp, const QString &ACaption);
 // The user belongs to the connection; null when that fails (the reason said
 // on standard error).
 TERPUsuarioUI *EntrarDemoUsuarios(TFDConnection &AConnection, const QString &ABase, const QString &AUsuario,
-                                const QString &AClave);
+                                  const QString &AClave);

@@ -3,9 +3,9 @@
 #include "Xelta.Config.Base.h"
 #include "Xelta.Config.DatosBase.h"
 #include "Xelta.Crypt.h"
-#include "platform/ini/Application.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FDMemTable.h"
+#include "platform/ini/Application.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/text/Windows1252.h"
 

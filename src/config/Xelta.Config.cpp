@@ -4,9 +4,9 @@
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDQuery.h"
 #include "platform/data/FDTable.h"
-#include "platform/text/Format.h"
-#include "platform/ini/IniFiles.h"
 #include "platform/data/StepLock.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/text/Format.h"
 
 #include <optional>
 

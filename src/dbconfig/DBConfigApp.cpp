@@ -1,9 +1,9 @@
 #include "DBConfigApp.h"
 
-#include "shell/AppStart.h"
 #include "dDBConfig.h"
 #include "fDBConfig.h"
 #include "platform/text/Exceptions.h"
+#include "shell/AppStart.h"
 #include "widgets/DialogSupport.h"
 
 #include <QApplication>

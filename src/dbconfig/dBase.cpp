@@ -7,20 +7,19 @@
 #include "erp/uEmpresa.h"
 #include "erp/uGral.h"
 #include "messages/Xelta.Mensajes.h"
-#include "platform/ini/Application.h"
-#include "platform/settings/DBEngineSettings.h"
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDQuery.h"
 #include "platform/data/FDTable.h"
+#include "platform/ini/Application.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/ini/Localizer.h"
+#include "platform/settings/DBEngineSettings.h"
 #include "service/DiagnosticoConexion.h"
 #include "service/PruebaConexion.h"
 #include "users/uBitacora.h"
 #include "users/ui/uERPUI.h"
 #include "widgets/Styles.h"
 #include "widgets/WaitCursor.h"
-
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "messages/Xelta.Mensajes.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FDMemTable.h"
-#include "platform/text/Format.h"
 #include "platform/desktop/Notifications.h"
+#include "platform/text/Format.h"
 
 #include <QDateTime>
 

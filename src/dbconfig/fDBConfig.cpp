@@ -1,6 +1,5 @@
 #include "fDBConfig.h"
 
-#include "shell/AppStart.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "dDBConfig.h"
@@ -13,6 +12,7 @@
 #include "service/DiagnosticoConexion.h"
 #include "service/PruebaConexion.h"
 #include "service/ServicioConfiguracion.h"
+#include "shell/AppStart.h"
 #include "widgets/ButtonEdit.h"
 #include "widgets/CardView.h"
 #include "widgets/DBNavigator.h"

@@ -1,5 +1,5 @@
-#include "shell/AppStart.h"
 #include "DBConfigApp.h"
+#include "shell/AppStart.h"
 #include "shell/cli/LineaComandos.h"
 
 #include "messages/Xelta.Mensajes.h"

@@ -1,8 +1,8 @@
 #include "uEmpresa.h"
 
-#include "platform/ini/Application.h"
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDQuery.h"
+#include "platform/ini/Application.h"
 
 TERPEmpresa::TERPEmpresa(TFDConnection *AConnection)
     : FConnection(AConnection)

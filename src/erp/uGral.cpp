@@ -2,9 +2,9 @@
 
 #include "config/Xelta.Config.Bases.h"
 #include "platform/data/DataSet.h"
+#include "platform/ini/IniFiles.h"
 #include "platform/text/Format.h"
 #include "platform/text/FormatSettings.h"
-#include "platform/ini/IniFiles.h"
 #include "tools/Xelta.Strings.h"
 
 #include <QDir>

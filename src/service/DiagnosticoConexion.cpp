@@ -1,9 +1,9 @@
 #include "DiagnosticoConexion.h"
 
-#include "platform/settings/DBEngineSettings.h"
 #include "platform/data/DataSet.h"
-#include "platform/text/Exceptions.h"
+#include "platform/settings/DBEngineSettings.h"
 #include "platform/sqlserver/SqlServerOdbc.h"
+#include "platform/text/Exceptions.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "config/Xelta.Config.DatosBase.h"
 #include "platform/data/DataSet.h"
-#include "platform/text/Exceptions.h"
 #include "platform/data/FDConnection.h"
+#include "platform/text/Exceptions.h"
 #include "service/DiagnosticoConexion.h"
 
 #include <QSqlError>

@@ -4,12 +4,12 @@
 #include "config/Xelta.Config.DatosBase.h"
 #include "config/Xelta.Crypt.h"
 #include "erp/uGral.h"
-#include "platform/settings/DBEngineSettings.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FDMemTable.h"
-#include "platform/text/Format.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/settings/DBEngineSettings.h"
 #include "platform/settings/TablaAjustes.h"
+#include "platform/text/Format.h"
 #include "service/DiagnosticoConexion.h"
 
 #include <QFileInfo>

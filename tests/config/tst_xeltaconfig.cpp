@@ -7,8 +7,8 @@
 #include "config/Xelta.Config.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FDQuery.h"
-#include "platform/text/FormatSettings.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/text/FormatSettings.h"
 
 #include <QTest>
 

@@ -8,10 +8,10 @@
 
 #include "TestSupport.h"
 
-#include "messages/Xelta.Mensajes.h"
-#include "shell/AppStart.h"
 #include "dbconfig/DBConfigApp.h"
 #include "dbconfig/fDBConfig.h"
+#include "messages/Xelta.Mensajes.h"
+#include "shell/AppStart.h"
 #include "tools/Xelta.Strings.h"
 #include "tools/ui/Xelta.Tools.h"
 

@@ -6,12 +6,12 @@
 
 #include "config/Xelta.Config.DatosBase.h"
 #include "config/Xelta.Crypt.h"
+#include "dbconfig/dBase.h"
 #include "erp/uEmpresa.h"
 #include "erp/uGral.h"
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDQuery.h"
 #include "shell/AppStart.h"
-#include "dbconfig/dBase.h"
 #include "users/uBitacora.h"
 #include "users/uERP.h"
 

@@ -9,16 +9,16 @@
 #include "TdsStandIns.h"
 
 #include "config/Xelta.Crypt.h"
+#include "dbconfig/dDBConfig.h"
+#include "dbconfig/fDBConfig.h"
 #include "messages/fWait.h"
-#include "platform/ini/Application.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDMemTable.h"
+#include "platform/ini/Application.h"
 #include "platform/ini/IniFiles.h"
-#include "shell/AppStart.h"
 #include "service/PruebaConexion.h"
-#include "dbconfig/dDBConfig.h"
-#include "dbconfig/fDBConfig.h"
+#include "shell/AppStart.h"
 #include "widgets/ButtonEdit.h"
 #include "widgets/CardView.h"
 #include "widgets/DBNavigator.h"
@@ -787,7 +787,7 @@ private slots:
             auto *model = qobject_cast<QFileSystemModel *>(view ? view->model() : nullptr);
             if (model) {
                 // The model lists the folder on a thread of its own.
-                QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) >= 2; }, 30000);
+                (void)QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) >= 2; }, 30000);
                 folderType = model->index(FSettings->BasesDir() + S("/respaldo"), 2).data().toString();
                 for (int c = 0; c < 4; ++c) {
                     headers << model->headerData(c, Qt::Horizontal).toString();

@@ -7,12 +7,12 @@
 #include "ShellSettings.h"
 
 #include "config/Xelta.Crypt.h"
-#include "platform/data/FDMemTable.h"
-#include "platform/ini/IniFiles.h"
-#include "shell/AppStart.h"
-#include "service/ServicioConfiguracion.h"
 #include "dbconfig/dDBConfig.h"
 #include "dbconfig/fDBConfig.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/ini/IniFiles.h"
+#include "service/ServicioConfiguracion.h"
+#include "shell/AppStart.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QApplication>

@@ -11,8 +11,8 @@
 #include "erp/uGral.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FDQuery.h"
-#include "platform/text/FormatSettings.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/text/FormatSettings.h"
 #include "tools/Xelta.Strings.h"
 
 #include <QDir>

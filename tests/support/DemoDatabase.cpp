@@ -1,9 +1,9 @@
 #include "DemoDatabase.h"
 
-#include "platform/settings/DBEngineSettings.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDQuery.h"
+#include "platform/settings/DBEngineSettings.h"
 
 #include <QFile>
 #include <QProcess>

@@ -3,8 +3,8 @@
 #include "DemoDatabase.h"
 
 #include "config/Xelta.Crypt.h"
-#include "platform/text/Exceptions.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/text/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,10 +6,10 @@
 #include "TestSupport.h"
 
 #include "config/Xelta.Config.Bases.h"
+#include "dbconfig/fDBConfig.h"
 #include "platform/data/FDMemTable.h"
 #include "platform/ini/Localizer.h"
 #include "shell/AppStart.h"
-#include "dbconfig/fDBConfig.h"
 #include "users/ui/fUsuariosPermisos.h"
 #include "widgets/ButtonEdit.h"
 #include "widgets/CardView.h"
@@ -52,7 +52,10 @@ void LanguageChanged()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
-QString ShippedCxsp() { return TestSupport::SourceDir() + S("/src/dbconfig/cxsp.ini"); }
+QString ShippedCxsp()
+{
+    return TestSupport::SourceDir() + S("/src/dbconfig/cxsp.ini");
+}
 
 // A card view over a memory table of three databases, shown and active.
 struct TCards

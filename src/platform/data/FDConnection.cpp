@@ -1,8 +1,8 @@
 #include "FDConnection.h"
 
 #include "DataSet.h"
-#include "platform/ini/RegularFile.h"
 #include "SqlDialect.h"
+#include "platform/ini/RegularFile.h"
 #include "platform/sqlserver/SqlServerOdbc.h"
 
 #include <QAtomicInteger>

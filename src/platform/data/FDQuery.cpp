@@ -1,8 +1,8 @@
 #include "FDQuery.h"
 
-#include "platform/text/Currency.h"
 #include "FDConnection.h"
 #include "SqlDialect.h"
+#include "platform/text/Currency.h"
 
 #include <QDateTime>
 #include <QSqlError>

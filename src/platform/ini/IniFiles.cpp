@@ -1,9 +1,9 @@
 #include "IniFiles.h"
 
-#include "platform/text/Exceptions.h"
-#include "platform/text/Format.h"
 #include "IniDocument.h"
 #include "IniTarget.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/Format.h"
 #include "platform/text/Windows1252.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "DBEngineSettings.h"
 
-#include "platform/ini/Application.h"
-#include "platform/text/Exceptions.h"
-#include "platform/ini/IniFiles.h"
 #include "TablaAjustes.h"
+#include "platform/ini/Application.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/text/Exceptions.h"
 
 #include <QDir>
 #include <QFileInfo>

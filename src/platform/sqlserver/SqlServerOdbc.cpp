@@ -1,8 +1,8 @@
 #include "SqlServerOdbc.h"
 
+#include "platform/ini/RegularFile.h"
 #include "platform/settings/DBEngineSettings.h"
 #include "platform/text/Exceptions.h"
-#include "platform/ini/RegularFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>

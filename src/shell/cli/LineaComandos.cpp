@@ -4,12 +4,12 @@
 #include "config/Xelta.Config.DatosBase.h"
 #include "erp/Xelta.VersionInfo.h"
 #include "erp/uGral.h"
-#include "platform/ini/Application.h"
 #include "platform/data/DataSet.h"
-#include "platform/text/Exceptions.h"
+#include "platform/ini/Application.h"
 #include "platform/ini/IniFiles.h"
-#include "platform/settings/TablaAjustes.h"
 #include "platform/paths/InstallPaths.h"
+#include "platform/settings/TablaAjustes.h"
+#include "platform/text/Exceptions.h"
 #include "service/ServicioConfiguracion.h"
 
 #include <QDir>

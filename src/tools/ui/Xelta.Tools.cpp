@@ -1,9 +1,9 @@
 #include "Xelta.Tools.h"
 
+#include "platform/binfmt/LinkTime.h"
 #include "platform/ini/Application.h"
 #include "platform/text/Exceptions.h"
 #include "platform/text/FormatFloat.h"
-#include "platform/binfmt/LinkTime.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -16,11 +16,20 @@ TFDUsuarioUI::TFDUsuarioUI(TFDConnection *AOwner)
 
 TFDUsuarioUI::~TFDUsuarioUI() = default;
 
-bool TFDUsuarioUI::CambiarClave() { return VentanasUsuario::CambiarClave(*this); }
+bool TFDUsuarioUI::CambiarClave()
+{
+    return VentanasUsuario::CambiarClave(*this);
+}
 
-bool TFDUsuarioUI::EditarPerfil() { return VentanasUsuario::EditarPerfil(*this); }
+bool TFDUsuarioUI::EditarPerfil()
+{
+    return VentanasUsuario::EditarPerfil(*this);
+}
 
-TModalResult TFDUsuarioUI::EditarPermisos() { return VentanasUsuario::EditarPermisos(FFDConnection); }
+TModalResult TFDUsuarioUI::EditarPermisos()
+{
+    return VentanasUsuario::EditarPermisos(FFDConnection);
+}
 
 bool VentanasUsuario::CambiarClave(TFDUsuario &AUsuario)
 {

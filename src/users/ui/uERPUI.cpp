@@ -9,8 +9,17 @@ TERPUsuarioUI::TERPUsuarioUI(TFDConnection *AOwner)
 
 TERPUsuarioUI::~TERPUsuarioUI() = default;
 
-bool TERPUsuarioUI::CambiarClave() { return VentanasUsuario::CambiarClave(*this); }
+bool TERPUsuarioUI::CambiarClave()
+{
+    return VentanasUsuario::CambiarClave(*this);
+}
 
-bool TERPUsuarioUI::EditarPerfil() { return VentanasUsuario::EditarPerfil(*this); }
+bool TERPUsuarioUI::EditarPerfil()
+{
+    return VentanasUsuario::EditarPerfil(*this);
+}
 
-TModalResult TERPUsuarioUI::EditarPermisos() { return VentanasUsuario::EditarPermisos(FFDConnection); }
+TModalResult TERPUsuarioUI::EditarPermisos()
+{
+    return VentanasUsuario::EditarPermisos(FFDConnection);
+}

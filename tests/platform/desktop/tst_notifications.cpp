@@ -5,8 +5,8 @@
 #include "PrivateBus.h"
 #include "TestSupport.h"
 
-#include "platform/ini/Application.h"
 #include "platform/desktop/Notifications.h"
+#include "platform/ini/Application.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -14,8 +14,8 @@
 //     as a save of the settings: one step on <bases> writing sections
 //     Base<i> (four keys each) and erasing section Vieja, then one step on
 //     <config> writing [DB] Servidor=nuevo and [Bases] Cantidad=<cards>.
-#include "platform/text/Exceptions.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/text/Exceptions.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "platform/text/Exceptions.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/text/Exceptions.h"
 
 #include "TestSupport.h"
 

@@ -1,8 +1,8 @@
 // TIniFile in folders that other users share: what another user (nobody) or
 // a member of a team's group can plant or hold there. Runs as root, which
 // may act as the others through setpriv.
-#include "platform/text/Exceptions.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/text/Exceptions.h"
 
 #include "TestSupport.h"
 

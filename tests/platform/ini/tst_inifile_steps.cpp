@@ -2,8 +2,8 @@
 // replace the file once, byte for byte as the same writes one by one would;
 // an exception writes nothing. Also RenameSection, CheckWritable and
 // UTF-16BE files.
-#include "platform/text/Exceptions.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/text/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,8 +11,8 @@
 #include "config/Xelta.Crypt.h"
 #include "erp/Xelta.VersionInfo.h"
 #include "platform/ini/IniFiles.h"
-#include "shell/AppStart.h"
 #include "service/ServicioConfiguracion.h"
+#include "shell/AppStart.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -142,24 +142,6 @@ QMap<QString, QByteArray> Snapshot(const QString &ADir)
         result.insert(QDir(ADir).relativeFilePath(path), it.fileInfo().isDir() ? QByteArray("<dir>") : ReadAll(path));
     }
     return result;
-}
-
-// The file's lines with every Clave value deciphered, everything else (line
-// ends, order, comments, encoding) byte for byte: two writes of the same
-// password differ only in their cipher text.
-QList<QByteArray> Deciphered(const QString &APath)
-{
-    QList<QByteArray> lines = ReadAll(APath).split('\n');
-    for (QByteArray &line : lines) {
-        if (!line.startsWith("Clave="))
-            continue;
-        QByteArray value = line.mid(6);
-        const bool cr = value.endsWith('\r');
-        if (cr)
-            value.chop(1);
-        line = "Clave=<" + TXeltaCrypt::Decrypt(QString::fromLatin1(value)).toUtf8() + ">" + (cr ? "\r" : "");
-    }
-    return lines;
 }
 
 QString StoredPassword(const QString &AIni, const QString &ASection)

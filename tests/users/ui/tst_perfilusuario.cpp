@@ -9,10 +9,10 @@
 
 #include "config/Xelta.Crypt.h"
 #include "messages/Xelta.Mensajes.h"
-#include "platform/settings/DBEngineSettings.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDQuery.h"
+#include "platform/settings/DBEngineSettings.h"
 #include "shell/AppStart.h"
 #include "users/ui/fCambiarPassword.h"
 #include "users/ui/fEditarPerfil.h"
