@@ -115,6 +115,24 @@ private slots:
         QCOMPARE(nombresPagina, nombresAyuda);
     }
 
+    // The exit statuses of --help, and no other, under the page's heading.
+    void pageHasTheExitStatusesOfTheHelp()
+    {
+        const qsizetype inicio = FAyuda.indexOf(S("\nEstado de salida:\n"));
+        QVERIFY(inicio >= 0);
+        static const QRegularExpression estado(S("^  (\\d+)  (.+)$"));
+        QStringList estados;
+        for (const QString &linea : FAyuda.mid(inicio).split(QLatin1Char('\n')).mid(2)) {
+            const QRegularExpressionMatch m = estado.match(linea);
+            if (!m.hasMatch())
+                break;
+            estados << m.captured(1) + S(" ") + m.captured(2) + S(".");
+        }
+        QCOMPARE(estados.size(), 4);
+        const QString esperado = Normal(S("ESTADO DE SALIDA ") + estados.join(S(" ")) + S(" ENTORNO"));
+        QVERIFY2(Normal(FPagina).contains(esperado), qPrintable(esperado));
+    }
+
     // A setting given an option in the table is in the help (and so on the
     // page), whatever its section.
     void everyOptionOfTheTableIsListed()

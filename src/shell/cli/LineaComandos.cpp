@@ -497,6 +497,14 @@ QList<TOpcionAyuda> AyudaConexion()
     return lista;
 }
 
+QList<TEstadoAyuda> AyudaEstados()
+{
+    return {{Hecho, QStringLiteral("hecho")},
+            {FalloConexion, QStringLiteral("la prueba de conexión falló")},
+            {UsoIncorrecto, QStringLiteral("uso incorrecto (no se escribió nada)")},
+            {ErrorConfiguracion, QStringLiteral("no se pudo leer o escribir la configuración")}};
+}
+
 QString Ayuda()
 {
     const auto lineas = [](const QList<TOpcionAyuda> &ALista) {
@@ -508,6 +516,9 @@ QString Ayuda()
     };
     const QString acciones = lineas(AyudaAcciones());
     const QString opciones = lineas(AyudaConexion());
+    QString estados;
+    for (const TEstadoAyuda &e : AyudaEstados())
+        estados += QStringLiteral("  %1  %2\n").arg(QString::number(e.Estado), e.Significado);
 
     return QString::fromUtf8(
         "Uso: corvana-dbconfig [OPCIÓN...]\n"
@@ -529,16 +540,14 @@ QString Ayuda()
         "--mostrar muestra el resultado al final.\n"
         "\n"
         "Estado de salida:\n"
-        "  0  hecho\n"
-        "  1  la prueba de conexión falló\n"
-        "  2  uso incorrecto (no se escribió nada)\n"
-        "  3  no se pudo leer o escribir la configuración\n"
+        "@ESTADOS@"
         "\n"
         "Entorno: CORVANA_CONFIG_DIR (carpeta de config.ini; si no, @CARPETA@),\n"
         "CORVANA_CRYPT_KEY_FILE (archivo de la llave de cifrado de las claves; si no, crypt.key en la\n"
         "carpeta de config.ini).\n")
         .replace(QStringLiteral("@ACCIONES@"), acciones)
         .replace(QStringLiteral("@OPCIONES@"), opciones)
+        .replace(QStringLiteral("@ESTADOS@"), estados)
         .replace(QStringLiteral("@CARPETA@"), CarpetaPredeterminada());
 }
 

@@ -40,6 +40,14 @@ struct TOpcionAyuda
 QList<TOpcionAyuda> AyudaAcciones();
 QList<TOpcionAyuda> AyudaConexion();
 
+// The exit statuses and what each means, for the help and the manual page.
+struct TEstadoAyuda
+{
+    int Estado;
+    QString Significado; // without a capital or a final stop
+};
+QList<TEstadoAyuda> AyudaEstados();
+
 // The help text (Spanish).
 QString Ayuda();
 

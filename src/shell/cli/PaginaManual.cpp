@@ -5,9 +5,23 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace PaginaManual {
 
 namespace {
+
+// The help's lines as one sentence; troff fills it.
+QString Frase(const QString &AAyuda)
+{
+    QString frase = AAyuda.simplified();
+    if (!frase.isEmpty()) {
+        frase[0] = frase[0].toUpper();
+        if (!frase.endsWith(QLatin1Char('.')))
+            frase += QLatin1Char('.');
+    }
+    return Troff(frase);
+}
 
 QString Parrafos(const QList<LineaComandos::TOpcionAyuda> &AOpciones)
 {
@@ -19,15 +33,16 @@ QString Parrafos(const QList<LineaComandos::TOpcionAyuda> &AOpciones)
         else
             texto += QStringLiteral(".BI ") + Troff(o.Opcion) + QStringLiteral(" \" ") + Troff(o.NombreValor)
                      + QStringLiteral("\"\n");
-        // The help's lines are one sentence here; troff fills them.
-        QString frase = o.Ayuda.simplified();
-        if (!frase.isEmpty()) {
-            frase[0] = frase[0].toUpper();
-            if (!frase.endsWith(QLatin1Char('.')))
-                frase += QLatin1Char('.');
-        }
-        texto += Troff(frase) + QLatin1Char('\n');
+        texto += Frase(o.Ayuda) + QLatin1Char('\n');
     }
+    return texto;
+}
+
+QString Parrafos(const QList<LineaComandos::TEstadoAyuda> &AEstados)
+{
+    QString texto;
+    for (const LineaComandos::TEstadoAyuda &e : AEstados)
+        texto += QStringLiteral(".TP\n.B %1\n").arg(e.Estado) + Frase(e.Significado) + QLatin1Char('\n');
     return texto;
 }
 
@@ -56,18 +71,14 @@ QString Troff(const QString &ATexto)
 QString Generar(const QString &APlantilla)
 {
     QStringList lineas = APlantilla.split(QLatin1Char('\n'));
-    const struct
-    {
-        const char *Marca;
-        QList<LineaComandos::TOpcionAyuda> Opciones;
-    } partes[] = {{MarcaAcciones, LineaComandos::AyudaAcciones()}, {MarcaConexion, LineaComandos::AyudaConexion()}};
-    for (const auto &parte : partes) {
-        const qsizetype i = lineas.indexOf(QString::fromUtf8(parte.Marca));
+    const std::pair<const char *, QString> partes[] = {{MarcaAcciones, Parrafos(LineaComandos::AyudaAcciones())},
+                                                       {MarcaConexion, Parrafos(LineaComandos::AyudaConexion())},
+                                                       {MarcaEstados, Parrafos(LineaComandos::AyudaEstados())}};
+    for (const auto &[marca, parrafos] : partes) {
+        const qsizetype i = lineas.indexOf(QString::fromUtf8(marca));
         if (i < 0)
-            throw Exception(QStringLiteral("The template has no line \"%1\"").arg(QString::fromUtf8(parte.Marca)));
-        QString texto = Parrafos(parte.Opciones);
-        texto.chop(1);
-        lineas[i] = texto;
+            throw Exception(QStringLiteral("The template has no line \"%1\"").arg(QString::fromUtf8(marca)));
+        lineas[i] = parrafos.isEmpty() ? parrafos : parrafos.chopped(1);
     }
     return lineas.join(QLatin1Char('\n'));
 }
