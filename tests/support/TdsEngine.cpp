@@ -1,6 +1,6 @@
 #include "TdsEngine.h"
 
-#include "platform/SqlDialect.h"
+#include "platform/data/SqlDialect.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -368,27 +368,6 @@ QString Affinity(const QString &ABase)
 QString FromUtf8(const unsigned char *AText, int ABytes)
 {
     return QString::fromUtf8(reinterpret_cast<const char *>(AText), ABytes);
-}
-
-QDateTime ParseDateTime(const QString &AText)
-{
-    QString s = AText.trimmed();
-    s.replace(QLatin1Char('T'), QLatin1Char(' '));
-    for (const char *format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
-        QString text = s;
-        // More than milliseconds: cut to them.
-        if (QLatin1String(format).endsWith(QLatin1String("zzz"))) {
-            const qsizetype dot = text.indexOf(QLatin1Char('.'));
-            if (dot > 0)
-                text = text.left(dot + 4).leftJustified(dot + 4, QLatin1Char('0'));
-        }
-        QDateTime value = QDateTime::fromString(text, QLatin1String(format));
-        if (value.isValid()) {
-            value.setTimeSpec(Qt::UTC);
-            return value;
-        }
-    }
-    return QDateTime();
 }
 
 // Whether every value of column AColumn is a date and time as getdate()
