@@ -625,7 +625,9 @@ void TestTdsServer::aWriterWaitsForALockUntilItsTimeout_data()
 {
     QTest::addColumn<QString>("holding");
     QTest::addColumn<QString>("waiting");
-    const QString update = QStringLiteral("update config set Valor = 'x' where id_config = 1");
+    // The same rows each time: SQL Server too would make these wait.
+    const QString update =
+        QStringLiteral("update config set Valor = 'x' where Categoria = 'General' and Clave = 'Ruta Server'");
     const QString locking = QStringLiteral("select top 1 id_config from config with (updlock, holdlock) where "
                                            "Categoria = 'General' and Clave = 'Ruta Server' order by id_config");
     QTest::newRow("update, then update") << update << update;
@@ -698,7 +700,8 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
     // No lock timeout: only the cancel ends the wait.
     query = QSqlQuery(waiter.Database());
     query.setForwardOnly(true);
-    QVERIFY(query.prepare(QStringLiteral("update Oficinas set Oficina = 'B' where id_oficina = 2")));
+    // The same row: SQL Server too would make it wait.
+    QVERIFY(query.prepare(QStringLiteral("update Oficinas set Oficina = 'B' where id_oficina = 1")));
     const SQLHANDLE statement = *static_cast<const SQLHANDLE *>(query.result()->handle().constData());
     QCOMPARE(SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0),
              SQLRETURN(SQL_SUCCESS));
@@ -711,8 +714,8 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
         attention = attention || request.Kind == TTdsServer::TRequest::Attention;
     QVERIFY(attention);
     holder.Rollback();
-    QCOMPARE(Text(Scalar(waiter, QStringLiteral("select Oficina from Oficinas where id_oficina = 2"))),
-             QStringLiteral("Sucursal Norte"));
+    QCOMPARE(Text(Scalar(waiter, QStringLiteral("select Oficina from Oficinas where id_oficina = 1"))),
+             QStringLiteral("Matriz"));
     // WAITFOR stops the same way.
     query = QSqlQuery(waiter.Database());
     query.setForwardOnly(true);
