@@ -802,10 +802,12 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
         if (length == 0)
             return R.Ok();
         const int timeBytes = TimeBytes(scale);
+        // Units of 10^-scale seconds since midnight, kept to the millisecond.
         quint64 units = R.Uint(timeBytes);
+        quint64 power = 1;
         for (int i = 0; i < scale; ++i)
-            units /= 10;
-        const QTime time = QTime(0, 0).addSecs(int(units));
+            power *= 10;
+        const QTime time = QTime(0, 0).addMSecs(int(units * 1000 / power));
         QDate date(1900, 1, 1);
         if (type != 0x29)
             date = QDate(1, 1, 1).addDays(qint64(R.Uint(3)));

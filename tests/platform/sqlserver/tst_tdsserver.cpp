@@ -26,11 +26,55 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 
 namespace {
 
 using TestSupport::TTdsServer;
+
+// The few ODBC calls of the test itself, taken from the driver manager that
+// QODBC has loaded: linking the manager into the test would change which
+// definitions QODBC's own calls reach (its type information query then
+// never reaches FreeTDS).
+struct TOdbc
+{
+    TOdbc()
+    {
+        void *library = dlopen("libodbc.so.2", RTLD_LAZY | RTLD_NOLOAD);
+        if (!library)
+            qFatal("the ODBC driver manager is not loaded");
+        const auto get = [&](auto &AFunction, const char *AName) {
+            AFunction = reinterpret_cast<std::remove_reference_t<decltype(AFunction)>>(dlsym(library, AName));
+            if (!AFunction)
+                qFatal("no %s in the ODBC driver manager", AName);
+        };
+        get(SetStmtAttr, "SQLSetStmtAttr");
+        get(AllocHandle, "SQLAllocHandle");
+        get(BindParameter, "SQLBindParameter");
+        get(ExecDirect, "SQLExecDirect");
+        get(RowCount, "SQLRowCount");
+        get(FreeHandle, "SQLFreeHandle");
+        get(Prepare, "SQLPrepare");
+        get(Execute, "SQLExecute");
+    }
+    decltype(&::SQLSetStmtAttr) SetStmtAttr;
+    decltype(&::SQLAllocHandle) AllocHandle;
+    decltype(&::SQLBindParameter) BindParameter;
+    decltype(&::SQLExecDirect) ExecDirect;
+    decltype(&::SQLRowCount) RowCount;
+    decltype(&::SQLFreeHandle) FreeHandle;
+    decltype(&::SQLPrepare) Prepare;
+    decltype(&::SQLExecute) Execute;
+};
+
+// After the first connection (QODBC loads the manager).
+const TOdbc &Odbc()
+{
+    static const TOdbc odbc;
+    return odbc;
+}
 
 QString Source(const char *APath)
 {
@@ -703,7 +747,7 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
     // The same row: SQL Server too would make it wait.
     QVERIFY(query.prepare(QStringLiteral("update Oficinas set Oficina = 'B' where id_oficina = 1")));
     const SQLHANDLE statement = *static_cast<const SQLHANDLE *>(query.result()->handle().constData());
-    QCOMPARE(SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0),
+    QCOMPARE(Odbc().SetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0),
              SQLRETURN(SQL_SUCCESS));
     QElapsedTimer timer;
     timer.start();
@@ -720,8 +764,8 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
     query = QSqlQuery(waiter.Database());
     query.setForwardOnly(true);
     QVERIFY(query.prepare(QStringLiteral("waitfor delay '00:00:30'")));
-    QCOMPARE(SQLSetStmtAttr(*static_cast<const SQLHANDLE *>(query.result()->handle().constData()),
-                            SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0),
+    QCOMPARE(Odbc().SetStmtAttr(*static_cast<const SQLHANDLE *>(query.result()->handle().constData()),
+                                SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0),
              SQLRETURN(SQL_SUCCESS));
     timer.restart();
     QVERIFY(!query.exec());
@@ -850,6 +894,8 @@ void TestTdsServer::theRecordingShowsParameterTypes_data()
     QTest::newRow("double") << QVariant(2.5) << "float";
     QTest::newRow("bool") << QVariant(true) << "bit";
     QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2)) << "varbinary(max)";
+    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 12, 17), QTime(10, 20, 30, 120), Qt::UTC))
+                                   << "datetime2(7)";
 }
 
 void TestTdsServer::theRecordingShowsParameterTypes()
@@ -912,20 +958,20 @@ void TestTdsServer::aPreparedStatementRunsAgainBySpExecute()
     fixture.Server->ClearRequests();
     const SQLHANDLE dbc = *static_cast<const SQLHANDLE *>(connection.Database().driver()->handle().constData());
     SQLHANDLE statement = nullptr;
-    QCOMPARE(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQLRETURN(SQL_SUCCESS));
+    QCOMPARE(Odbc().AllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQLRETURN(SQL_SUCCESS));
     QByteArray sql = "insert into Oficinas (Oficina) values (?)";
-    QVERIFY(SQL_SUCCEEDED(SQLPrepare(statement, reinterpret_cast<SQLCHAR *>(sql.data()), SQLINTEGER(sql.size()))));
+    QVERIFY(SQL_SUCCEEDED(Odbc().Prepare(statement, reinterpret_cast<SQLCHAR *>(sql.data()), SQLINTEGER(sql.size()))));
     char buffer[16] = "Uno";
     SQLLEN length = 3;
-    QVERIFY(SQL_SUCCEEDED(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, buffer,
-                                           sizeof buffer, &length)));
-    QVERIFY(SQL_SUCCEEDED(SQLExecute(statement)));
+    QVERIFY(SQL_SUCCEEDED(Odbc().BindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, buffer,
+                                               sizeof buffer, &length)));
+    QVERIFY(SQL_SUCCEEDED(Odbc().Execute(statement)));
     qstrcpy(buffer, "Dos");
-    QVERIFY(SQL_SUCCEEDED(SQLExecute(statement)));
+    QVERIFY(SQL_SUCCEEDED(Odbc().Execute(statement)));
     SQLLEN count = -1;
-    QCOMPARE(SQLRowCount(statement, &count), SQLRETURN(SQL_SUCCESS));
+    QCOMPARE(Odbc().RowCount(statement, &count), SQLRETURN(SQL_SUCCESS));
     QCOMPARE(count, SQLLEN(1));
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    Odbc().FreeHandle(SQL_HANDLE_STMT, statement);
     QCOMPARE(Calls(*fixture.Server, QStringLiteral("sp_prepexec")).size(), 1);
     const auto again = Calls(*fixture.Server, QStringLiteral("sp_execute"));
     QCOMPARE(again.size(), 1);
@@ -946,20 +992,20 @@ void TestTdsServer::wideParametersGoAsNvarcharThroughSpExecutesql()
     fixture.Server->ClearRequests();
     const SQLHANDLE dbc = *static_cast<const SQLHANDLE *>(connection.Database().driver()->handle().constData());
     SQLHANDLE statement = nullptr;
-    QCOMPARE(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQLRETURN(SQL_SUCCESS));
+    QCOMPARE(Odbc().AllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQLRETURN(SQL_SUCCESS));
     const QString value = QStringLiteral("Ωmega");
     std::u16string text(reinterpret_cast<const char16_t *>(value.utf16()), size_t(value.size()));
     SQLLEN length = SQLLEN(text.size() * 2);
-    QCOMPARE(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, SQLULEN(text.size()), 0,
-                              text.data(), length, &length),
+    QCOMPARE(Odbc().BindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, SQLULEN(text.size()), 0,
+                                  text.data(), length, &length),
              SQLRETURN(SQL_SUCCESS));
     const QByteArray sql = "update Empresa set Razon_Comercial = ?";
-    QVERIFY(SQL_SUCCEEDED(SQLExecDirect(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.constData())),
-                                        SQLINTEGER(sql.size()))));
+    QVERIFY(SQL_SUCCEEDED(Odbc().ExecDirect(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.constData())),
+                                            SQLINTEGER(sql.size()))));
     SQLLEN count = -1;
-    QCOMPARE(SQLRowCount(statement, &count), SQLRETURN(SQL_SUCCESS));
+    QCOMPARE(Odbc().RowCount(statement, &count), SQLRETURN(SQL_SUCCESS));
     QCOMPARE(count, SQLLEN(1));
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    Odbc().FreeHandle(SQL_HANDLE_STMT, statement);
     const auto calls = Calls(*fixture.Server, QStringLiteral("sp_executesql"));
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.first().Text, QStringLiteral("update Empresa set Razon_Comercial = @P1"));
