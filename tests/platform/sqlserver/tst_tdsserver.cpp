@@ -216,6 +216,7 @@ private slots:
     void severalResultsAndLargeAnswers();
     void theRecordingShowsParameterTypes_data();
     void theRecordingShowsParameterTypes();
+    void theRecordingShowsHowAConnectionOpens();
     void theRecordingShowsHowTheDataLayerWrites();
     void aPreparedStatementRunsAgainBySpExecute();
     void wideParametersGoAsNvarcharThroughSpExecutesql();
@@ -918,6 +919,24 @@ void TestTdsServer::theRecordingShowsParameterTypes()
     QCOMPARE(calls.first().Params.first().Value, value.typeId() == QMetaType::Bool  ? QVariant(true)
                                                  : value.typeId() == QMetaType::Int ? QVariant(qint64(7))
                                                                                     : value);
+}
+
+// Opening: the login, QODBC's question for the datetime precision (a batch
+// FreeTDS makes of SQLGetTypeInfo), and SET QUOTED_IDENTIFIER ON through a
+// server cursor.
+void TestTdsServer::theRecordingShowsHowAConnectionOpens()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QStringList seen;
+    for (const TTdsServer::TRequest &request : fixture.Server->Requests())
+        seen.append(QStringLiteral("%1 %2 %3").arg(request.Kind).arg(request.Procedure, request.Text));
+    // The statement is freed before the answer is read to its end: FreeTDS
+    // cancels the rest (an attention).
+    QCOMPARE(seen.mid(0, 4),
+             QStringList({QStringLiteral("4 sa Corvana"), QStringLiteral("0  sp_datatype_info_100 11"),
+                          QStringLiteral("3  "), QStringLiteral("1 sp_cursoropen SET QUOTED_IDENTIFIER ON")}));
 }
 
 // The data layer's reads go forward-only (sp_prepexec); its writes of a
