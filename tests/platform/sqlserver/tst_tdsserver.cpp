@@ -845,7 +845,8 @@ void TestTdsServer::tlsEncryptsTheWholeConnection()
 // Two result sets of one batch, and an answer far larger than a packet
 // (the stand-in announcing 16 KiB packets). Values of (max) columns are
 // left out: QODBC, with Unicode off as it runs on FreeTDS, reads a long one
-// as empty (FreeTDS answers SQL_NO_TOTAL to its first SQLGetData).
+// as empty (the whole value arrives; FreeTDS's first SQLGetData answers
+// "String data, right truncated" and QODBC keeps nothing).
 void TestTdsServer::severalResultsAndLargeAnswers()
 {
     TTdsServer::TOptions options;
