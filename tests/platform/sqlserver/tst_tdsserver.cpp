@@ -220,6 +220,7 @@ private slots:
     void theRecordingShowsHowTheDataLayerWrites();
     void aPreparedStatementRunsAgainBySpExecute();
     void wideParametersGoAsNvarcharThroughSpExecutesql();
+    void theProgramServesUntilStopped_data();
     void theProgramServesUntilStopped();
 };
 
@@ -1037,18 +1038,33 @@ void TestTdsServer::wideParametersGoAsNvarcharThroughSpExecutesql()
 }
 
 // tds-standin: "port=N" first, a login of its own, stops on SIGTERM.
+void TestTdsServer::theProgramServesUntilStopped_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("--tls") << true;
+}
+
 void TestTdsServer::theProgramServesUntilStopped()
 {
+    QFETCH(bool, tls);
     QTemporaryDir dir;
     TestSupport::TempSettingsDir settings;
+    TestSupport::TTestCertificates certificates;
+    QStringList arguments = {QStringLiteral("--usuario"), QStringLiteral("corvana"), QStringLiteral("--script"),
+                             Source("sql/sqlserver/schema.sql")};
     QFile ini(settings.FilePath(QStringLiteral("config.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Conexion]\r\nMotor=SQLServer\r\nTiempoEspera=5\r\n");
+    if (tls) {
+        const auto server = certificates.Servidor({QStringLiteral("127.0.0.1")});
+        arguments << QStringLiteral("--tls") << server.Certificado << server.Clave;
+        ini.write("Cifrado=require\r\nCertificadoCA=" + QFile::encodeName(certificates.Autoridad()) + "\r\n");
+    }
     ini.close();
     QProcess program;
     program.start(QStringLiteral(CORVANA_BIN_DIR "/tds-standin"),
-                  {QStringLiteral("--usuario"), QStringLiteral("corvana"), QStringLiteral("--script"),
-                   Source("sql/sqlserver/schema.sql"), dir.filePath(QStringLiteral("demo.sqlite"))});
+                  arguments << dir.filePath(QStringLiteral("demo.sqlite")));
     QVERIFY(program.waitForStarted());
     program.write("clave secreta\n");
     program.closeWriteChannel();
