@@ -293,14 +293,22 @@ private slots:
         TProgram program;
         Control<QPushButton>(program.Frm.get(), "btnProbar")->click();
         QCOMPARE(boxes.Boxes().size(), 1);
-        QCOMPARE(boxes.Last().Text, S("Conexión existora"));
+        // What was found follows, as it applies to SQLite: no server, login
+        // or encryption lines.
+        const QStringList lines = boxes.Last().Text.split(S("\r\n"));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), S("Conexión existora"));
+        QVERIFY2(QRegularExpression(S("^Motor: SQLite 3\\.\\d+\\.\\d+$")).match(lines.at(1)).hasMatch(), qPrintable(lines.at(1)));
+        QCOMPARE(lines.at(2), S("Archivo: ") + QFileInfo(FSettings->DemoDatabase()).absoluteFilePath());
+        QVERIFY2(QRegularExpression(S("^Tiempo: \\d+ ms$")).match(lines.at(3)).hasMatch(), qPrintable(lines.at(3)));
         QCOMPARE(boxes.Last().Caption, CTitle);
         QCOMPARE(boxes.Last().Flags, MB_OK);
         QVERIFY(!program.Dm->fdcMain->Connected());
         QCOMPARE(ReadAll(FSettings->ConfigIni()), before);
         QVERIFY(service->waitForReadyRead(30000));
         const QString line = QString::fromUtf8(service->readLine()).trimmed();
-        QVERIFY2(line.startsWith(S("notify app=%1 summary=%1 body=Conexión existora ").arg(CTitle)), qPrintable(line));
+        QVERIFY2(line.startsWith(S("notify app=%1 summary=%1 body=%2 ").arg(CTitle, lines.join(S("\\r\\n")))),
+                 qPrintable(line));
         service->kill();
         service->waitForFinished();
     }
@@ -370,7 +378,9 @@ private slots:
         QCOMPARE(Control<TButtonEdit>(frm, "txtBase")->text(), S("datos/otra.sqlite"));
         Control<QPushButton>(frm, "btnProbar")->click();
         QCOMPARE(boxes.Boxes().size(), 1);
-        QCOMPARE(boxes.Last().Text, S("Conexión existora"));
+        QVERIFY2(boxes.Last().Text.startsWith(S("Conexión existora\r\n")), qPrintable(boxes.Last().Text));
+        QVERIFY2(boxes.Last().Text.contains(S("\r\nArchivo: ") + QFileInfo(other).absoluteFilePath() + S("\r\n")),
+                 qPrintable(boxes.Last().Text));
     }
 
     // "Probar" with the embedded engine opens the file read-only and wants
