@@ -708,6 +708,53 @@ private slots:
         QCOMPARE(TIniFile(FSettings->BasesIni()).ReadSections(), QStringList());
     }
 
+    // "Probar todas": every card at once, each on a connection and a thread
+    // of its own, so the click returns at once; each card's last line then
+    // tells its own result, and no box is shown. A card changed since its
+    // test shows none. Released while a test runs, the window leaves it to
+    // end by itself within the login limit.
+    void probarTodasShowsEachResultOnItsCard()
+    {
+        FSettings->UseSqlServer(2);
+        TSilentListener silent;
+        const quint16 closed = ClosedPort();
+        FSettings->SetBases(true, {{S("Cerrado"), S("127.0.0.1,%1").arg(closed), S("b1"), S("u1"), S("c1")},
+                                   {S("Mudo"), S("127.0.0.1,%1").arg(silent.Port()), S("b2"), S("u2"), S("c2")}});
+        RecordingPresenter boxes;
+        auto program = std::make_unique<TProgram>();
+        TCardView *cards = Control<TCardView>(program->Frm.get(), "grdBases");
+        QCOMPARE(program->Cards(), (QStringList{S("Cerrado"), S("Mudo")}));
+        QCOMPARE(cards->CardNote(0), QString());
+        QCOMPARE(cards->CardNote(1), QString());
+
+        Control<QPushButton>(program->Frm.get(), "btnProbarTodas")->click();
+        QCOMPARE(cards->CardNote(0), S("Probando…"));
+        QCOMPARE(cards->CardNote(1), S("Probando…"));
+        QTRY_VERIFY_WITH_TIMEOUT(cards->CardNote(0).startsWith(S("Nada escucha en el puerto %1").arg(closed)), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(cards->CardNote(1), S("El servidor \"127.0.0.1\" no respondió en 2 s."), 30000);
+        QVERIFY2(cards->CardDescription(1).endsWith(S(", Prueba: ") + cards->CardNote(1)),
+                 qPrintable(cards->CardDescription(1)));
+        QVERIFY(silent.Connections() >= 1);
+        QVERIFY(boxes.Boxes().isEmpty());
+        for (int card : {0, 1})
+            QVERIFY(!cards->CardDescription(card).contains(S("c%1").arg(card + 1)));
+
+        // The result belonged to the values tested.
+        program->Dm->memBases->First();
+        program->Dm->memBases->Edit();
+        program->Dm->memBases->FieldByName(S("Base"))->SetAsString(S("otra"));
+        program->Dm->memBases->Post();
+        QCOMPARE(cards->CardNote(0), QString());
+
+        // "Probar base" tests the current card alone.
+        program->Dm->memBases->Last();
+        cards->Navigator()->Button(TNavigateBtn::nbCustom)->click();
+        QCOMPARE(cards->CardNote(1), S("Probando…"));
+        QCOMPARE(cards->CardNote(0), QString());
+        program.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(TPruebaConexion::EnCurso(), 0, 30000);
+    }
+
     void closingWritesNothing()
     {
         FSettings->SetBases(true, CThreeBases);
