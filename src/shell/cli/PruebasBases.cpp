@@ -10,15 +10,9 @@ TPruebasBases::TPruebasBases(QObject *AOwner)
 {
 }
 
-TPruebasBases::~TPruebasBases()
-{
-    for (const QPointer<TPruebaConexion> &prueba : std::as_const(FEnCurso))
-        if (prueba) {
-            // Freed by itself once its attempt ends; not with this object.
-            prueba->setParent(nullptr);
-            prueba->Abandonar();
-        }
-}
+// The attempts are children: released with this object, each runs out by
+// itself within the login limit and its result is dropped.
+TPruebasBases::~TPruebasBases() = default;
 
 QByteArray TPruebasBases::Llave(const TServicioConfiguracion::TConexion &AConexion)
 {

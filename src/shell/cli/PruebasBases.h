@@ -15,7 +15,7 @@ class TPruebaConexion;
 // and a thread of its own, bounded by the login limit TiempoEspera), several
 // at once, and nothing here waits for one. A result belongs to the values it
 // tested: a card changed since then shows none until it is tested again.
-// Released while attempts run, it abandons them: each ends by itself within
+// Released while attempts run, it leaves them: each ends by itself within
 // the login limit and its result is dropped. No widgets.
 class TPruebasBases : public QObject
 {
