@@ -5,6 +5,7 @@
 // only when the list is used, unreadable settings, control characters.
 #include "RecordingPresenter.h"
 #include "ShellSettings.h"
+#include "TdsServer.h"
 #include "TdsStandIns.h"
 #include "TestCertificates.h"
 
@@ -578,6 +579,21 @@ private slots:
             << S("silent") << true << QStringList() << 1 << S("El servidor \"127.0.0.1\" no respondió en 2 s.");
         // Cifrado=require: the server's certificate is checked against
         // CertificadoCA (%ca), or the system's store without it.
+        // A stand-in that answers queries: what the server says of itself;
+        // the encryption as Cifrado tells it (request: the stand-in does not
+        // say, off: never encrypted, require: always).
+        QTest::newRow("server that answers, encryption requested")
+            << S("tds") << false << QStringList() << 0
+            << S("Conexión existora\nServidor: STANDIN\nMotor: Microsoft SQL Server 2022 \\(RTM\\) - 16\\.0\\.1000\\.6 "
+                 "\\(X64\\) [^\n]*\nBase: Corvana\nUsuario: sa\nTiempo: \\d+ ms\n");
+        QTest::newRow("server that answers, encryption off")
+            << S("tds-off") << false << QStringList{S("--usuario"), S("lector"), S("--clave-stdin")} << 0
+            << S("Conexión existora\nServidor: STANDIN\nMotor: [^\n]+\nBase: Corvana\nUsuario: lector\nCifrada: no\n"
+                 "Tiempo: \\d+ ms\n");
+        QTest::newRow("server that answers over TLS, encryption required")
+            << S("tds-tls") << false << QStringList() << 0
+            << S("Conexión existora\nServidor: STANDIN\nMotor: [^\n]+\nBase: Corvana\nUsuario: sa\nCifrada: sí\n"
+                 "Tiempo: \\d+ ms\n");
         // This stand-in answers no query: of the details only the encryption
         // is known, from Cifrada=require, which refuses a plain connection.
         QTest::newRow("encryption required, certificate trusted and of this name")
@@ -613,6 +629,15 @@ private slots:
             standIn = std::make_unique<TRefusingServer>(18456, S("Login failed for user 'lector'."));
         } else if (kind == S("silent")) {
             standIn = std::make_unique<TSilentListener>();
+        } else if (kind.startsWith(S("tds"))) {
+            TTdsServer::TOptions options;
+            options.Database = settings.FilePath(S("servidor.sqlite"));
+            if (kind == S("tds-tls")) {
+                const auto server = certificates.Servidor({S("localhost"), S("127.0.0.1")});
+                options.Certificate = server.Certificado;
+                options.Key = server.Clave;
+            }
+            standIn = std::make_unique<TTdsServer>(options);
         } else if (kind.startsWith(S("tls-"))) {
             const auto server = kind == S("tls-othername")
                 ? certificates.Servidor({S("otro.example")})
@@ -626,12 +651,14 @@ private slots:
         else
             settings.UseSqlServer(2);
         const QString ca = kind == S("tls-noca") ? settings.FilePath(S("no-existe.pem")) : certificates.Autoridad();
-        if (kind.startsWith(S("tls-"))) {
+        if (kind.startsWith(S("tls-")) || kind == S("tds-tls")) {
             TIniFile ini(settings.ConfigIni());
             ini.WriteString(S("Conexion"), S("Cifrado"), S("require"));
             if (kind != S("tls-system"))
                 ini.WriteString(S("Conexion"), S("CertificadoCA"), ca);
         }
+        if (kind == S("tds-off"))
+            TIniFile(settings.ConfigIni()).WriteString(S("Conexion"), S("Cifrado"), S("off"));
         const QString storedServer = givenServer ? S("no-usado.invalid,1433") : server;
         // With SQLite the database is the file, relative to the settings folder.
         settings.SetDB(storedServer, kind == S("sqlite") ? S("demo.sqlite") : S("Corvana"), S("sa"), S("guardada-1"));
@@ -740,6 +767,9 @@ private slots:
                                                       S("motor"), S("version")};
         QTest::newRow("nothing listens") << S("closed") << 1
                                          << QStringList{S("conectada"), S("error"), S("milisegundos"), S("motor")};
+        QTest::newRow("server that answers") << S("tds") << 0
+                                             << QStringList{S("base"), S("conectada"), S("mensaje"), S("milisegundos"),
+                                                            S("motor"), S("servidor"), S("usuario"), S("version")};
         QTest::newRow("encryption required") << S("tls") << 0
                                              << QStringList{S("cifrada"), S("conectada"), S("mensaje"),
                                                             S("milisegundos"), S("motor")};
@@ -752,7 +782,14 @@ private slots:
         TShellSettings settings;
         TTestCertificates certificates;
         std::unique_ptr<TTlsServer> tls;
+        std::unique_ptr<TTdsServer> tds;
         quint16 port = ClosedPort();
+        if (kind == S("tds")) {
+            TTdsServer::TOptions options;
+            options.Database = settings.FilePath(S("servidor.sqlite"));
+            tds = std::make_unique<TTdsServer>(options);
+            port = tds->Port();
+        }
         if (kind == S("tls")) {
             const auto server = certificates.Servidor({S("localhost"), S("127.0.0.1")});
             tls = std::make_unique<TTlsServer>(server.Certificado, server.Clave);
@@ -799,47 +836,89 @@ private slots:
         }
         if (tls)
             QCOMPARE(root.value(S("cifrada")).toBool(), true);
+        if (tds) {
+            QCOMPARE(root.value(S("servidor")).toString(), S("STANDIN"));
+            QCOMPARE(root.value(S("base")).toString(), S("Corvana"));
+            QCOMPARE(root.value(S("usuario")).toString(), S("sa"));
+            QVERIFY2(root.value(S("version")).toString().startsWith(S("Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)")),
+                     qPrintable(run.Out));
+        }
         QVERIFY(!run.Out.contains(S("guardada-1")));
     }
 
-    // --listar-bases-servidor logs in as --probar does; on SQLite there is no
-    // server to ask (usage, status 2, before any attempt), and a login that
-    // fails is said as --probar says it.
+    // --listar-bases-servidor logs in as --probar does and prints the
+    // databases the server lets that login open, asked without parameters;
+    // on SQLite there is no server to ask (usage, status 2, before any
+    // attempt), and a login that fails is said as --probar says it.
     void listarBasesServidor_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QStringList>("extraArgs");
+        QTest::addColumn<bool>("json");
         QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("bases");
         QTest::addColumn<QString>("message");
-        QTest::newRow("embedded engine") << S("sqlite") << QStringList() << 2
+        const QStringList bases{S("Corvana"), S("master"), S("msdb"), S("tempdb")};
+        QTest::newRow("the databases of a server") << S("tds") << false << 0 << bases << QString();
+        QTest::newRow("the databases of a server, as json") << S("tds") << true << 0 << bases << QString();
+        QTest::newRow("embedded engine") << S("sqlite") << false << 2 << QStringList()
                                          << S("--listar-bases-servidor: no se aplica con el motor SQLite");
-        QTest::newRow("embedded engine, as json") << S("sqlite") << QStringList{S("--json")} << 2
+        QTest::newRow("embedded engine, as json") << S("sqlite") << true << 2 << QStringList()
                                                   << S("--listar-bases-servidor: no se aplica con el motor SQLite");
         QTest::newRow("nothing listens")
-            << S("closed") << QStringList() << 1
+            << S("closed") << false << 1 << QStringList()
             << S("Error al conectarse: Ocurrio un problema al conectarse a la base de datos (127.0.0.1,%1): Nada "
                  "escucha en el puerto %1");
     }
     void listarBasesServidor()
     {
         QFETCH(QString, kind);
-        QFETCH(QStringList, extraArgs);
+        QFETCH(bool, json);
         QFETCH(int, code);
+        QFETCH(QStringList, bases);
         QFETCH(QString, message);
         TShellSettings settings;
-        const quint16 port = ClosedPort();
+        // The server's file lies apart: the settings folder must not change.
+        QTemporaryDir serverDir;
+        QVERIFY(serverDir.isValid());
+        std::unique_ptr<TTdsServer> tds;
+        quint16 port = ClosedPort();
+        if (kind == S("tds")) {
+            TTdsServer::TOptions options;
+            options.Database = serverDir.filePath(S("servidor.sqlite"));
+            tds = std::make_unique<TTdsServer>(options);
+            port = tds->Port();
+        }
         if (kind == S("sqlite"))
             settings.UseSQLite();
         else
             settings.UseSqlServer(2);
-        settings.SetDB(S("127.0.0.1,%1").arg(port), S("demo.sqlite"), S("sa"), S("guardada-1"));
+        settings.SetDB(S("127.0.0.1,%1").arg(port), kind == S("sqlite") ? S("demo.sqlite") : S("Corvana"), S("sa"),
+                       S("guardada-1"));
         const auto before = Snapshot(settings.Path());
-        const TRun run = Run(QStringList{S("--listar-bases-servidor")} + extraArgs);
+        QStringList args{S("--listar-bases-servidor")};
+        if (json)
+            args << S("--json");
+        const TRun run = Run(args);
         QVERIFY2(run.Code == code, qPrintable(Describe(run)));
-        QVERIFY2(run.Err.startsWith(CPrograma + S(": ") + QString(message).replace(S("%1"), QString::number(port))),
-                 qPrintable(run.Err));
-        QVERIFY2(run.Err.count(QLatin1Char('\n')) == 1, qPrintable(run.Err));
-        QVERIFY2(run.Out.isEmpty(), qPrintable(run.Out));
+        if (code == 0) {
+            QVERIFY2(run.Err.isEmpty(), qPrintable(run.Err));
+            if (json)
+                QCOMPARE(QJsonDocument::fromJson(run.Out.toUtf8()).array().toVariantList(),
+                         QVariant(bases).toList());
+            else
+                QCOMPARE(run.Out, bases.join(QLatin1Char('\n')) + S("\n"));
+            QStringList asked;
+            for (const TTdsServer::TRequest &request : tds->Requests())
+                if (request.Text.contains(S("sys.databases")))
+                    asked << request.Text;
+            QCOMPARE(asked, QStringList{S("select name from sys.databases where has_dbaccess(name) = 1 order by name")});
+        } else {
+            QVERIFY2(run.Err.startsWith(CPrograma + S(": ") + QString(message).replace(S("%1"), QString::number(port))),
+                     qPrintable(run.Err));
+            QVERIFY2(run.Err.count(QLatin1Char('\n')) == 1, qPrintable(run.Err));
+            QVERIFY2(run.Out.isEmpty(), qPrintable(run.Out));
+        }
+        QVERIFY(!run.Out.contains(S("guardada-1")) && !run.Err.contains(S("guardada-1")));
         QCOMPARE(Snapshot(settings.Path()), before);
     }
 

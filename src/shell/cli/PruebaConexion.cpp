@@ -32,30 +32,35 @@ void RevisarTablaConfig(TFDConnection &AConexion)
     AConexion.RaiseError(QStringLiteral("The SQLite database has no table config"));
 }
 
-// What the server says about this connection, in one statement without
-// parameters; functions every login may call. A server that does not answer
-// it leaves the details empty: the login itself has been proven.
+// What the server says about this connection, in statements without
+// parameters that every login may run. A server that does not answer one
+// leaves its details empty: the login itself has been proven.
 void LeerDetallesSqlServer(TFDConnection &AConexion, const TDBEngineSettings &AMotor, TDetallesConexion &ADetalles)
 {
     QSqlQuery query(AConexion.Database());
     query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("select cast(serverproperty('ServerName') as nvarchar(128)), "
-                                  "cast(serverproperty('ProductVersion') as nvarchar(128)), db_name(), suser_sname(), "
-                                  "cast(connectionproperty('encrypt_option') as nvarchar(10))"))
-        && query.next()) {
+    if (query.exec(QStringLiteral("select @@servername, @@version, db_name(), suser_sname()")) && query.next()) {
         ADetalles.Servidor = query.value(0).toString();
-        ADetalles.Version = query.value(1).toString();
+        // Its first line: product, release and build ("Microsoft SQL Server
+        // 2022 (RTM) - 16.0.1000.6 (X64)"); the rest is dates and the OS.
+        ADetalles.Version = query.value(1).toString().section(QLatin1Char('\n'), 0, 0).trimmed();
         ADetalles.Base = query.value(2).toString();
         ADetalles.Usuario = query.value(3).toString();
-        const QString cifrado = query.value(4).toString().trimmed();
+    }
+    query.finish();
+    if (query.exec(QStringLiteral("select cast(connectionproperty('encrypt_option') as nvarchar(10))")) && query.next()) {
+        const QString cifrado = query.value(0).toString().trimmed();
         if (cifrado.compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0)
             ADetalles.Cifrada = true;
         else if (cifrado.compare(QStringLiteral("FALSE"), Qt::CaseInsensitive) == 0)
             ADetalles.Cifrada = false;
     }
-    // The driver refuses a server that cannot encrypt when it is required.
+    // Otherwise the settings tell: the driver refuses a server that cannot
+    // encrypt when it is required, and never encrypts when it is off.
     if (!ADetalles.Cifrada && AMotor.Cifrado == TCifrado::Require)
         ADetalles.Cifrada = true;
+    if (!ADetalles.Cifrada && AMotor.Cifrado == TCifrado::Off)
+        ADetalles.Cifrada = false;
 }
 
 void LeerDetallesSQLite(TFDConnection &AConexion, const TDatosPrueba &ADatos, TDetallesConexion &ADetalles)

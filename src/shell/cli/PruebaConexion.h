@@ -39,11 +39,13 @@ void AbrirConRegistro(TFDConnection &AConexion, const QString &AServidor, const 
 TDatosPrueba DatosPrueba(TXeltaDatosBase *ADatosBase);
 
 // What the engine told about the connection once it was open. On SQL
-// Server: its name, its version, the database and the login as the server
-// names them, and whether the connection is encrypted (unknown when the
-// server does not say and the settings do not require it). On SQLite: the
-// library's version and the database file. Version is the engine's number
-// alone ("16.0.1000.6", "3.40.1"). What is not known stays empty.
+// Server: its name (@@servername), its version (the first line of
+// @@version: "Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)"), the
+// database and the login as the server names them, and whether the
+// connection is encrypted (the server's connectionproperty, else what
+// Cifrado require or off implies; unknown with request when the server does
+// not say). On SQLite: the library's version ("3.40.1") and the database
+// file. What is not known stays empty.
 struct TDetallesConexion
 {
     TDBEngine Motor = TDBEngine::SqlServer;

@@ -324,7 +324,7 @@ QStringList TServicioConfiguracion::LineasExito(const TResultadoPrueba &AResulta
         agregar("Archivo", d.Archivo);
     } else {
         agregar("Servidor", d.Servidor);
-        agregar("Motor", d.Version.isEmpty() ? QString() : QStringLiteral("SQL Server ") + d.Version);
+        agregar("Motor", d.Version);
         agregar("Base", d.Base);
         agregar("Usuario", d.Usuario);
         if (d.Cifrada)

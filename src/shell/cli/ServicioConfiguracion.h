@@ -118,8 +118,9 @@ public:
     static QString TextoFallo(const TResultadoPrueba &AResultado, const QString &AServidor);
     // The words of a test that connected: "Conexión existora", then one line
     // for each detail that applies to the engine and is known ("Servidor: …",
-    // "Motor: SQL Server 16.0…", "Base: …", "Usuario: …", "Cifrada: sí",
-    // "Archivo: …", "Tiempo: 12 ms"), control characters escaped.
+    // "Motor: Microsoft SQL Server 2022 …", "Base: …", "Usuario: …",
+    // "Cifrada: sí", or "Motor: SQLite 3.40.1", "Archivo: …"; then
+    // "Tiempo: 12 ms"), control characters escaped.
     static QStringList LineasExito(const TResultadoPrueba &AResultado);
     // A test as JSON: "conectada", then "mensaje" (success) or "error" (the
     // words of TextoFallo), "motor", the known details ("servidor",
