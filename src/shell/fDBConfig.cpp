@@ -456,7 +456,8 @@ void TfrmDBConfig::txtClavePropertiesButtonClick()
 void TfrmDBConfig::txtBasePropertiesButtonClick()
 {
     if (!FSQLite) {
-        txtBase->setFocus();
+        // The box takes what is chosen only while it has the focus.
+        txtBase->setFocus(Qt::PopupFocusReason);
         FBasesServidor->setCompletionPrefix(QString());
         FBasesServidor->complete();
         return;

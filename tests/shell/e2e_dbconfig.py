@@ -152,6 +152,14 @@ def labels(root):
     return [n.name for n in descendants(root) if n.getRole() == pyatspi.ROLE_LABEL]
 
 
+def result_box(p):
+    """The box of a test that connected and its text (not the wait window
+    that may come first)."""
+    box = p.top_level(other_than=p.window)
+    text = next((t for t in labels(box) if t.startswith("Conexión existora")), None) if box else None
+    return (box, text) if text else None
+
+
 def silent_listener():
     """A loopback port that takes connections and never answers: a SQL Server
     that hangs in the login."""
@@ -269,8 +277,7 @@ class TestDBConfigThroughTheAccessibilityTree(unittest.TestCase):
         p = self.program()
         before = read_bytes(p.file("config.ini"))
         press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Probar"))
-        box = wait_for("the result", lambda: p.top_level(other_than=p.window))
-        text = next(t for t in labels(box) if t.startswith("Conexión existora"))
+        box, text = wait_for("the result", lambda: result_box(p))
         # What was found follows, as it applies to the embedded engine.
         lines = text.splitlines()
         self.assertEqual(lines[0], "Conexión existora")
@@ -349,6 +356,46 @@ class TestDBConfigThroughTheAccessibilityTree(unittest.TestCase):
         _, ini = read_ini(p.file("config.ini"))
         self.assertEqual(ini["db"]["servidor"], "otro-servidor")
 
+    def test_probar_on_sql_server_offers_its_databases(self):
+        """Against the TDS stand-in (the program tds-standin): the box says
+        what the server told, and "Base" then drops down the databases the
+        login may open; one chosen with the keyboard is saved."""
+        server = tds_standin(self)
+        p = self.program("SQLServer")
+        p.control(pyatspi.ROLE_TEXT, "Servidor:").queryEditableText().setTextContents("127.0.0.1,%d" % server)
+        p.control(pyatspi.ROLE_TEXT, "Base:").queryEditableText().setTextContents("Corvana")
+        p.control(pyatspi.ROLE_TEXT, "Usuario:").queryEditableText().setTextContents("sa")
+        p.control(pyatspi.ROLE_PASSWORD_TEXT, "Clave:").queryEditableText().setTextContents("Clave-1")
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Probar"))
+        box, text = wait_for("the result", lambda: result_box(p))
+        lines = text.splitlines()
+        self.assertEqual(lines[1], "Servidor: STANDIN")
+        self.assertTrue(lines[2].startswith("Motor: Microsoft SQL Server 2022"), lines)
+        self.assertIn("Base: Corvana", lines)
+        self.assertIn("Usuario: sa", lines)
+        press(next(b for b in descendants(box) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON))
+        wait_for("the box closed", lambda: p.top_level(other_than=p.window) is None)
+
+        # A click into the box: the window is active again (there is no
+        # window manager to give it back after the box).
+        base = p.control(pyatspi.ROLE_TEXT, "Base:")
+        x, y, width, height = base.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(x + width // 3, y + height // 2, pyatspi.MOUSE_B1C)
+        wait_for("the box focused", lambda: base.getState().contains(pyatspi.STATE_FOCUSED))
+        # The list drops down from the button; Qt lists no popup in the
+        # tree, so the keyboard chooses, as a screen reader's user does.
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Elegir base del servidor"))
+        key(0xff54)  # Down: the first, Corvana
+        key(0xff54)  # master, shown in the box while highlighted
+        wait_for("master highlighted", lambda: base.queryText().getText(0, -1) == "master")
+        key(0xff0d)  # Return
+        wait_for("the database chosen", lambda: base.queryText().getText(0, -1) == "master")
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Guardar"))
+        status, err = p.wait_end()
+        self.assertEqual(status, 0, err)
+        _, ini = read_ini(p.file("config.ini"))
+        self.assertEqual(ini["db"]["base"], "master")
+
     def test_probar_cancelled_then_save_ends_at_once(self):
         """Against a server that never answers, with a login limit of ten
         minutes: "Cancelar" gives the window back, and "Guardar" then ends the
@@ -373,6 +420,29 @@ class TestDBConfigThroughTheAccessibilityTree(unittest.TestCase):
         self.assertEqual(status, 0, err)
         _, ini = read_ini(p.file("config.ini"))
         self.assertEqual(ini["db"]["servidor"], target)
+
+
+def tds_standin(test):
+    """The TDS stand-in program on a database of its own, stopped when the
+    test ends; answers its port."""
+    folder = tempfile.mkdtemp(prefix="e2e-tds-")
+    test.addCleanup(shutil.rmtree, folder, True)
+    process = subprocess.Popen([os.path.join(BIN, "tds-standin"), os.path.join(folder, "servidor.sqlite")],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def stop():
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        process.stdout.close()
+    test.addCleanup(stop)
+    first = process.stdout.readline().decode()
+    if not first.startswith("port="):
+        raise AssertionError("tds-standin did not start: %r" % first)
+    return int(first[len("port="):])
 
 
 def set_login_limit(p, seconds):

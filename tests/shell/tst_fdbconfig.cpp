@@ -6,6 +6,7 @@
 #include "PrivateBus.h"
 #include "RecordingPresenter.h"
 #include "ShellSettings.h"
+#include "TdsServer.h"
 #include "TdsStandIns.h"
 
 #include "config/Xelta.Crypt.h"
@@ -24,8 +25,10 @@
 #include "widgets/DBNavigator.h"
 #include "widgets/ToggleSwitch.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileDialog>
@@ -311,6 +314,67 @@ private slots:
                  qPrintable(line));
         service->kill();
         service->waitForFinished();
+    }
+
+    // On SQL Server the box says what the server told; the same login
+    // listed the databases it may open, which "Base" then offers from its
+    // button and while typing, until the login's values change.
+    void probarOnSqlServerOffersItsDatabases()
+    {
+        FSettings->UseSqlServer(2);
+        QTemporaryDir serverDir;
+        QVERIFY(serverDir.isValid());
+        TTdsServer::TOptions options;
+        options.Database = serverDir.filePath(S("servidor.sqlite"));
+        TTdsServer server(options);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        frm->show();
+        TButtonEdit *txtBase = Control<TButtonEdit>(frm, "txtBase");
+        QVERIFY(!txtBase->Button()->isVisible());
+        QVERIFY(!txtBase->completer());
+        Control<QLineEdit>(frm, "txtServidor")->setText(S("127.0.0.1,%1").arg(server.Port()));
+        Control<QPushButton>(frm, "btnProbar")->click();
+
+        QCOMPARE(boxes.Boxes().size(), 1);
+        const QStringList lines = boxes.Last().Text.split(S("\r\n"));
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.at(0), S("Conexión existora"));
+        QCOMPARE(lines.at(1), S("Servidor: STANDIN"));
+        QVERIFY2(lines.at(2).startsWith(S("Motor: Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)")), qPrintable(lines.at(2)));
+        // The login's database and name, as the server knows them.
+        QCOMPARE(lines.at(3), S("Base: Corvaña"));
+        QCOMPARE(lines.at(4), S("Usuario: admin"));
+        QVERIFY2(QRegularExpression(S("^Tiempo: \\d+ ms$")).match(lines.at(5)).hasMatch(), qPrintable(lines.at(5)));
+        QVERIFY(!boxes.Last().Text.contains(S("Clave-Ñ-01")));
+
+        QVERIFY(txtBase->Button()->isVisible());
+        QCOMPARE(txtBase->Button()->text(), S("Elegir base del servidor"));
+        QCompleter *completer = txtBase->completer();
+        QVERIFY(completer);
+        QStringList offered;
+        for (int r = 0; r < completer->model()->rowCount(); ++r)
+            offered << completer->model()->index(r, 0).data().toString();
+        QCOMPARE(offered, (QStringList{S("Corvaña"), S("master"), S("msdb"), S("tempdb")}));
+
+        // Dropped down from the button, every database whatever is typed;
+        // one chosen goes into the box.
+        QApplication::setActiveWindow(frm);
+        txtBase->Button()->trigger();
+        QVERIFY(txtBase->hasFocus());
+        QAbstractItemView *popup = completer->popup();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->model()->rowCount(), 4);
+        popup->setCurrentIndex(popup->model()->index(2, 0));
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(txtBase->text(), S("msdb"));
+        QTRY_VERIFY(!popup->isVisible());
+
+        // Another login: the list was not its.
+        Control<QLineEdit>(frm, "txtUsuario")->setText(S("otro"));
+        QVERIFY(!txtBase->Button()->isVisible());
+        QVERIFY(!txtBase->completer());
     }
 
     void probarOnAClosedPort()
