@@ -13,8 +13,9 @@ using I = TIdAjuste;
 constexpr TAjuste CAjustes[] = {
     {I::DBClave, "DB", "Clave", T::Clave, "", nullptr, "--clave-stdin", nullptr,
      "lee la clave de la primera línea de la entrada estándar (no vacía,\n"
-     "de %1 caracteres o menos); la clave nunca se da en la línea de\n"
-     "órdenes, donde otros usuarios la leerían",
+     "de %1 caracteres o menos; sin eco en una terminal); la clave nunca\n"
+     "se da en la línea de órdenes, donde otros usuarios la leerían, y\n"
+     "nunca se muestra, tampoco con --json",
      "claveGuardada", "Clave", 5},
     {I::DBServidor, "DB", "Servidor", T::Texto, "", nullptr, "--servidor", "SERVIDOR",
      "servidor de SQL Server (equipo, equipo\\instancia o equipo,puerto)", "servidor", "Servidor", 2},
@@ -24,7 +25,8 @@ constexpr TAjuste CAjustes[] = {
     {I::Multibase, "Bases", "Multibase", T::SiNo, "0", "si|no", "--multibase", "si|no",
      "enciende o apaga el modo multibase", "multibase", "Multibase", 7},
     {I::BaseINI, "Bases", "BaseINI", T::Carpeta, "", nullptr, "--ruta-bases", "CARPETA",
-     "la carpeta de bases.ini (una carpeta que exista)", "rutaBases", "Carpeta de bases.ini", 8},
+     "la carpeta de bases.ini (una carpeta que exista); se guarda como\n"
+     "ruta absoluta", "rutaBases", "Carpeta de bases.ini", 8},
     {I::Motor, "Conexion", "Motor", T::Opciones, "SQLServer", "SQLServer|SQLite", nullptr, nullptr, nullptr,
      "motor", "Motor", 1},
     {I::DriverODBC, "Conexion", "DriverODBC", T::Texto, "FreeTDS", nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -115,14 +117,6 @@ QString LineasAyuda(const QString &AOpcion, const QString &AAyuda)
         resultado += QLatin1Char('\n') + QString(ColumnaAyuda, QLatin1Char(' '));
     resultado += lineas.join(QLatin1Char('\n') + QString(ColumnaAyuda, QLatin1Char(' '))) + QLatin1Char('\n');
     return resultado;
-}
-
-QString LineasAyuda(const TAjuste &AAjuste)
-{
-    QString opcion = QString::fromUtf8(AAjuste.Opcion);
-    if (AAjuste.NombreValor)
-        opcion += QLatin1Char(' ') + QString::fromUtf8(AAjuste.NombreValor);
-    return LineasAyuda(opcion, QString::fromUtf8(AAjuste.Ayuda));
 }
 
 } // namespace TablaAjustes

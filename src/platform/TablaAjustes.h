@@ -79,9 +79,8 @@ int LeerEntero(const TIniFile &AIni, TIdAjuste AId);
 void Escribir(TIniFile &AIni, TIdAjuste AId, const QString &AValor);
 void EscribirSiNo(TIniFile &AIni, TIdAjuste AId, bool AValor);
 
-// The option's lines of the help: the option and its value's name, then the
+// An option's lines of the help: the option and its value's name, then the
 // help from column 29 (on a line of its own when the name is longer).
-QString LineasAyuda(const TAjuste &AAjuste);
 QString LineasAyuda(const QString &AOpcion, const QString &AAyuda);
 
 } // namespace TablaAjustes

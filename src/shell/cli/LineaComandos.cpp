@@ -22,7 +22,9 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -109,13 +111,14 @@ constexpr TAccion Acciones[] = {
     {"--mostrar", nullptr,
      "muestra la conexión guardada (servidor, base, usuario y si hay una\n"
      "clave guardada, nunca la clave), el modo multibase, la carpeta de\n"
-     "bases.ini y sus bases (sin claves)"},
+     "bases.ini y sus bases (sin claves; la lista, solo en modo multibase)"},
     {"--json", nullptr, "con --mostrar, --probar o --listar-bases-servidor: en formato JSON"},
     {"--probar", nullptr,
      "prueba la conexión guardada, o la de las opciones de conexión;\n"
      "escribe \"Conexión existora\" y lo que encontró (servidor, versión,\n"
      "base, usuario, si va cifrada, el tiempo; con SQLite la versión y el\n"
-     "archivo), o el error de la ventana"},
+     "archivo), o el error de la ventana; dura a lo sumo el tiempo de\n"
+     "espera de conexión (TiempoEspera)"},
     {"--listar-bases-servidor", nullptr,
      "inicia sesión como --probar y escribe las bases del servidor que\n"
      "ese usuario puede abrir, una por línea (no se aplica a SQLite)"},
@@ -123,7 +126,7 @@ constexpr TAccion Acciones[] = {
     {"--agregar-base", "DESCRIPCIÓN",
      "agrega a bases.ini la base con las opciones de conexión (los datos\n"
      "que falten quedan vacíos); si ya existe, la reemplaza"},
-    {"--quitar-base", "DESCRIPCIÓN", "quita la base de bases.ini"},
+    {"--quitar-base", "DESCRIPCIÓN", "quita la base de bases.ini (la ventana nunca quita una)"},
     {"--help", nullptr, "muestra esta ayuda"},
     {"--version", nullptr, "muestra la versión del programa"},
 };
@@ -510,28 +513,67 @@ static QString CarpetaPredeterminada()
     return fija.isEmpty() ? QStringLiteral("la del programa") : fija.chopped(1);
 }
 
-QString Ayuda()
+QList<TOpcionAyuda> AyudaAcciones()
 {
-    QString acciones;
+    QList<TOpcionAyuda> lista;
+    const auto agregar = [&lista](const char *AOpcion, const char *ANombreValor, const QString &AAyuda) {
+        lista.append({QString::fromUtf8(AOpcion), QString::fromUtf8(ANombreValor), AAyuda});
+    };
     for (const TAccion &a : Acciones) {
+        // The list's settings go with the list's actions.
         if (QLatin1String(a.Nombre) == QLatin1String("--agregar-base"))
             for (const TAjuste &ajuste : TablaAjustes::Todos())
                 if (ajuste.Opcion && ajuste.SeccionQ() == QLatin1String("Bases"))
-                    acciones += TablaAjustes::LineasAyuda(ajuste);
-        QString opcion = QString::fromUtf8(a.Nombre);
-        if (a.NombreValor)
-            opcion += QLatin1Char(' ') + QString::fromUtf8(a.NombreValor);
-        acciones += TablaAjustes::LineasAyuda(opcion, QString::fromUtf8(a.Ayuda));
+                    agregar(ajuste.Opcion, ajuste.NombreValor, QString::fromUtf8(ajuste.Ayuda));
+        agregar(a.Nombre, a.NombreValor, QString::fromUtf8(a.Ayuda));
     }
+    return lista;
+}
+
+QList<TOpcionAyuda> AyudaConexion()
+{
+    // Every other option of the table, so that a new one cannot be left out
+    // of the help: in the order of --mostrar, those not shown last.
     std::vector<const TAjuste *> conexion;
     for (const TAjuste &ajuste : TablaAjustes::Todos())
-        if (ajuste.Opcion && ajuste.SeccionQ() == QLatin1String("DB"))
+        if (ajuste.Opcion && ajuste.SeccionQ() != QLatin1String("Bases"))
             conexion.push_back(&ajuste);
-    std::sort(conexion.begin(), conexion.end(),
-              [](const TAjuste *A, const TAjuste *B) { return A->OrdenMostrar < B->OrdenMostrar; });
-    QString opciones;
-    for (const TAjuste *ajuste : conexion)
-        opciones += TablaAjustes::LineasAyuda(*ajuste);
+    const auto orden = [](const TAjuste *A) { return A->OrdenMostrar > 0 ? A->OrdenMostrar : INT_MAX; };
+    std::stable_sort(conexion.begin(), conexion.end(),
+                     [&orden](const TAjuste *A, const TAjuste *B) { return orden(A) < orden(B); });
+    QList<TOpcionAyuda> lista;
+    for (const TAjuste *ajuste : conexion) {
+        QString ayuda = QString::fromUtf8(ajuste->Ayuda);
+        if (ayuda.contains(QLatin1String("%1")))
+            ayuda = ayuda.arg(LongitudMaximaClave);
+        lista.append({QString::fromUtf8(ajuste->Opcion), QString::fromUtf8(ajuste->NombreValor), ayuda});
+    }
+    return lista;
+}
+
+QList<TEstadoAyuda> AyudaEstados()
+{
+    return {{Hecho, QStringLiteral("hecho")},
+            {FalloConexion, QStringLiteral("la prueba de conexión falló (o el servidor no dio la lista de sus bases)")},
+            {UsoIncorrecto,
+             QStringLiteral("uso incorrecto (no se escribió nada); también --listar-bases-servidor con SQLite")},
+            {ErrorConfiguracion, QStringLiteral("no se pudo leer o escribir la configuración")}};
+}
+
+QString Ayuda()
+{
+    const auto lineas = [](const QList<TOpcionAyuda> &ALista) {
+        QString texto;
+        for (const TOpcionAyuda &o : ALista)
+            texto += TablaAjustes::LineasAyuda(
+                o.NombreValor.isEmpty() ? o.Opcion : o.Opcion + QLatin1Char(' ') + o.NombreValor, o.Ayuda);
+        return texto;
+    };
+    const QString acciones = lineas(AyudaAcciones());
+    const QString opciones = lineas(AyudaConexion());
+    QString estados;
+    for (const TEstadoAyuda &e : AyudaEstados())
+        estados += QStringLiteral("  %1  %2\n").arg(QString::number(e.Estado), e.Significado);
 
     return QString::fromUtf8(
         "Uso: corvana-dbconfig [OPCIÓN...]\n"
@@ -553,16 +595,14 @@ QString Ayuda()
         "--mostrar muestra el resultado al final.\n"
         "\n"
         "Estado de salida:\n"
-        "  0  hecho\n"
-        "  1  la prueba de conexión falló\n"
-        "  2  uso incorrecto (no se escribió nada); también --listar-bases-servidor con SQLite\n"
-        "  3  no se pudo leer o escribir la configuración\n"
+        "@ESTADOS@"
         "\n"
         "Entorno: CORVANA_CONFIG_DIR (carpeta de config.ini; si no, @CARPETA@),\n"
         "CORVANA_CRYPT_KEY_FILE (archivo de la llave de cifrado de las claves; si no, crypt.key en la\n"
         "carpeta de config.ini).\n")
         .replace(QStringLiteral("@ACCIONES@"), acciones)
-        .replace(QStringLiteral("@OPCIONES@"), opciones.arg(LongitudMaximaClave))
+        .replace(QStringLiteral("@OPCIONES@"), opciones)
+        .replace(QStringLiteral("@ESTADOS@"), estados)
         .replace(QStringLiteral("@CARPETA@"), CarpetaPredeterminada());
 }
 
