@@ -298,6 +298,11 @@ TResultadoPrueba TServicioConfiguracion::Probar(TConfig &AConfig, const TConexio
         TResultadoPrueba resultado;
         resultado.Mensaje = DetalleFalloConexion(e, AConexion.Servidor, AConexion.Base, AConexion.Usuario);
         resultado.Clase = e.ClassName();
+        try {
+            resultado.Detalles.Motor = TDBEngineSettings::Load(ArchivoConfig(AConfig)).Motor;
+        } catch (const Exception &) {
+            // An unknown engine is the failure itself.
+        }
         return resultado;
     }
 }
