@@ -25,8 +25,6 @@
 #include <QCloseEvent>
 #include <QAction>
 #include <QCompleter>
-#include <QStringListModel>
-#include <QStyle>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -40,6 +38,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStringListModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -295,9 +295,8 @@ void TfrmDBConfig::CrearComponentes()
     ConfigurarTarjetasBases(grdBases);
     grdBases->SetDataSource(dmDBConfig->dtsBases);
     // Each card's last line: the result of its test.
-    grdBases->SetCardNote(QStringLiteral("Prueba"), [this](int ACard) {
-        return FPruebasBases->Linea(ConexionTarjeta(ACard));
-    });
+    grdBases->SetCardNote(QStringLiteral("Prueba"),
+                          [this](int ACard) { return FPruebasBases->Linea(ConexionTarjeta(ACard)); });
     connect(FPruebasBases, &TPruebasBases::Cambio, grdBases, &TCardView::NotesChanged);
     btnProbarTodas = new QPushButton(Pictures::ProbarConexion(), QStringLiteral("Probar todas"), tabBases);
     btnProbarTodas->setObjectName(QStringLiteral("btnProbarTodas"));

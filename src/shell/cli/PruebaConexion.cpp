@@ -48,7 +48,8 @@ void LeerDetallesSqlServer(TFDConnection &AConexion, const TDBEngineSettings &AM
         ADetalles.Usuario = query.value(3).toString();
     }
     query.finish();
-    if (query.exec(QStringLiteral("select cast(connectionproperty('encrypt_option') as nvarchar(10))")) && query.next()) {
+    if (query.exec(QStringLiteral("select cast(connectionproperty('encrypt_option') as nvarchar(10))"))
+        && query.next()) {
         const QString cifrado = query.value(0).toString().trimmed();
         if (cifrado.compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0)
             ADetalles.Cifrada = true;

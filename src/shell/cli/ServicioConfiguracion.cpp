@@ -310,9 +310,10 @@ TResultadoPrueba TServicioConfiguracion::Probar(TConfig &AConfig, const TConexio
 TResultadoPrueba TServicioConfiguracion::ListarBasesServidor(TConfig &AConfig, const TConexion &AConexion)
 {
     if (TDBEngineSettings::Load(ArchivoConfig(AConfig)).Motor == TDBEngine::SQLite)
-        throw EAjusteInvalido(QStringLiteral("no se aplica con el motor SQLite (sección Conexion de config.ini): la base "
-                                             "de datos es un archivo, no hay un servidor con otras bases"),
-                              QStringLiteral("--listar-bases-servidor"));
+        throw EAjusteInvalido(
+            QStringLiteral("no se aplica con el motor SQLite (sección Conexion de config.ini): la base "
+                           "de datos es un archivo, no hay un servidor con otras bases"),
+            QStringLiteral("--listar-bases-servidor"));
     return Probar(AConfig, AConexion, true);
 }
 
@@ -343,8 +344,8 @@ QJsonObject TServicioConfiguracion::JsonPrueba(const TResultadoPrueba &AResultad
 {
     const TDetallesConexion &d = AResultado.Detalles;
     QJsonObject json{{QStringLiteral("conectada"), AResultado.Conectada},
-                     {QStringLiteral("motor"), d.Motor == TDBEngine::SQLite ? QStringLiteral("SQLite")
-                                                                            : QStringLiteral("SQLServer")},
+                     {QStringLiteral("motor"),
+                      d.Motor == TDBEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("SQLServer")},
                      {QStringLiteral("milisegundos"), AResultado.Milisegundos}};
     if (!AResultado.Conectada) {
         json.insert(QStringLiteral("error"), TextoFallo(AResultado, AServidor));
@@ -372,9 +373,9 @@ QString TServicioConfiguracion::LineaResultado(const TResultadoPrueba &AResultad
 {
     if (AResultado.Conectada)
         return QStringLiteral("Conexión existora");
-    return Visible(AResultado.Mensaje.section(QRegularExpression(QStringLiteral("[\\r\\n]+")), 0, 0,
-                                              QString::SectionSkipEmpty)
-                       .trimmed());
+    return Visible(
+        AResultado.Mensaje.section(QRegularExpression(QStringLiteral("[\\r\\n]+")), 0, 0, QString::SectionSkipEmpty)
+            .trimmed());
 }
 
 QString TServicioConfiguracion::TextoFallo(const TResultadoPrueba &AResultado, const QString &AServidor)
