@@ -9,10 +9,10 @@
 
 #include "Screenshots.h"
 
+#include "dbconfig/DBConfigApp.h"
+#include "dbconfig/fDBConfig.h"
 #include "messages/Xelta.Mensajes.h"
 #include "shell/AppStart.h"
-#include "shell/DBConfigApp.h"
-#include "shell/fDBConfig.h"
 #include "tools/Xelta.Strings.h"
 #include "tools/ui/Xelta.Tools.h"
 #include "widgets/ButtonEdit.h"

@@ -8,7 +8,7 @@
 //            waits until standard input ends (or the program is killed)
 #include "SqliteConfig.h"
 #include "erp/uGral.h"
-#include "platform/Exceptions.h"
+#include "platform/text/Exceptions.h"
 #include "tools/Xelta.Strings.h"
 
 #include <QCoreApplication>

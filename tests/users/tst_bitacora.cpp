@@ -2,8 +2,8 @@
 // full form, and that nothing reaches the table or the audit query.
 #include "ShellSettings.h"
 
-#include "platform/FDConnection.h"
-#include "platform/FDQuery.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
 #include "users/uBitacora.h"
 
 #include <QTest>

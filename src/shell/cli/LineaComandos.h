@@ -29,9 +29,9 @@ int Ejecutar(const QStringList &AArgumentos);
 // One option as the help and the manual page describe it.
 struct TOpcionAyuda
 {
-    QString Opcion;      // "--servidor"
+    QString Opcion; // "--servidor"
     QString NombreValor; // "SERVIDOR"; empty: the option takes no value
-    QString Ayuda;       // its help, lines "\n"-separated, without a final stop
+    QString Ayuda; // its help, lines "\n"-separated, without a final stop
 };
 
 // Every option the command line takes, in the order of the help: the actions

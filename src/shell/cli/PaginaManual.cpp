@@ -1,6 +1,6 @@
 #include "PaginaManual.h"
 
-#include "platform/Exceptions.h"
+#include "platform/text/Exceptions.h"
 #include "shell/cli/LineaComandos.h"
 
 #include <QStringList>

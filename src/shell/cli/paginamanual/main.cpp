@@ -1,6 +1,6 @@
 // Writes the manual page from its template at build time (packaging/):
 // corvana-pagina-manual TEMPLATE OUTPUT. See PaginaManual.h.
-#include "platform/Exceptions.h"
+#include "platform/text/Exceptions.h"
 #include "shell/cli/PaginaManual.h"
 
 #include <QCoreApplication>
