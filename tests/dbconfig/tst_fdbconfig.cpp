@@ -37,10 +37,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -301,7 +301,8 @@ private slots:
         const QStringList lines = boxes.Last().Text.split(S("\r\n"));
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.at(0), S("Conexión existora"));
-        QVERIFY2(QRegularExpression(S("^Motor: SQLite 3\\.\\d+\\.\\d+$")).match(lines.at(1)).hasMatch(), qPrintable(lines.at(1)));
+        QVERIFY2(QRegularExpression(S("^Motor: SQLite 3\\.\\d+\\.\\d+$")).match(lines.at(1)).hasMatch(),
+                 qPrintable(lines.at(1)));
         QCOMPARE(lines.at(2), S("Archivo: ") + QFileInfo(FSettings->DemoDatabase()).absoluteFilePath());
         QVERIFY2(QRegularExpression(S("^Tiempo: \\d+ ms$")).match(lines.at(3)).hasMatch(), qPrintable(lines.at(3)));
         QCOMPARE(boxes.Last().Caption, CTitle);
@@ -342,7 +343,8 @@ private slots:
         QCOMPARE(lines.size(), 6);
         QCOMPARE(lines.at(0), S("Conexión existora"));
         QCOMPARE(lines.at(1), S("Servidor: STANDIN"));
-        QVERIFY2(lines.at(2).startsWith(S("Motor: Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)")), qPrintable(lines.at(2)));
+        QVERIFY2(lines.at(2).startsWith(S("Motor: Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)")),
+                 qPrintable(lines.at(2)));
         // The login's database and name, as the server knows them.
         QCOMPARE(lines.at(3), S("Base: Corvaña"));
         QCOMPARE(lines.at(4), S("Usuario: admin"));

@@ -123,12 +123,15 @@ struct TToks
             if (t.Kind != TTok::Space && t.Kind != TTok::Comment)
                 List.append(t);
     }
-    explicit TToks(QList<TTok> AList) : List(std::move(AList)) {}
+    explicit TToks(QList<TTok> AList)
+        : List(std::move(AList))
+    {
+    }
     int Count() const { return int(List.size()); }
     bool Is(int k, const char *AWord) const
     {
         return k >= 0 && k < Count() && List.at(k).Kind == TTok::Word
-            && List.at(k).Text.compare(QLatin1String(AWord), Qt::CaseInsensitive) == 0;
+               && List.at(k).Text.compare(QLatin1String(AWord), Qt::CaseInsensitive) == 0;
     }
     bool IsPunct(int k, char c) const
     {
@@ -179,11 +182,11 @@ QString LiteralText(const QString &ALiteral)
 bool StatementWord(const QString &ALower)
 {
     static const QStringList words = {
-        QStringLiteral("begin"),  QStringLiteral("create"),  QStringLiteral("drop"),     QStringLiteral("alter"),
-        QStringLiteral("insert"), QStringLiteral("update"),  QStringLiteral("delete"),   QStringLiteral("select"),
-        QStringLiteral("set"),    QStringLiteral("exec"),    QStringLiteral("execute"),  QStringLiteral("print"),
-        QStringLiteral("return"), QStringLiteral("raiserror"), QStringLiteral("throw"),  QStringLiteral("declare"),
-        QStringLiteral("waitfor"), QStringLiteral("commit"), QStringLiteral("rollback"), QStringLiteral("use"),
+        QStringLiteral("begin"),    QStringLiteral("create"),    QStringLiteral("drop"),     QStringLiteral("alter"),
+        QStringLiteral("insert"),   QStringLiteral("update"),    QStringLiteral("delete"),   QStringLiteral("select"),
+        QStringLiteral("set"),      QStringLiteral("exec"),      QStringLiteral("execute"),  QStringLiteral("print"),
+        QStringLiteral("return"),   QStringLiteral("raiserror"), QStringLiteral("throw"),    QStringLiteral("declare"),
+        QStringLiteral("waitfor"),  QStringLiteral("commit"),    QStringLiteral("rollback"), QStringLiteral("use"),
         QStringLiteral("truncate"), QStringLiteral("if"),
     };
     return words.contains(ALower);
@@ -304,8 +307,8 @@ int TypeLength(const QString &AType)
 bool IsTextType(const QString &ABase)
 {
     return ABase == QLatin1String("varchar") || ABase == QLatin1String("nvarchar") || ABase == QLatin1String("char")
-        || ABase == QLatin1String("nchar") || ABase == QLatin1String("text") || ABase == QLatin1String("ntext")
-        || ABase == QLatin1String("sysname") || ABase == QLatin1String("uniqueidentifier");
+           || ABase == QLatin1String("nchar") || ABase == QLatin1String("text") || ABase == QLatin1String("ntext")
+           || ABase == QLatin1String("sysname") || ABase == QLatin1String("uniqueidentifier");
 }
 
 QString Affinity(const QString &ABase)
@@ -314,7 +317,8 @@ QString Affinity(const QString &ABase)
         return QStringLiteral("INTEGER");
     if (ABase == QLatin1String("float") || ABase == QLatin1String("real"))
         return QStringLiteral("REAL");
-    if (ABase == QLatin1String("decimal") || ABase == QLatin1String("numeric") || ABase.endsWith(QLatin1String("money")))
+    if (ABase == QLatin1String("decimal") || ABase == QLatin1String("numeric")
+        || ABase.endsWith(QLatin1String("money")))
         return QStringLiteral("NUMERIC");
     if (ABase.contains(QLatin1String("binary")) || ABase == QLatin1String("image"))
         return QStringLiteral("BLOB");
@@ -414,7 +418,7 @@ void DataLength(sqlite3_context *AContext, int, sqlite3_value **AArgs)
     if (sqlite3_value_type(AArgs[0]) == SQLITE_NULL)
         return sqlite3_result_null(AContext);
     sqlite3_result_int64(AContext, sqlite3_value_type(AArgs[0]) == SQLITE_BLOB ? sqlite3_value_bytes(AArgs[0])
-                                                                              : ArgText(AArgs[0]).size() * 2);
+                                                                               : ArgText(AArgs[0]).size() * 2);
 }
 
 void DbName(sqlite3_context *AContext, int, sqlite3_value **)
@@ -431,9 +435,9 @@ void HasDbAccess(sqlite3_context *AContext, int, sqlite3_value **AArgs)
 {
     const QString name = ArgText(AArgs[0]);
     const bool yes = name.compare(EngineOf(AContext)->Database(), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("msdb"), Qt::CaseInsensitive) == 0;
+                     || name.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0
+                     || name.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) == 0
+                     || name.compare(QLatin1String("msdb"), Qt::CaseInsensitive) == 0;
     sqlite3_result_int(AContext, yes ? 1 : 0);
 }
 
@@ -452,7 +456,7 @@ void ObjectId(sqlite3_context *AContext, int ACount, sqlite3_value **AArgs)
     if (sqlite3_step(stmt) == SQLITE_ROW) {
         const QString kind = FromUtf8(sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1));
         const bool fits = type.isEmpty() || (type == QLatin1String("U") && kind == QLatin1String("table"))
-            || (type == QLatin1String("V") && kind == QLatin1String("view"));
+                          || (type == QLatin1String("V") && kind == QLatin1String("view"));
         if (fits)
             sqlite3_result_int64(AContext, 1000 + sqlite3_column_int64(stmt, 0));
         else
@@ -479,7 +483,8 @@ void FnTranCount(sqlite3_context *AContext, int, sqlite3_value **)
 void Version(sqlite3_context *AContext, int, sqlite3_value **)
 {
     ResultText(AContext, QStringLiteral("Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64) (Corvana TDS stand-in "
-                                        "on SQLite %1)").arg(QLatin1String(sqlite3_libversion())));
+                                        "on SQLite %1)")
+                             .arg(QLatin1String(sqlite3_libversion())));
 }
 
 void ServerName(sqlite3_context *AContext, int, sqlite3_value **)
@@ -539,13 +544,25 @@ TTdsEngine::TTdsEngine(const QString &ADatabaseFile, const QString &ADatabase, c
         void (*Call)(sqlite3_context *, int, sqlite3_value **);
     };
     const TFunction functions[] = {
-        {"getdate", 0, &Now},          {"sysdatetime", 0, &Now},       {"getutcdate", 0, &UtcNow},
-        {"len", 1, &Len},              {"datalength", 1, &DataLength}, {"db_name", 0, &DbName},
-        {"suser_sname", 0, &LoginName}, {"suser_name", 0, &LoginName}, {"user_name", 0, &LoginName},
-        {"has_dbaccess", 1, &HasDbAccess}, {"object_id", 1, &ObjectId}, {"object_id", 2, &ObjectId},
-        {"scope_identity", 0, &ScopeIdentity}, {"standin_trancount", 0, &FnTranCount},
-        {"standin_version", 0, &Version}, {"standin_servername", 0, &ServerName}, {"standin_spid", 0, &FnSpid},
-        {"standin_rowcount", 0, &RowCount}, {"standin_error", 0, &Zero},
+        {"getdate", 0, &Now},
+        {"sysdatetime", 0, &Now},
+        {"getutcdate", 0, &UtcNow},
+        {"len", 1, &Len},
+        {"datalength", 1, &DataLength},
+        {"db_name", 0, &DbName},
+        {"suser_sname", 0, &LoginName},
+        {"suser_name", 0, &LoginName},
+        {"user_name", 0, &LoginName},
+        {"has_dbaccess", 1, &HasDbAccess},
+        {"object_id", 1, &ObjectId},
+        {"object_id", 2, &ObjectId},
+        {"scope_identity", 0, &ScopeIdentity},
+        {"standin_trancount", 0, &FnTranCount},
+        {"standin_version", 0, &Version},
+        {"standin_servername", 0, &ServerName},
+        {"standin_spid", 0, &FnSpid},
+        {"standin_rowcount", 0, &RowCount},
+        {"standin_error", 0, &Zero},
     };
     for (const TFunction &f : functions)
         sqlite3_create_function(FDb, f.Name, f.Args, SQLITE_UTF8, this, f.Call, nullptr, nullptr);
@@ -806,8 +823,7 @@ QString TTdsEngine::Translate(const QString &AStatement)
     return SqlDialect::ToSQLite(sql + returning);
 }
 
-QString TTdsEngine::ColumnType(const QString &ATable, const QString &AColumn, const QString &ADeclared,
-                               bool &AIdentity)
+QString TTdsEngine::ColumnType(const QString &ATable, const QString &AColumn, const QString &ADeclared, bool &AIdentity)
 {
     AIdentity = false;
     if (!ATable.isEmpty()) {
@@ -841,7 +857,7 @@ QString TTdsEngine::ColumnType(const QString &ATable, const QString &AColumn, co
         if (!ATable.isEmpty()
             && sqlite3_table_column_metadata(FDb, nullptr, table.constData(), column.constData(), &type, nullptr,
                                              nullptr, &pk, nullptr)
-                == SQLITE_OK
+                   == SQLITE_OK
             && pk)
             AIdentity = true;
         return QStringLiteral("int");
@@ -870,8 +886,8 @@ QList<TTdsColumn> TTdsEngine::TableColumns(const QString &ATable)
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         TTdsColumn column;
         column.Name = FromUtf8(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
-        column.Type = ColumnType(table, column.Name, FromUtf8(sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1)),
-                                 column.Identity);
+        column.Type = ColumnType(
+            table, column.Name, FromUtf8(sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1)), column.Identity);
         if (column.Type.isEmpty())
             column.Type = QStringLiteral("nvarchar(4000)");
         column.Nullable = sqlite3_column_int(stmt, 2) == 0 && sqlite3_column_int(stmt, 3) == 0;
@@ -933,10 +949,10 @@ bool TTdsEngine::SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int A
 {
     const int code = sqlite3_extended_errcode(FDb);
     const QString text = QString::fromUtf8(sqlite3_errmsg(FDb));
-    const QString verb = ACommand == 0xC3 ? QStringLiteral("INSERT")
-        : ACommand == 0xC5                ? QStringLiteral("UPDATE")
-        : ACommand == 0xC4                ? QStringLiteral("DELETE")
-                                          : QStringLiteral("SELECT");
+    const QString verb = ACommand == 0xC3   ? QStringLiteral("INSERT")
+                         : ACommand == 0xC5 ? QStringLiteral("UPDATE")
+                         : ACommand == 0xC4 ? QStringLiteral("DELETE")
+                                            : QStringLiteral("SELECT");
     const auto terminated = [&] {
         TTdsItem info;
         info.Kind = TTdsItem::Message;
@@ -961,8 +977,10 @@ bool TTdsEngine::SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int A
         QString name = (primary ? QStringLiteral("PK_") : QStringLiteral("UQ_")) + table;
         if (FCatalog || Exec(QStringLiteral("select 1 from standin_constraints limit 0"))) {
             sqlite3_stmt *stmt = nullptr;
-            if (sqlite3_prepare_v2(FDb, "select nombre from standin_constraints where tabla = ?1 and clase = ?2 "
-                                        "and columnas = ?3", -1, &stmt, nullptr)
+            if (sqlite3_prepare_v2(FDb,
+                                   "select nombre from standin_constraints where tabla = ?1 and clase = ?2 "
+                                   "and columnas = ?3",
+                                   -1, &stmt, nullptr)
                 == SQLITE_OK) {
                 const QByteArray t = table.toUtf8();
                 const QByteArray c = primary ? QByteArray("PRIMARY KEY") : QByteArray("UNIQUE KEY");
@@ -1115,7 +1133,8 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
             switch (type) {
             case SQLITE_INTEGER:
                 row.append(QVariant(qint64(sqlite3_column_int64(stmt, i))));
-                if (kinds[i] == SQLITE_NULL || (kinds[i] == SQLITE_INTEGER && qAbs(sqlite3_column_int64(stmt, i)) > 0x7fffffff))
+                if (kinds[i] == SQLITE_NULL
+                    || (kinds[i] == SQLITE_INTEGER && qAbs(sqlite3_column_int64(stmt, i)) > 0x7fffffff))
                     kinds[i] = qAbs(sqlite3_column_int64(stmt, i)) > 0x7fffffff ? -SQLITE_INTEGER : SQLITE_INTEGER;
                 break;
             case SQLITE_FLOAT:
@@ -1209,7 +1228,8 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
                                                    : QStringLiteral("nvarchar(%1)").arg(widths[i]);
                 // An expression has no name unless it was given one.
                 if (column.Name.contains(QLatin1Char('(')) || column.Name.contains(QLatin1Char(' '))
-                    || column.Name.contains(QLatin1Char('\'')) || (!column.Name.isEmpty() && column.Name.at(0).isDigit()))
+                    || column.Name.contains(QLatin1Char('\''))
+                    || (!column.Name.isEmpty() && column.Name.at(0).isDigit()))
                     column.Name.clear();
             }
             rows.Columns.append(column);
@@ -1413,7 +1433,9 @@ bool TTdsEngine::CreateTable(const QString &AStatement, QList<TTdsItem> &AItems)
             def += QLatin1Char(' ') + options.join(QLatin1Char(' '));
         const int length = TypeLength(type);
         if (length > 0 && (base.endsWith(QLatin1String("char"))))
-            def += QStringLiteral(" constraint standin_length check (length(rtrim(%1, ' ')) <= %2)").arg(quoted).arg(length);
+            def += QStringLiteral(" constraint standin_length check (length(rtrim(%1, ' ')) <= %2)")
+                       .arg(quoted)
+                       .arg(length);
         else if (length > 0 && base.endsWith(QLatin1String("binary")))
             def += QStringLiteral(" constraint standin_length check (length(%1) <= %2)").arg(quoted).arg(length);
         out.append(def);
@@ -1425,8 +1447,10 @@ bool TTdsEngine::CreateTable(const QString &AStatement, QList<TTdsItem> &AItems)
     AItems.removeLast(); // its DONE: the batch's own follows
     if (!AItems.isEmpty() && AItems.last().Kind == TTdsItem::Done && AItems.last().Error)
         return true;
-    Exec(QStringLiteral("delete from standin_columns where tabla = '%1'").arg(QString(table).replace(QLatin1Char('\''), QStringLiteral("''"))));
-    Exec(QStringLiteral("delete from standin_constraints where tabla = '%1'").arg(QString(table).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    Exec(QStringLiteral("delete from standin_columns where tabla = '%1'")
+             .arg(QString(table).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    Exec(QStringLiteral("delete from standin_constraints where tabla = '%1'")
+             .arg(QString(table).replace(QLatin1Char('\''), QStringLiteral("''"))));
     for (const TColumnRow &row : std::as_const(columnRows)) {
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(FDb, "insert into standin_columns values (?1, ?2, ?3, ?4, ?5)", -1, &stmt, nullptr);
@@ -1508,7 +1532,7 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
         // waitfor delay 'hh:mm:ss[.mmm]'
         const QString text = LiteralText(T.List.value(2).Text);
         const QTime time = QTime::fromString(text, text.contains(QLatin1Char('.')) ? QStringLiteral("HH:mm:ss.zzz")
-                                                                                     : QStringLiteral("HH:mm:ss"));
+                                                                                   : QStringLiteral("HH:mm:ss"));
         return WaitFor(time.isValid() ? time.msecsSinceStartOfDay() : 0);
     }
     if (first == QLatin1String("print")) {
@@ -1550,8 +1574,8 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
             otherwise = block ? T.Join(end + 2, last - 1) : T.Join(end + 1, last);
         }
         QList<TTdsItem> test;
-        const QString sql = QStringLiteral("select case when ") + Translate(condition)
-            + QStringLiteral(" then 1 else 0 end");
+        const QString sql =
+            QStringLiteral("select case when ") + Translate(condition) + QStringLiteral(" then 1 else 0 end");
         const bool noCount = std::exchange(FNoCount, false);
         const bool ran = RunSql(sql, AParams, test, 0xC1);
         FNoCount = noCount;
@@ -1575,7 +1599,8 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
         if (T.List.at(k).Kind != TTok::Var)
             continue;
         const bool left = T.IsPunct(k + 1, '=');
-        const bool right = T.IsPunct(k - 1, '=') && !T.IsPunct(k - 2, '<') && !T.IsPunct(k - 2, '>') && !T.IsPunct(k - 2, '!');
+        const bool right =
+            T.IsPunct(k - 1, '=') && !T.IsPunct(k - 2, '<') && !T.IsPunct(k - 2, '>') && !T.IsPunct(k - 2, '!');
         if (!left && !right)
             continue;
         for (const TTdsValue &p : AParams) {

@@ -98,12 +98,12 @@ struct TTdsItem
 {
     enum TKind { Rows, Done, Message, EnvChange } Kind = Done;
     QList<TTdsColumn> Columns; // Rows
-    QList<QVariantList> Data;  // Rows
-    qint64 Count = -1;         // Done: rows affected; -1 no count
-    bool Error = false;        // Done: the statement failed
-    int Command = 0xC1;        // Done: the statement's token (select 0xC1, insert 0xC3, ...)
-    TTdsMessage Msg;           // Message
-    int EnvType = 0;           // EnvChange: 1 database, 8 begin, 9 commit, 10 rollback transaction
+    QList<QVariantList> Data; // Rows
+    qint64 Count = -1; // Done: rows affected; -1 no count
+    bool Error = false; // Done: the statement failed
+    int Command = 0xC1; // Done: the statement's token (select 0xC1, insert 0xC3, ...)
+    TTdsMessage Msg; // Message
+    int EnvType = 0; // EnvChange: 1 database, 8 begin, 9 commit, 10 rollback transaction
     QByteArray EnvNew, EnvOld; // raw values (a database name as UTF-16, a descriptor as 8 bytes)
 };
 
@@ -172,7 +172,8 @@ private:
     bool RunOne(const QString &AStatement, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems);
     bool RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems, int ACommand);
     bool CreateTable(const QString &AStatement, QList<TTdsItem> &AItems);
-    void AddError(QList<TTdsItem> &AItems, int ANumber, int AClass, int AState, const QString &AText, int ACommand = 0xC1);
+    void AddError(QList<TTdsItem> &AItems, int ANumber, int AClass, int AState, const QString &AText,
+                  int ACommand = 0xC1);
     bool SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int ACommand);
     bool Exec(const QString &ASql, QString *AError = nullptr);
     void EnsureCatalog();

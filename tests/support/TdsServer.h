@@ -66,8 +66,8 @@ public:
 
     struct TParam
     {
-        QString Name;  // "@P1"; a parameter sent without a name gets the declared one
-        QString Type;  // the TDS type as SQL names it: nvarchar(12), varchar(8000), varchar(max), int, ...
+        QString Name; // "@P1"; a parameter sent without a name gets the declared one
+        QString Type; // the TDS type as SQL names it: nvarchar(12), varchar(8000), varchar(max), int, ...
         QVariant Value;
     };
     struct TRequest
@@ -83,7 +83,7 @@ public:
         // handles, cursor options); every parameter of a procedure by name.
         QList<TParam> Params;
         QString Definitions; // Rpc: the @params declaration text ("@P1 varchar(5),@P2 int")
-        int Connection = 0;  // which client connection (1, 2, ... in order of login)
+        int Connection = 0; // which client connection (1, 2, ... in order of login)
     };
     QList<TRequest> Requests() const;
     void ClearRequests();

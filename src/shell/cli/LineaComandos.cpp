@@ -90,7 +90,7 @@ void Error(const QString &AMensaje)
                          + QLatin1Char('\n'));
 }
 
-template <typename TJson>
+template<typename TJson>
 QString Json(const TJson &AValor)
 {
     return QString::fromUtf8(QJsonDocument(AValor).toJson(QJsonDocument::Indented));
@@ -446,9 +446,9 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
     // with the options given in its place; only the test needs the stored
     // password in plain.
     const auto conexion = [&] {
-        return TServicioConfiguracion::TConexion{
-            o.Servidor.value_or(guardado.Servidor), o.Base.value_or(guardado.Base),
-            o.Usuario.value_or(guardado.Usuario), AClave ? *AClave : TServicioConfiguracion::ClaveDB(config, guardado)};
+        return TServicioConfiguracion::TConexion{o.Servidor.value_or(guardado.Servidor), o.Base.value_or(guardado.Base),
+                                                 o.Usuario.value_or(guardado.Usuario),
+                                                 AClave ? *AClave : TServicioConfiguracion::ClaveDB(config, guardado)};
     };
     const auto fallo = [&](const TResultadoPrueba &AResultado, const QString &AServidor) {
         Error(QStringLiteral("Error al conectarse: ") + TServicioConfiguracion::TextoFallo(AResultado, AServidor));
@@ -480,9 +480,9 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
         const TResultadoPrueba resultado = TServicioConfiguracion::Probar(config, datos);
         if (!resultado.Conectada)
             return fallo(resultado, datos.Servidor);
-        Escribir(stdout, o.Json ? Json(TServicioConfiguracion::JsonPrueba(resultado, datos.Servidor))
-                                : TServicioConfiguracion::LineasExito(resultado).join(QLatin1Char('\n'))
-                                      + QLatin1Char('\n'));
+        Escribir(stdout,
+                 o.Json ? Json(TServicioConfiguracion::JsonPrueba(resultado, datos.Servidor))
+                        : TServicioConfiguracion::LineasExito(resultado).join(QLatin1Char('\n')) + QLatin1Char('\n'));
     }
 
     if (cambios.GuardarDB || cambios.MultiBase || cambios.RutaBases || cambios.Agregar || cambios.Quitar)

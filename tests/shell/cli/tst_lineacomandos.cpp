@@ -220,10 +220,11 @@ private slots:
             const TRun run = Run(args);
             QVERIFY2(run.Code == 0, qPrintable(Describe(run)));
             QVERIFY(run.Out.startsWith(S("Uso: corvana-dbconfig [OPCIÓN...]\n")));
-            for (const char *option : {"--mostrar", "--json", "--probar", "--listar-bases-servidor", "--guardar", "--multibase si|no",
-                                       "--ruta-bases CARPETA", "--agregar-base DESCRIPCIÓN", "--quitar-base DESCRIPCIÓN",
-                                       "--servidor", "--base", "--usuario", "--clave-stdin", "--help", "--version",
-                                       "Estado de salida", "CORVANA_CONFIG_DIR"})
+            for (const char *option :
+                 {"--mostrar", "--json", "--probar", "--listar-bases-servidor", "--guardar", "--multibase si|no",
+                  "--ruta-bases CARPETA", "--agregar-base DESCRIPCIÓN", "--quitar-base DESCRIPCIÓN", "--servidor",
+                  "--base", "--usuario", "--clave-stdin", "--help", "--version", "Estado de salida",
+                  "CORVANA_CONFIG_DIR"})
                 QVERIFY2(run.Out.contains(S(option)), option);
             QVERIFY(run.Err.isEmpty());
         }
@@ -745,16 +746,15 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("keys");
         QTest::newRow("demo database") << S("sqlite") << 0
-                                       << QStringList{S("archivo"), S("conectada"), S("mensaje"), S("milisegundos"),
-                                                      S("motor"), S("version")};
+                                       << QStringList{S("archivo"),      S("conectada"), S("mensaje"),
+                                                      S("milisegundos"), S("motor"),     S("version")};
         QTest::newRow("nothing listens") << S("closed") << 1
                                          << QStringList{S("conectada"), S("error"), S("milisegundos"), S("motor")};
-        QTest::newRow("server that answers") << S("tds") << 0
-                                             << QStringList{S("base"), S("conectada"), S("mensaje"), S("milisegundos"),
-                                                            S("motor"), S("servidor"), S("usuario"), S("version")};
-        QTest::newRow("encryption required") << S("tls") << 0
-                                             << QStringList{S("cifrada"), S("conectada"), S("mensaje"),
-                                                            S("milisegundos"), S("motor")};
+        QTest::newRow("server that answers")
+            << S("tds") << 0 << QStringList{S("base"),  S("conectada"), S("mensaje"), S("milisegundos"),
+                                            S("motor"), S("servidor"),  S("usuario"), S("version")};
+        QTest::newRow("encryption required")
+            << S("tls") << 0 << QStringList{S("cifrada"), S("conectada"), S("mensaje"), S("milisegundos"), S("motor")};
     }
     void probarJson()
     {
@@ -803,12 +803,16 @@ private slots:
             QCOMPARE(root.value(S("mensaje")).toString(), S("Conexión existora"));
             QVERIFY(run.Err.isEmpty());
         } else {
-            QVERIFY2(root.value(S("error")).toString().startsWith(
-                         S("Ocurrio un problema al conectarse a la base de datos (%1): Nada escucha en el puerto %2")
-                             .arg(server)
-                             .arg(port)),
-                     qPrintable(run.Out));
-            QVERIFY2(run.Err.startsWith(CPrograma + S(": Error al conectarse: ")) && run.Err.count(QLatin1Char('\n')) == 1,
+            QVERIFY2(
+                root.value(S("error"))
+                    .toString()
+                    .startsWith(
+                        S("Ocurrio un problema al conectarse a la base de datos (%1): Nada escucha en el puerto %2")
+                            .arg(server)
+                            .arg(port)),
+                qPrintable(run.Out));
+            QVERIFY2(run.Err.startsWith(CPrograma + S(": Error al conectarse: "))
+                         && run.Err.count(QLatin1Char('\n')) == 1,
                      qPrintable(run.Err));
         }
         if (kind == S("sqlite")) {
@@ -822,7 +826,9 @@ private slots:
             QCOMPARE(root.value(S("servidor")).toString(), S("STANDIN"));
             QCOMPARE(root.value(S("base")).toString(), S("Corvana"));
             QCOMPARE(root.value(S("usuario")).toString(), S("sa"));
-            QVERIFY2(root.value(S("version")).toString().startsWith(S("Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)")),
+            QVERIFY2(root.value(S("version"))
+                         .toString()
+                         .startsWith(S("Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)")),
                      qPrintable(run.Out));
         }
         QVERIFY(!run.Out.contains(S("guardada-1")));
@@ -885,15 +891,15 @@ private slots:
         if (code == 0) {
             QVERIFY2(run.Err.isEmpty(), qPrintable(run.Err));
             if (json)
-                QCOMPARE(QJsonDocument::fromJson(run.Out.toUtf8()).array().toVariantList(),
-                         QVariant(bases).toList());
+                QCOMPARE(QJsonDocument::fromJson(run.Out.toUtf8()).array().toVariantList(), QVariant(bases).toList());
             else
                 QCOMPARE(run.Out, bases.join(QLatin1Char('\n')) + S("\n"));
             QStringList asked;
             for (const TTdsServer::TRequest &request : tds->Requests())
                 if (request.Text.contains(S("sys.databases")))
                     asked << request.Text;
-            QCOMPARE(asked, QStringList{S("select name from sys.databases where has_dbaccess(name) = 1 order by name")});
+            QCOMPARE(asked,
+                     QStringList{S("select name from sys.databases where has_dbaccess(name) = 1 order by name")});
         } else {
             QVERIFY2(run.Err.startsWith(CPrograma + S(": ") + QString(message).replace(S("%1"), QString::number(port))),
                      qPrintable(run.Err));
@@ -1026,8 +1032,9 @@ private slots:
                                          << S("--base se dio más de una vez");
         QTest::newRow("multibase neither si nor no") << QStringList{S("--multibase"), S("quizas")} << none
                                                      << S("--multibase acepta si o no");
-        QTest::newRow("json without mostrar") << QStringList{S("--json"), S("--guardar")} << none
-                                              << S("--json solo se usa con --mostrar, --probar o --listar-bases-servidor");
+        QTest::newRow("json without mostrar")
+            << QStringList{S("--json"), S("--guardar")} << none
+            << S("--json solo se usa con --mostrar, --probar o --listar-bases-servidor");
         QTest::newRow("json of mostrar and probar at once")
             << QStringList{S("--json"), S("--probar"), S("--mostrar")} << none
             << S("--json da un solo documento: úselo con --mostrar o con --probar, no con los dos");
