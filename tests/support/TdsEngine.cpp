@@ -553,6 +553,18 @@ void ServerProperty(sqlite3_context *AContext, int, sqlite3_value **AArgs)
         sqlite3_result_null(AContext);
 }
 
+// SQL Server's number of the session's isolation level.
+void IsolationNumber(sqlite3_context *AContext, int, sqlite3_value **)
+{
+    const QString level = EngineOf(AContext)->IsolationLevel();
+    const int number = level == QLatin1String("read uncommitted")  ? 1
+                       : level == QLatin1String("repeatable read") ? 3
+                       : level == QLatin1String("serializable")    ? 4
+                       : level == QLatin1String("snapshot")        ? 5
+                                                                   : 2;
+    sqlite3_result_int(AContext, number);
+}
+
 void EncryptOption(sqlite3_context *AContext, int, sqlite3_value **)
 {
     ResultText(AContext, EngineOf(AContext)->Encrypted() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
@@ -621,6 +633,7 @@ TTdsEngine::TTdsEngine(const QString &ADatabaseFile, const QString &ADatabase, c
         {"standin_error", 0, &Zero},
         {"serverproperty", 1, &ServerProperty},
         {"standin_encrypted", 0, &EncryptOption},
+        {"standin_isolation", 0, &IsolationNumber},
     };
     for (const TFunction &f : functions)
         sqlite3_create_function(FDb, f.Name, f.Args, SQLITE_UTF8, this, f.Call, nullptr, nullptr);
@@ -644,6 +657,8 @@ TTdsEngine::TTdsEngine(const QString &ADatabaseFile, const QString &ADatabase, c
         "name as TABLE_NAME, case type when 'view' then 'VIEW' else 'BASE TABLE' end as TABLE_TYPE from "
         "sqlite_master where type in ('table', 'view') and name not like 'sqlite\\_%' escape '\\' and name not like "
         "'standin\\_%' escape '\\'",
+        "create temp view sys_dm_exec_sessions as select standin_spid() as session_id, suser_sname() as login_name, "
+        "standin_isolation() as transaction_isolation_level",
         "create temp view sys_dm_exec_connections as select standin_spid() as session_id, standin_encrypted() as "
         "encrypt_option, 'TCP' as net_transport, 'SQL' as auth_scheme, '127.0.0.1' as client_net_address",
         "create temp view information_schema_columns as select db_name() as TABLE_CATALOG, 'dbo' as TABLE_SCHEMA, "
@@ -710,6 +725,13 @@ bool TTdsEngine::WaitFor(int AMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(qBound(qint64(1), end - NowMs(), qint64(5))));
     }
     return true;
+}
+
+void TTdsEngine::SetIsolationLevel(int ALevel)
+{
+    static const char *levels[] = {"read uncommitted", "read committed", "repeatable read", "serializable", "snapshot"};
+    if (ALevel >= 1 && ALevel <= 5)
+        FIsolation = QString::fromLatin1(levels[ALevel - 1]);
 }
 
 QByteArray TTdsEngine::Descriptor() const
@@ -1721,7 +1743,7 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
         else if (option == QLatin1String("lock_timeout"))
             FLockTimeout = (T.IsPunct(2, '-') ? -1 : 1) * T.List.value(T.IsPunct(2, '-') ? 3 : 2).Text.toInt();
         else if (option == QLatin1String("transaction"))
-            FIsolation = T.Join(4, T.Count()).toLower();
+            FIsolation = T.Join(4, T.Count()).toLower().remove(QLatin1Char(';')).trimmed();
         return true;
     }
     if ((first == QLatin1String("begin") && TransactionWord(T, 1))) {

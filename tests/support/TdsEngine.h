@@ -43,6 +43,10 @@ struct sqlite3;
 //    INFORMATION_SCHEMA.TABLES / COLUMNS are views of the session over
 //    SQLite's catalogue (sys.databases lists master, tempdb, model, msdb
 //    and the login's database, has_dbaccess() is 1 for all but model);
+//    sys.dm_exec_sessions has the session's own row (session_id,
+//    login_name, transaction_isolation_level: 1 read uncommitted, 2 read
+//    committed, 3 repeatable read, 4 serializable, 5 snapshot, as SET
+//    TRANSACTION ISOLATION LEVEL or a transaction request set it);
 //    sys.dm_exec_connections has the session's own row (session_id,
 //    encrypt_option TRUE/FALSE, net_transport TCP, auth_scheme SQL,
 //    client_net_address);
@@ -170,6 +174,8 @@ public:
 
     QString Database() const { return FDatabase; }
     QString IsolationLevel() const { return FIsolation; }
+    // A transaction request's level: 1 read uncommitted ... 5 snapshot; 0 keeps it.
+    void SetIsolationLevel(int ALevel);
     int LockTimeout() const { return FLockTimeout; }
 
     // The result columns of AStatement without running it (for a prepare).

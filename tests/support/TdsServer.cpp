@@ -1112,10 +1112,13 @@ public:
         QList<TTdsItem> items;
         if (type == 5) {
             AText = QStringLiteral("BEGIN");
+            FEngine.SetIsolationLevel(int(R.Uint(1)));
             items = FEngine.Begin();
         } else if (type == 7 || type == 8) {
             R.BVarchar(); // name
             const bool again = R.Uint(1) == 1;
+            if (again)
+                FEngine.SetIsolationLevel(int(R.Uint(1)));
             AText = (type == 7 ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"))
                     + (again ? QStringLiteral("+BEGIN") : QString());
             items = type == 7 ? FEngine.Commit(again) : FEngine.Rollback(again);

@@ -360,6 +360,10 @@ void TestTdsServer::sessionFormsAnswer_data()
     QTest::newRow("if not exists") << "IF NOT EXISTS (SELECT 1 FROM sys.tables WHERE name = N'Oficinas') SELECT 'no' "
                                       "ELSE BEGIN SELECT 'si' END"
                                    << "si";
+    QTest::newRow("isolation level")
+        << "set transaction isolation level read uncommitted; select "
+           "transaction_isolation_level from sys.dm_exec_sessions where session_id = @@spid"
+        << "1";
     QTest::newRow("set options") << "set nocount on; set lock_timeout 1000; set transaction isolation level read "
                                     "uncommitted; set textsize 2147483647 select 'ok'"
                                  << "ok";
