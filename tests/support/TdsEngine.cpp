@@ -553,6 +553,23 @@ void ServerProperty(sqlite3_context *AContext, int, sqlite3_value **AArgs)
         sqlite3_result_null(AContext);
 }
 
+void ConnectionProperty(sqlite3_context *AContext, int, sqlite3_value **AArgs)
+{
+    const QString name = ArgText(AArgs[0]).toLower();
+    if (name == QLatin1String("encrypt_option"))
+        ResultText(AContext, EngineOf(AContext)->Encrypted() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    else if (name == QLatin1String("net_transport"))
+        ResultText(AContext, QStringLiteral("TCP"));
+    else if (name == QLatin1String("protocol_type"))
+        ResultText(AContext, QStringLiteral("TSQL"));
+    else if (name == QLatin1String("auth_scheme"))
+        ResultText(AContext, QStringLiteral("SQL"));
+    else if (name == QLatin1String("client_net_address") || name == QLatin1String("local_net_address"))
+        ResultText(AContext, QStringLiteral("127.0.0.1"));
+    else
+        sqlite3_result_null(AContext);
+}
+
 // SQL Server's number of the session's isolation level.
 void IsolationNumber(sqlite3_context *AContext, int, sqlite3_value **)
 {
@@ -634,6 +651,7 @@ TTdsEngine::TTdsEngine(const QString &ADatabaseFile, const QString &ADatabase, c
         {"serverproperty", 1, &ServerProperty},
         {"standin_encrypted", 0, &EncryptOption},
         {"standin_isolation", 0, &IsolationNumber},
+        {"connectionproperty", 1, &ConnectionProperty},
     };
     for (const TFunction &f : functions)
         sqlite3_create_function(FDb, f.Name, f.Args, SQLITE_UTF8, this, f.Call, nullptr, nullptr);

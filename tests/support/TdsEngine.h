@@ -33,7 +33,9 @@ struct sqlite3;
 //  - "output inserted.c, ..." (or deleted.) becomes "returning c, ...";
 //  - isnull( becomes ifnull(; @@identity becomes scope_identity();
 //    @@trancount, @@version, @@servername, @@spid, @@rowcount, @@error,
-//    system_user become functions of the session; serverproperty(name)
+//    system_user become functions of the session; connectionproperty(name)
+//    (encrypt_option TRUE/FALSE, net_transport, protocol_type, auth_scheme,
+//    client_net_address, local_net_address), serverproperty(name)
 //    (ProductVersion, ProductLevel, Edition, ServerName, MachineName,
 //    EngineEdition), getdate(),
 //    sysdatetime(), getutcdate(), len(), datalength(), db_name(),

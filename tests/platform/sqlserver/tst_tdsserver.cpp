@@ -326,6 +326,8 @@ void TestTdsServer::sessionFormsAnswer_data()
                                  << "0";
     QTest::newRow("serverproperty") << "select serverproperty('ProductVersion')"
                                     << "16.0.1000.6";
+    QTest::newRow("connectionproperty") << "select cast(connectionproperty('encrypt_option') as nvarchar(10))"
+                                        << "FALSE";
     QTest::newRow("no encryption") << "select encrypt_option from sys.dm_exec_connections where session_id = @@spid"
                                    << "FALSE";
     QTest::newRow("begin tran") << "begin tran; select @@trancount"
@@ -845,6 +847,9 @@ void TestTdsServer::tlsEncryptsTheWholeConnection()
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select encrypt_option from sys.dm_exec_connections where "
                                                     "session_id = @@spid"))),
              QStringLiteral("TRUE"));
+    QCOMPARE(
+        Text(Scalar(connection, QStringLiteral("select cast(connectionproperty('encrypt_option') as nvarchar(10))"))),
+        QStringLiteral("TRUE"));
 }
 
 // Two result sets of one batch, and an answer far larger than a packet
