@@ -501,6 +501,22 @@ void ObjectId(sqlite3_context *AContext, int ACount, sqlite3_value **AArgs)
     sqlite3_finalize(stmt);
 }
 
+void IdentCurrent(sqlite3_context *AContext, int, sqlite3_value **AArgs)
+{
+    sqlite3 *db = sqlite3_context_db_handle(AContext);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "select seq from sqlite_sequence where name = ?1 collate nocase", -1, &stmt, nullptr)
+        != SQLITE_OK)
+        return sqlite3_result_null(AContext);
+    const QByteArray name = BareName(ArgText(AArgs[0])).toUtf8();
+    sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        sqlite3_result_int64(AContext, sqlite3_column_int64(stmt, 0));
+    else
+        sqlite3_result_null(AContext);
+    sqlite3_finalize(stmt);
+}
+
 void ScopeIdentity(sqlite3_context *AContext, int, sqlite3_value **)
 {
     const qint64 id = EngineOf(AContext)->LastIdentity();
@@ -652,6 +668,7 @@ TTdsEngine::TTdsEngine(const QString &ADatabaseFile, const QString &ADatabase, c
         {"standin_encrypted", 0, &EncryptOption},
         {"standin_isolation", 0, &IsolationNumber},
         {"connectionproperty", 1, &ConnectionProperty},
+        {"ident_current", 1, &IdentCurrent},
     };
     for (const TFunction &f : functions)
         sqlite3_create_function(FDb, f.Name, f.Args, SQLITE_UTF8, this, f.Call, nullptr, nullptr);
@@ -1860,6 +1877,24 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
         return CreateTable(AStatement, AItems);
     if (first == QLatin1String("alter") && T.Is(1, "table"))
         return AlterTable(AStatement, AItems);
+    if (first == QLatin1String("truncate") && T.Is(1, "table") && T.Count() > 2) {
+        // Every row goes, and the identity starts again.
+        const QString table = BareName(T.Join(2, T.Count()).remove(QLatin1Char(' ')));
+        const QString quoted =
+            QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        if (!RunSql(QStringLiteral("delete from ") + quoted, {}, AItems, 0xC4))
+            return false;
+        if (!AItems.isEmpty() && AItems.last().Error)
+            return true;
+        AItems.removeLast();
+        QList<TTdsItem> ignored;
+        RunSql(QStringLiteral("delete from sqlite_sequence where name = @t"),
+               {TTdsValue{QStringLiteral("@t"), QStringLiteral("nvarchar"), table}}, ignored, 0xC4);
+        TTdsItem done;
+        done.Command = 0xC6;
+        AItems.append(done);
+        return true;
+    }
     if (first == QLatin1String("declare")) {
         AddError(AItems, 50000, 16, 1, QStringLiteral("DECLARE is not served by the TDS stand-in."));
         return false;

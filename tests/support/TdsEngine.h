@@ -39,8 +39,9 @@ struct sqlite3;
 //    (ProductVersion, ProductLevel, Edition, ServerName, MachineName,
 //    EngineEdition), getdate(),
 //    sysdatetime(), getutcdate(), len(), datalength(), db_name(),
-//    suser_sname(), has_dbaccess(), object_id(name[, type]) and
-//    scope_identity() are functions of the session;
+//    suser_sname(), has_dbaccess(), object_id(name[, type]),
+//    ident_current(name) and scope_identity() are functions of the session;
+//  - TRUNCATE TABLE deletes every row and starts the identity again;
 //  - sys.databases, sys.tables, sys.objects, sys.indexes, sys.columns and
 //    INFORMATION_SCHEMA.TABLES / COLUMNS are views of the session over
 //    SQLite's catalogue (sys.databases lists master, tempdb, model, msdb

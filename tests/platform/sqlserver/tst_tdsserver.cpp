@@ -340,6 +340,12 @@ void TestTdsServer::sessionFormsAnswer_data()
     QTest::newRow("output inserted")
         << "insert into dbo.[Oficinas] ([Oficina]) output inserted.[id_oficina] values ('Este')"
         << "3";
+    QTest::newRow("ident_current") << "select ident_current('dbo.Oficinas')"
+                                   << "2";
+    QTest::newRow("truncate table")
+        << "truncate table dbo.Usuarios_Permisos; insert into Usuarios_Permisos (id_usuario) "
+           "values (1); select max(id_usuariopermiso) from Usuarios_Permisos"
+        << "1";
     QTest::newRow("top and nolock") << "select top 1 Oficina from Oficinas with (nolock) order by id_oficina desc"
                                     << "Sucursal Norte";
     QTest::newRow("top (n)") << "select top (1) Oficina from [dbo].[Oficinas] [with nolock] order by id_oficina"
