@@ -1765,12 +1765,111 @@ bool TTdsEngine::AlterTable(const QString &AStatement, QList<TTdsItem> &AItems)
     return true;
 }
 
-bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems)
+bool TTdsEngine::Evaluate(const QString &AExpression, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems,
+                          QVariant &AValue)
+{
+    QList<TTdsItem> items;
+    const bool noCount = std::exchange(FNoCount, false);
+    const bool ran = RunSql(QStringLiteral("select ") + Translate(AExpression), AParams, items, 0xC1);
+    FNoCount = noCount;
+    if (!ran || items.isEmpty() || items.first().Kind != TTdsItem::Rows) {
+        AItems.append(items);
+        return false;
+    }
+    AValue = items.first().Data.value(0).value(0);
+    return true;
+}
+
+void TTdsEngine::Assign(const QString &AName, const QVariant &AValue)
+{
+    for (TTdsValue &v : FVariables)
+        if (v.Name.compare(AName, Qt::CaseInsensitive) == 0) {
+            v.Value = AValue;
+            return;
+        }
+    FVariables.append(TTdsValue{AName, QString(), AValue});
+}
+
+bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &AOuter, QList<TTdsItem> &AItems)
 {
     const TToks T(AStatement);
     if (T.Count() == 0)
         return true;
     const QString first = T.Lower(0);
+    // The batch's variables come after the request's parameters.
+    const QList<TTdsValue> AParams = FVariables.isEmpty() ? AOuter : AOuter + FVariables;
+    if (first == QLatin1String("declare")) {
+        // declare @a type [= expression] [, @b type [= expression]]...
+        int k = 1;
+        while (k < T.Count()) {
+            if (T.List.at(k).Kind != TTok::Var) {
+                AddError(AItems, 102, 15, 1, QStringLiteral("Incorrect syntax near '%1'.").arg(T.List.at(k).Text));
+                return false;
+            }
+            const QString name = T.List.at(k).Text;
+            int j = k + 1;
+            int depth = 0;
+            int equals = -1;
+            for (; j < T.Count(); ++j) {
+                if (T.IsPunct(j, '('))
+                    ++depth;
+                else if (T.IsPunct(j, ')'))
+                    --depth;
+                else if (depth == 0 && T.IsPunct(j, '=') && equals < 0)
+                    equals = j;
+                else if (depth == 0 && T.IsPunct(j, ','))
+                    break;
+            }
+            QVariant value;
+            if (equals >= 0 && !Evaluate(T.Join(equals + 1, j), AParams + FVariables, AItems, value))
+                return false;
+            Assign(name, value);
+            k = j + 1;
+        }
+        return true;
+    }
+    if (first == QLatin1String("set") && T.Count() > 2 && T.List.at(1).Kind == TTok::Var && T.IsPunct(2, '=')) {
+        QVariant value;
+        if (!Evaluate(T.Join(3, T.Count()), AParams, AItems, value))
+            return false;
+        Assign(T.List.at(1).Text, value);
+        return true;
+    }
+    if (first == QLatin1String("select") && T.Count() > 2 && T.List.at(1).Kind == TTok::Var && T.IsPunct(2, '=')) {
+        // select @a = expression [, @b = expression] [from ...]: the last row's values.
+        QStringList names;
+        QStringList parts;
+        int depth = 0;
+        for (int k = 1; k < T.Count(); ++k) {
+            if (depth == 0 && (k == 1 || T.IsPunct(k - 1, ',')) && T.List.at(k).Kind == TTok::Var
+                && T.IsPunct(k + 1, '=')) {
+                names.append(T.List.at(k).Text);
+                ++k;
+                continue;
+            }
+            if (T.IsPunct(k, '('))
+                ++depth;
+            else if (T.IsPunct(k, ')'))
+                --depth;
+            parts.append(T.List.at(k).Text);
+        }
+        QList<TTdsItem> items;
+        const bool noCount = std::exchange(FNoCount, false);
+        const bool ran =
+            RunSql(Translate(QStringLiteral("select ") + parts.join(QLatin1Char(' '))), AParams, items, 0xC1);
+        FNoCount = noCount;
+        if (!ran || items.isEmpty() || items.first().Kind != TTdsItem::Rows) {
+            AItems.append(items);
+            return ran;
+        }
+        if (!items.first().Data.isEmpty())
+            for (int i = 0; i < names.size(); ++i)
+                Assign(names.at(i), items.first().Data.last().value(i));
+        TTdsItem done;
+        done.Count = FNoCount ? -1 : items.first().Data.size();
+        AItems.append(done);
+        return true;
+    }
     if (first == QLatin1String("set") && T.Count() > 1 && T.List.at(1).Kind == TTok::Word) {
         const QString option = T.Lower(1);
         if (option == QLatin1String("nocount"))
@@ -1895,10 +1994,6 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
         AItems.append(done);
         return true;
     }
-    if (first == QLatin1String("declare")) {
-        AddError(AItems, 50000, 16, 1, QStringLiteral("DECLARE is not served by the TDS stand-in."));
-        return false;
-    }
     // Text and ntext parameters compared with "=".
     for (int k = 0; k < T.Count(); ++k) {
         if (T.List.at(k).Kind != TTok::Var)
@@ -1978,7 +2073,9 @@ QList<TTdsItem> TTdsEngine::Run(const QString &ABatch, const QList<TTdsValue> &A
 {
     QList<TTdsItem> items;
     FWasCancelled = false;
+    FVariables.clear();
     RunStatements(ABatch, AParams, items);
+    FVariables.clear();
     return items;
 }
 

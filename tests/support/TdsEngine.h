@@ -92,9 +92,12 @@ struct sqlite3;
 //    transaction back, as for a deadlock victim;
 //  - errors of constraints and lengths end the statement and the batch
 //    goes on; every other error ends the batch.
+// Variables: DECLARE @v type [= expression], SET @v = expression and
+// SELECT @v = expression [FROM ...] (the last row's value) keep a value for
+// the rest of the batch; their type is not kept.
 // Not kept, among much else: locks on rows (SQLite locks the file), readers
 // waiting for writers, code pages of varchar columns (texts are stored as
-// they come), variables (DECLARE), text/ntext/image columns in results
+// they come), text/ntext/image columns in results
 // (sent as varchar(max)/nvarchar(max)/varbinary(max)).
 namespace TestSupport {
 
@@ -200,6 +203,9 @@ private:
     bool RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems, int ACommand);
     bool CreateTable(const QString &AStatement, QList<TTdsItem> &AItems);
     bool AlterTable(const QString &AStatement, QList<TTdsItem> &AItems);
+    bool Evaluate(const QString &AExpression, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems,
+                  QVariant &AValue);
+    void Assign(const QString &AName, const QVariant &AValue);
     void AddError(QList<TTdsItem> &AItems, int ANumber, int AClass, int AState, const QString &AText,
                   int ACommand = 0xC1);
     bool SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int ACommand);
@@ -226,6 +232,7 @@ private:
     int FSpid;
     std::function<bool()> FCancelled;
     std::function<int()> FTakeFailure;
+    QList<TTdsValue> FVariables; // DECLARE'd in the batch that runs
     bool FWasCancelled = false;
     bool FNoCount = false;
     bool FEncrypted = false;

@@ -375,6 +375,13 @@ void TestTdsServer::sessionFormsAnswer_data()
     QTest::newRow("set options") << "set nocount on; set lock_timeout 1000; set transaction isolation level read "
                                     "uncommitted; set textsize 2147483647 select 'ok'"
                                  << "ok";
+    QTest::newRow("variables") << "declare @n int = 2, @nombre nvarchar(50); set @nombre = N'Matriz'; "
+                                  "select @n = count(*) from Oficinas where Oficina <> @nombre; select @n + 10"
+                               << "11";
+    QTest::newRow("variable after insert")
+        << "declare @id int insert into Oficinas (Oficina) values ('Este') "
+           "set @id = scope_identity() select Oficina from Oficinas where id_oficina = @id"
+        << "Este";
     QTest::newRow("binary literal") << "select datalength(0x0A0B0C)"
                                     << "3";
 }
