@@ -1878,6 +1878,8 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &AOute
             FLockTimeout = (T.IsPunct(2, '-') ? -1 : 1) * T.List.value(T.IsPunct(2, '-') ? 3 : 2).Text.toInt();
         else if (option == QLatin1String("transaction"))
             FIsolation = T.Join(4, T.Count()).toLower().remove(QLatin1Char(';')).trimmed();
+        else if (option == QLatin1String("xact_abort"))
+            FXactAbort = T.Is(2, "on");
         return true;
     }
     if ((first == QLatin1String("begin") && TransactionWord(T, 1))) {
@@ -2062,8 +2064,21 @@ bool TTdsEngine::RunStatements(const QString &ABatch, const QList<TTdsValue> &AP
         QString text;
         for (const TTok &t : statement.List)
             text += t.Text + QLatin1Char(' ');
+        const qsizetype before = AItems.size();
+        const bool goOn = RunOne(text, AParams, AItems);
+        // With XACT_ABORT on, an error rolls the transaction back and ends
+        // the batch.
+        if (FXactAbort && FTransaction) {
+            bool failed = false;
+            for (qsizetype i = before; i < AItems.size(); ++i)
+                failed = failed || (AItems.at(i).Kind == TTdsItem::Message && AItems.at(i).Msg.Class > 10);
+            if (failed) {
+                EndTransaction(AItems, false);
+                return false;
+            }
+        }
         // An error that ends the batch, or the client's cancel, stops here.
-        if (!RunOne(text, AParams, AItems) || FWasCancelled)
+        if (!goOn || FWasCancelled)
             return false;
     }
     return true;

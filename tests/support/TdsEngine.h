@@ -62,6 +62,7 @@ struct sqlite3;
 //    (kept in the catalogue like CREATE TABLE's) and ADD CONSTRAINT n
 //    UNIQUE (cols) (a unique index of that name) are served, no other ALTER;
 //  - handled by the session itself: SET NOCOUNT, SET LOCK_TIMEOUT, SET
+//    XACT_ABORT, SET
 //    TRANSACTION ISOLATION LEVEL (kept, no effect), other SET options
 //    (accepted, no effect), BEGIN TRAN, COMMIT, ROLLBACK, SAVE TRAN
 //    (ignored), USE, IF cond statement | BEGIN ... END [ELSE ...],
@@ -91,7 +92,8 @@ struct sqlite3;
 //    a transaction's snapshot stale it answers 1205 and rolls the
 //    transaction back, as for a deadlock victim;
 //  - errors of constraints and lengths end the statement and the batch
-//    goes on; every other error ends the batch.
+//    goes on; every other error ends the batch; with SET XACT_ABORT ON any
+//    error in a transaction rolls it back and ends the batch.
 // Variables: DECLARE @v type [= expression], SET @v = expression and
 // SELECT @v = expression [FROM ...] (the last row's value) keep a value for
 // the rest of the batch; their type is not kept.
@@ -235,6 +237,7 @@ private:
     QList<TTdsValue> FVariables; // DECLARE'd in the batch that runs
     bool FWasCancelled = false;
     bool FNoCount = false;
+    bool FXactAbort = false;
     bool FEncrypted = false;
     int FLockTimeout = -1;
     QString FIsolation = QStringLiteral("read committed");

@@ -211,6 +211,7 @@ private slots:
     void textParametersOfOlderTdsCompareAsText();
     void aCancelStopsAWaitingStatement();
     void theServerRollsBackADeadlockVictim();
+    void xactAbortRollsBackOnAnyError();
     void droppedConnectionsFailAndNewOnesWork();
     void tlsEncryptsTheWholeConnection();
     void severalResultsAndLargeAnswers();
@@ -818,6 +819,25 @@ void TestTdsServer::theServerRollsBackADeadlockVictim()
     QVERIFY2(
         rollback.contains(QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.")),
         qPrintable(rollback));
+}
+
+// With XACT_ABORT on, any error rolls the transaction back.
+void TestTdsServer::xactAbortRollsBackOnAnyError()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    TFDConnection other;
+    fixture.Connect(connection);
+    fixture.Connect(other);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query, QStringLiteral("set xact_abort on")), QString());
+    connection.StartTransaction();
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Oficinas (Oficina) values ('Primera')")), QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Oficinas (id_oficina, Oficina) values (1, 'Doble')")),
+             QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key in "
+                            "object 'dbo.Oficinas'. The statement has been terminated."));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select @@trancount"))), QStringLiteral("0"));
+    QCOMPARE(Text(Scalar(other, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
 }
 
 void TestTdsServer::droppedConnectionsFailAndNewOnesWork()
