@@ -613,6 +613,12 @@ int Busy(void *AEngine, int ACount)
     return static_cast<TTdsEngine *>(AEngine)->BusyWait(ACount);
 }
 
+// A statement that runs long stops when the client cancels.
+int Progress(void *AEngine)
+{
+    return static_cast<TTdsEngine *>(AEngine)->CancelRequested() ? 1 : 0;
+}
+
 qint64 NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -637,6 +643,7 @@ TTdsEngine::TTdsEngine(const QString &ADatabaseFile, const QString &ADatabase, c
     }
     sqlite3_extended_result_codes(FDb, 1);
     sqlite3_busy_handler(FDb, &Busy, this);
+    sqlite3_progress_handler(FDb, 100000, &Progress, this);
     sqlite3_create_collation(FDb, "NOCASE", SQLITE_UTF8, nullptr, &CompareText);
     struct TFunction
     {
@@ -729,6 +736,13 @@ bool TTdsEngine::Exec(const QString &ASql, QString *AError)
         *AError = QString::fromUtf8(error);
     sqlite3_free(error);
     return rc == SQLITE_OK;
+}
+
+bool TTdsEngine::CancelRequested()
+{
+    if (FCancelled && FCancelled())
+        FWasCancelled = true;
+    return FWasCancelled;
 }
 
 int TTdsEngine::BusyWait(int ACount)

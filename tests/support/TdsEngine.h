@@ -221,6 +221,7 @@ private:
 public:
     // For the SQLite callbacks.
     int BusyWait(int ACount);
+    bool CancelRequested();
     qint64 LastIdentity() const { return FLastIdentity; }
     qint64 LastRowCount() const { return FRowCount; }
     int Spid() const { return FSpid; }

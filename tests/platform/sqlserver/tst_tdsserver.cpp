@@ -793,6 +793,18 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
     QVERIFY(!query.exec());
     QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(Text(Scalar(waiter, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
+    // And so does a statement that computes for long.
+    query = QSqlQuery(waiter.Database());
+    query.setForwardOnly(true);
+    QVERIFY(query.prepare(QStringLiteral("with n(i) as (select 1 union all select i + 1 from n where i < 1000000000) "
+                                         "select count(*) from n")));
+    QCOMPARE(Odbc().SetStmtAttr(*static_cast<const SQLHANDLE *>(query.result()->handle().constData()),
+                                SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0),
+             SQLRETURN(SQL_SUCCESS));
+    timer.restart();
+    QVERIFY(!query.exec());
+    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(Text(Scalar(waiter, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
 }
 
 // On request the next write is a deadlock victim: 1205 reaches the client
