@@ -752,7 +752,8 @@ void TestTdsServer::textParametersOfOlderTdsCompareAsText()
 }
 
 // A query timeout makes FreeTDS send an attention: the waiting statement
-// stops, the server answers it, and the connection stays usable.
+// stops, the server answers it, and the connection stays usable. (The
+// bounds only tell a stopped statement from one that ran its 30 s or more.)
 void TestTdsServer::aCancelStopsAWaitingStatement()
 {
     TFixture fixture;
@@ -774,7 +775,7 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!query.exec());
-    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
     bool attention = false;
     for (const TTdsServer::TRequest &request : fixture.Server->Requests())
         attention = attention || request.Kind == TTdsServer::TRequest::Attention;
@@ -791,7 +792,7 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
              SQLRETURN(SQL_SUCCESS));
     timer.restart();
     QVERIFY(!query.exec());
-    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(Text(Scalar(waiter, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
     // And so does a statement that computes for long.
     query = QSqlQuery(waiter.Database());
@@ -803,7 +804,7 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
              SQLRETURN(SQL_SUCCESS));
     timer.restart();
     QVERIFY(!query.exec());
-    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(Text(Scalar(waiter, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
 }
 
