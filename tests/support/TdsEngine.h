@@ -25,9 +25,10 @@ struct sqlite3;
 //    "union select", "insert ... select", "update ... set"); a SET option
 //    ends after its value ("set nocount on select 1" is two);
 //  - "top N" and table hints "with (nolock)", "with (updlock, holdlock)"
-//    go through the project's own SqlDialect::ToSQLite; a statement with
-//    an updlock, xlock or holdlock hint first takes the database's write
-//    lock, as the hinted row lock would (and waits for it like any write);
+//    go through the project's own SqlDialect::ToSQLite; in a transaction a
+//    statement with an updlock, xlock or holdlock hint first takes the
+//    database's write lock, as the hinted row lock would (and waits for it
+//    like any write);
 //  - N'...' loses its N; "dbo." and "[dbo]." qualifiers are dropped, and
 //    so is a database name before them;
 //  - "output inserted.c, ..." (or deleted.) becomes "returning c, ...";
@@ -62,8 +63,8 @@ struct sqlite3;
 //    (kept in the catalogue like CREATE TABLE's) and ADD CONSTRAINT n
 //    UNIQUE (cols) (a unique index of that name) are served, no other ALTER;
 //  - handled by the session itself: SET NOCOUNT, SET LOCK_TIMEOUT, SET
-//    XACT_ABORT, SET
-//    TRANSACTION ISOLATION LEVEL (kept, no effect), other SET options
+//    XACT_ABORT, SET TRANSACTION ISOLATION LEVEL (kept and shown, no
+//    effect on locking), other SET options
 //    (accepted, no effect), BEGIN TRAN, COMMIT, ROLLBACK, SAVE TRAN
 //    (ignored), USE, IF cond statement | BEGIN ... END [ELSE ...],
 //    WAITFOR DELAY 'hh:mm:ss[.mmm]', PRINT, THROW n, 'text', state and
@@ -82,13 +83,15 @@ struct sqlite3;
 //    an index of CREATE UNIQUE INDEX, by its name; NULL into NOT NULL
 //    515, foreign keys 547, a missing table 208, a missing column 207, an
 //    existing object 2714, a syntax error 102, anything else 50000 with
-//    SQLite's text;
+//    SQLite's text; errors of constraints and lengths are followed by 3621
+//    "The statement has been terminated.";
 //  - a transaction reads what is committed, statement by statement, until
 //    its first write or locking read; that one takes SQLite's write lock
 //    for the rest of the transaction. A write waits while another
 //    connection's transaction holds that lock (readers never wait: SQLite
 //    runs in WAL mode), until SET LOCK_TIMEOUT's milliseconds (then 1222),
-//    the client's cancel, or for ever by default; should SQLite still find
+//    the client's cancel (which also stops WAITFOR and a statement that
+//    computes for long), or for ever by default; should SQLite still find
 //    a transaction's snapshot stale it answers 1205 and rolls the
 //    transaction back, as for a deadlock victim;
 //  - errors of constraints and lengths end the statement and the batch
