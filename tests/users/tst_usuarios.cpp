@@ -88,6 +88,8 @@ private slots:
     void ownedByConnection();
     void permisos_data();
     void permisos();
+    void categoryPermissionFirstRowWhateverThePlan_data();
+    void categoryPermissionFirstRowWhateverThePlan();
     void checkerFollowsLoadedUser();
     void textFlagReadsNumbersWithTheDecimalSeparator();
     void columnNameIsDelimited_data();
@@ -367,6 +369,32 @@ void TstUsuarios::permisos()
         QCOMPARE(user->Permiso(categoria, permiso), expected);
         QCOMPARE(user->Permisos()->Permiso(categoria, permiso), expected);
     }
+}
+
+void TstUsuarios::categoryPermissionFirstRowWhateverThePlan_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("order"); // of the covering index's last column
+    QTest::newRow("false first, index reads true first") << 0 << 1 << S("desc");
+    QTest::newRow("true first, index reads false first") << 1 << 0 << S("asc");
+}
+
+// Usuarios_Permisos has no unique key on user, category and option: with two
+// rows, the one added first decides, also when the engine's plan (here an
+// index that covers the query) would read the other one first.
+void TstUsuarios::categoryPermissionFirstRowWhateverThePlan()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(QString, order);
+    for (int permiso : {first, second})
+        FDb->Exec(S("insert into Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso) values (2, 'Clientes', 'Doble', :p)"),
+                  {permiso});
+    FDb->Exec(S("create index IX_Permisos_Cubre on Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso %1)").arg(order));
+    auto *user = new TUsuarioPrueba(FDb->Connection());
+    user->SetIDUsuario(2);
+    QCOMPARE(user->Permiso(S("Clientes"), S("Doble")), first != 0);
 }
 
 void TstUsuarios::checkerFollowsLoadedUser()
