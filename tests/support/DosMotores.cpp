@@ -102,8 +102,7 @@ TBaseMotor::TBaseMotor(TMotor AMotor, TContenido AContenido, const QString &AFol
     }
     TTdsServer::TOptions options;
     options.Database = FArchivo;
-    options.User = UsuarioDB();
-    options.Password = ClaveDB();
+    // Any login: the programs under test log in with what their settings hold.
     FServidor = std::make_unique<TTdsServer>(options);
     FError = FServidor->StartError();
 }

@@ -5,6 +5,7 @@
 #include "platform/FDConnection.h"
 #include "platform/FDTable.h"
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -100,3 +101,5 @@ private:
 };
 
 } // namespace TestSupport
+
+Q_DECLARE_METATYPE(TestSupport::TMotor)

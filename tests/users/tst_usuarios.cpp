@@ -1,6 +1,7 @@
 // The database-backed user: login, loading by id, password change, its
 // ownership by the connection, and the column and category permission
-// checks, on the demo database (SQLite).
+// checks, on the demo database, on both engines (SQL Server through the
+// TDS stand-in).
 #include "DemoDatabase.h"
 
 #include "config/Xelta.Crypt.h"
@@ -73,6 +74,12 @@ class TstUsuarios : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TstUsuarios(TestSupport::TMotor AMotor)
+        : FMotor(AMotor)
+    {
+    }
+
 private slots:
     void init();
     void cleanup() { FDb.reset(); }
@@ -96,12 +103,15 @@ private slots:
     void columnNameIsDelimited();
 
 private:
+    bool SqlServer() const { return FMotor == TestSupport::TMotor::SqlServer; }
+
+    TestSupport::TMotor FMotor;
     std::unique_ptr<TestSupport::DemoDatabase> FDb;
 };
 
 void TstUsuarios::init()
 {
-    FDb = std::make_unique<TestSupport::DemoDatabase>();
+    FDb = std::make_unique<TestSupport::DemoDatabase>(FMotor);
     QVERIFY2(FDb->Error().isEmpty(), qPrintable(FDb->Error()));
 }
 
@@ -115,6 +125,9 @@ void TstUsuarios::login_data()
     QTest::newRow("right name and password") << S("admin") << Md5("admin123") << lrCorrecto << 1;
     QTest::newRow("non-administrator") << S("vendedor") << Md5("ventas123") << lrCorrecto << 2;
     QTest::newRow("name in other letter case") << S("VenDEDor") << Md5("ventas123") << lrCorrecto << 2;
+    // SQL Server's usual collation compares without trailing blanks; SQLite does not.
+    QTest::newRow("trailing blank in the name")
+        << S("admin ") << Md5("admin123") << (SqlServer() ? lrCorrecto : lrNoExiste) << (SqlServer() ? 1 : 0);
     QTest::newRow("digest in upper case") << S("admin") << Md5("admin123").toUpper() << lrCorrecto << 1;
     QTest::newRow("wrong password") << S("admin") << Md5("ventas123") << lrNoExiste << 0;
     QTest::newRow("password typed, not digested") << S("admin") << S("admin123") << lrNoExiste << 0;
@@ -343,8 +356,8 @@ void TstUsuarios::permisos()
     QFETCH(bool, expected);
     QFETCH(QString, stored);
 
-    FDb->Exec(S("alter table Usuarios add column PermisoEntero integer"));
-    FDb->Exec(S("alter table Usuarios add column PermisoTexto text"));
+    FDb->Exec(S("alter table Usuarios add PermisoEntero int"));
+    FDb->Exec(S("alter table Usuarios add PermisoTexto varchar(20)"));
     const char *rows[] = {
         "insert into Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso) values (2, 'Pedidos', 'Nulo', null)",
         "insert into Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso) values (1, 'Pedidos', 'Falso', 0)",
@@ -355,8 +368,9 @@ void TstUsuarios::permisos()
         FDb->Exec(S(sql));
     if (categoria.isNull() && permiso.startsWith(QLatin1String("Permiso"))) {
         FDb->Exec(S("update Usuarios set %1 = :v").arg(permiso), {valor});
-        QCOMPARE(FDb->Rows(S("select quote(%1) from Usuarios where id_usuario = 2").arg(permiso)),
-                 QStringList{stored});
+        if (!SqlServer())
+            QCOMPARE(FDb->Rows(S("select quote(%1) from Usuarios where id_usuario = 2").arg(permiso)),
+                     QStringList{stored});
     }
 
     auto *user = new TUsuarioPrueba(FDb->Connection());
@@ -415,7 +429,7 @@ void TstUsuarios::checkerFollowsLoadedUser()
 
 void TstUsuarios::textFlagReadsNumbersWithTheDecimalSeparator()
 {
-    FDb->Exec(S("alter table Usuarios add column PermisoTexto text"));
+    FDb->Exec(S("alter table Usuarios add PermisoTexto varchar(20)"));
     auto *user = new TUsuarioPrueba(FDb->Connection());
     user->SetIDUsuario(2);
     const auto check = [&](const char *AText) {
@@ -467,5 +481,11 @@ void TstUsuarios::columnNameIsDelimited()
     QCOMPARE(FDb->Rows(S("select * from Usuarios order by id_usuario")), before);
 }
 
-QTEST_GUILESS_MAIN(TstUsuarios)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return TestSupport::EnCadaMotor(argc, argv, [](TestSupport::TMotor AMotor) {
+        return std::make_unique<TstUsuarios>(AMotor);
+    });
+}
 #include "tst_usuarios.moc"
