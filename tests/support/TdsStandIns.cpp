@@ -1,5 +1,7 @@
 #include "TdsStandIns.h"
 
+#include "TdsLink.h"
+
 #include <QFile>
 #include <QList>
 #include <QMutexLocker>
@@ -321,90 +323,29 @@ void TTlsServer::Session(int AClient)
         return;
     // VERSION, ENCRYPTION = on, terminator.
     SendPacket(AClient, QByteArray::fromHex("00000b0006" "0100110001" "ff" "0f0007d00000" "01"));
-
-    const std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(FContext->Ssl.get()), &SSL_free);
-    BIO *in = BIO_new(BIO_s_mem());
-    BIO *out = BIO_new(BIO_s_mem());
-    SSL_set_bio(ssl.get(), in, out);
-    SSL_set_accept_state(ssl.get());
-    const auto flush = [&](bool AWrapped) {
-        char buffer[4000];
-        int got = 0;
-        while ((got = BIO_read(out, buffer, sizeof buffer)) > 0) {
-            const QByteArray data = AWrapped ? Packet(0x12, QByteArray(buffer, got)) : QByteArray(buffer, got);
-            [[maybe_unused]] const auto n = ::send(AClient, data.constData(), size_t(data.size()), MSG_NOSIGNAL);
+    TTdsLink link(AClient, [this](int AFd) { return WaitReadable(AFd); });
+    if (!link.StartTls(FContext->Ssl.get()))
+        return;
+    while (link.ReadPacket(packet)) {
+        QByteArray tokens;
+        if (quint8(packet.at(0)) == 0x10) {
+            // LOGINACK: interface, TDS 7.4, program name, its version.
+            const QString program = QStringLiteral("STANDIN");
+            QByteArray ack;
+            ack.append(char(1)).append(QByteArray::fromHex("74000004"));
+            ack.append(char(program.size())).append(Ucs2(program));
+            ack.append(QByteArray::fromHex("10000000"));
+            tokens.append(char(0xAD));
+            PutU16(tokens, int(ack.size()));
+            tokens.append(ack);
+            ++FLogins;
         }
-    };
-    // The handshake comes inside pre-login packets; a client may send its
-    // last flight as bare TLS records.
-    for (;;) {
-        const int done = SSL_do_handshake(ssl.get());
-        flush(true);
-        if (done == 1)
-            break;
-        if (SSL_get_error(ssl.get(), done) != SSL_ERROR_WANT_READ || !WaitReadable(AClient)) {
-            ERR_clear_error();
-            return;
-        }
-        char first = 0;
-        if (::recv(AClient, &first, 1, MSG_PEEK) != 1)
-            return;
-        if (quint8(first) == 0x12) {
-            if (!ReadPacket(AClient, packet))
-                return;
-            BIO_write(in, packet.constData() + 8, int(packet.size() - 8));
-        } else {
-            char header[5];
-            if (::recv(AClient, header, sizeof header, MSG_WAITALL) != sizeof header)
-                return;
-            QByteArray record(header, sizeof header);
-            record.resize(5 + ((quint8(header[3]) << 8) | quint8(header[4])));
-            if (::recv(AClient, record.data() + 5, size_t(record.size() - 5), MSG_WAITALL) != record.size() - 5)
-                return;
-            BIO_write(in, record.constData(), int(record.size()));
-        }
+        tokens.append(char(0xFD));
+        PutU16(tokens, 0);
+        PutU16(tokens, 0);
+        tokens.append(QByteArray(8, '\0'));
+        link.Send(0x04, tokens);
     }
-
-    // From here on TLS records travel bare; the TDS packets are inside.
-    QByteArray plain;
-    while (WaitReadable(AClient)) {
-        char buffer[4096];
-        const ssize_t got = ::recv(AClient, buffer, sizeof buffer, 0);
-        if (got <= 0)
-            break;
-        BIO_write(in, buffer, int(got));
-        int read = 0;
-        while ((read = SSL_read(ssl.get(), buffer, sizeof buffer)) > 0)
-            plain.append(buffer, read);
-        while (plain.size() >= 8) {
-            const int length = (quint8(plain.at(2)) << 8) | quint8(plain.at(3));
-            if (length < 8 || plain.size() < length)
-                break;
-            const quint8 type = quint8(plain.at(0));
-            plain.remove(0, length);
-            QByteArray tokens;
-            if (type == 0x10) {
-                // LOGINACK: interface, TDS 7.4, program name, its version.
-                const QString program = QStringLiteral("STANDIN");
-                QByteArray ack;
-                ack.append(char(1)).append(QByteArray::fromHex("74000004"));
-                ack.append(char(program.size())).append(Ucs2(program));
-                ack.append(QByteArray::fromHex("10000000"));
-                tokens.append(char(0xAD));
-                PutU16(tokens, int(ack.size()));
-                tokens.append(ack);
-                ++FLogins;
-            }
-            tokens.append(char(0xFD));
-            PutU16(tokens, 0);
-            PutU16(tokens, 0);
-            tokens.append(QByteArray(8, '\0'));
-            const QByteArray reply = Packet(0x04, tokens);
-            SSL_write(ssl.get(), reply.constData(), int(reply.size()));
-            flush(false);
-        }
-    }
-    ERR_clear_error();
 }
 
 // ---------------------------------------------------------------- TFakeBrowser

@@ -1,0 +1,214 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+
+// What the TDS stand-in (TdsServer.h) runs its requests on: one SQLite
+// connection per client, after a small translation of the T-SQL forms this
+// project writes. A test tool: it claims nothing about SQL Server beyond
+// what is written here.
+//
+// Translation, statement by statement (outside literals, comments and
+// quoted names):
+//  - statements end at ";" (a "GO" line only in scripts, RunScript), and
+//    a SET option ends after its value ("set nocount on select 1" is two);
+//  - "top N" and table hints "with (nolock)", "with (updlock, holdlock)"
+//    go through the project's own SqlDialect::ToSQLite; a statement with
+//    an updlock, xlock or holdlock hint first takes the database's write
+//    lock, as the hinted row lock would (and waits for it like any write);
+//  - N'...' loses its N; "dbo." and "[dbo]." qualifiers are dropped, and
+//    so is a database name before them;
+//  - "output inserted.c, ..." (or deleted.) becomes "returning c, ...";
+//  - isnull( becomes ifnull(; @@identity becomes scope_identity();
+//    @@trancount, @@version, @@servername, @@spid, @@rowcount, @@error,
+//    system_user become functions of the session; getdate(),
+//    sysdatetime(), getutcdate(), len(), datalength(), db_name(),
+//    suser_sname(), has_dbaccess(), object_id(name[, type]) and
+//    scope_identity() are functions of the session;
+//  - sys.databases, sys.tables, sys.objects, sys.indexes, sys.columns and
+//    INFORMATION_SCHEMA.TABLES / COLUMNS are views of the session over
+//    SQLite's catalogue (sys.databases lists the login's database);
+//  - CREATE TABLE: every type is kept in the stand-in's own catalogue
+//    (table standin_columns) and SQLite gets its affinity; an IDENTITY
+//    primary key becomes "INTEGER PRIMARY KEY AUTOINCREMENT"; texts get
+//    COLLATE NOCASE; varchar(n)/nvarchar(n)/varbinary(n) get a check of
+//    their length; named constraints are kept (standin_constraints);
+//    CREATE INDEX loses CLUSTERED/NONCLUSTERED;
+//  - handled by the session itself: SET NOCOUNT, SET LOCK_TIMEOUT, SET
+//    TRANSACTION ISOLATION LEVEL (kept, no effect), other SET options
+//    (accepted, no effect), BEGIN TRAN, COMMIT, ROLLBACK, SAVE TRAN
+//    (ignored), USE, IF cond statement | BEGIN ... END [ELSE ...],
+//    WAITFOR DELAY 'hh:mm:ss[.mmm]', PRINT, THROW n, 'text', state and
+//    RAISERROR('text', severity, state).
+//
+// Behaviours of SQL Server's kept here:
+//  - texts compare ignoring letter case and trailing blanks: SQLite's
+//    NOCASE collation is replaced on the stand-in's connections (case
+//    folded as Qt folds it, so accented letters too);
+//  - a text longer than its column's varchar(n)/nvarchar(n) answers 8152
+//    "String or binary data would be truncated." (trailing blanks beyond
+//    the length are allowed, as with ANSI padding);
+//  - a text or ntext parameter compared with "=" answers 402;
+//  - duplicate keys answer 2627 (PRIMARY KEY / UNIQUE KEY constraint, by
+//    the constraint's name when CREATE TABLE named it), NULL into NOT NULL
+//    515, foreign keys 547, a missing table 208, a missing column 207, an
+//    existing object 2714, a syntax error 102, anything else 50000 with
+//    SQLite's text;
+//  - a write waits while another connection's transaction holds the write
+//    lock (readers never wait: SQLite runs in WAL mode), until SET
+//    LOCK_TIMEOUT's milliseconds (then 1222), the client's cancel, or for
+//    ever by default; a write in a transaction that has read while another
+//    connection committed cannot go on in SQLite: it answers 1205 and the
+//    transaction is rolled back, as a deadlock victim's is;
+//  - errors of constraints and lengths end the statement and the batch
+//    goes on; every other error ends the batch.
+// Not kept, among much else: locks on rows (SQLite locks the file), readers
+// waiting for writers, code pages of varchar columns (texts are stored as
+// they come), variables (DECLARE), text/ntext/image columns in results
+// (sent as varchar(max)/nvarchar(max)/varbinary(max)).
+namespace TestSupport {
+
+struct TTdsColumn
+{
+    QString Name;
+    QString Type; // as declared in T-SQL: int, nvarchar(100), varchar(max), decimal(18,2), datetime...
+    bool Nullable = true;
+    bool Identity = false;
+};
+
+struct TTdsMessage
+{
+    int Number = 0;
+    int State = 1;
+    int Class = 16; // severity; 10 or less: an informational message
+    QString Text;
+};
+
+// One thing a request answers, in order.
+struct TTdsItem
+{
+    enum TKind { Rows, Done, Message, EnvChange } Kind = Done;
+    QList<TTdsColumn> Columns; // Rows
+    QList<QVariantList> Data;  // Rows
+    qint64 Count = -1;         // Done: rows affected; -1 no count
+    bool Error = false;        // Done: the statement failed
+    int Command = 0xC1;        // Done: the statement's token (select 0xC1, insert 0xC3, ...)
+    TTdsMessage Msg;           // Message
+    int EnvType = 0;           // EnvChange: 1 database, 8 begin, 9 commit, 10 rollback transaction
+    QByteArray EnvNew, EnvOld; // raw values (a database name as UTF-16, a descriptor as 8 bytes)
+};
+
+// A parameter as it came: its name with "@", its T-SQL type, its value.
+struct TTdsValue
+{
+    QString Name;
+    QString Type;
+    QVariant Value;
+};
+
+class TTdsEngine
+{
+public:
+    // Opens ADatabaseFile (created when missing). ADatabase and ALogin are
+    // what db_name() and suser_sname() say.
+    TTdsEngine(const QString &ADatabaseFile, const QString &ADatabase, const QString &ALogin, int ASpid);
+    ~TTdsEngine();
+    TTdsEngine(const TTdsEngine &) = delete;
+    TTdsEngine &operator=(const TTdsEngine &) = delete;
+    bool IsOpen() const;
+    QString OpenError() const;
+
+    // Checked while a statement waits (a lock, WAITFOR): true stops it.
+    void SetCancelCheck(std::function<bool()> ACheck) { FCancelled = std::move(ACheck); }
+    // Asked by every statement that writes: a number other than 0 is
+    // answered as that error instead (1205: and the transaction is rolled
+    // back).
+    void SetFailureSource(std::function<int()> ASource) { FTakeFailure = std::move(ASource); }
+
+    // Runs a batch with AParams (named "@P1"... as in the text).
+    QList<TTdsItem> Run(const QString &ABatch, const QList<TTdsValue> &AParams = {});
+    // The statements of a script, batches split at "GO" lines; gives the
+    // first error's text, empty when all ran.
+    QString RunScript(const QString &AScript);
+    // True when the last Run stopped on the client's cancel.
+    bool Cancelled() const { return FWasCancelled; }
+    void ResetCancelled() { FWasCancelled = false; }
+
+    // Transaction manager requests; each answers what Run would.
+    QList<TTdsItem> Begin();
+    QList<TTdsItem> Commit(bool ABeginAgain);
+    QList<TTdsItem> Rollback(bool ABeginAgain);
+    bool InTransaction() const { return FTransaction != 0; }
+    QByteArray Descriptor() const;
+
+    QString Database() const { return FDatabase; }
+    QString IsolationLevel() const { return FIsolation; }
+    int LockTimeout() const { return FLockTimeout; }
+
+    // The result columns of AStatement without running it (for a prepare).
+    QList<TTdsColumn> Describe(const QString &AStatement);
+
+    // The columns of a table as SQL Server would declare them, and its
+    // primary key's columns and constraint name (AName).
+    QList<TTdsColumn> TableColumns(const QString &ATable);
+    QStringList PrimaryKey(const QString &ATable, QString &AName);
+
+    // Lexical pieces, public for the server's own use.
+    static QString Translate(const QString &AStatement);
+
+private:
+    struct TState;
+    friend struct TState;
+    bool RunStatements(const QString &ABatch, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems);
+    bool RunOne(const QString &AStatement, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems);
+    bool RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems, int ACommand);
+    bool CreateTable(const QString &AStatement, QList<TTdsItem> &AItems);
+    void AddError(QList<TTdsItem> &AItems, int ANumber, int AClass, int AState, const QString &AText, int ACommand = 0xC1);
+    bool SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int ACommand);
+    bool Exec(const QString &ASql, QString *AError = nullptr);
+    void EnsureCatalog();
+    QString ColumnType(const QString &ATable, const QString &AColumn, const QString &ADeclared, bool &AIdentity);
+    void EndTransaction(QList<TTdsItem> &AItems, bool ACommit);
+    void StartTransaction(QList<TTdsItem> &AItems);
+    bool WaitFor(int AMs);
+
+public:
+    // For the SQLite callbacks.
+    int BusyWait(int ACount);
+    qint64 LastIdentity() const { return FLastIdentity; }
+    qint64 LastRowCount() const { return FRowCount; }
+    int Spid() const { return FSpid; }
+    QString Login() const { return FLogin; }
+    int TranCount() const { return FTransaction ? 1 : 0; }
+
+private:
+    sqlite3 *FDb = nullptr;
+    QString FOpenError;
+    QString FDatabase, FLogin;
+    int FSpid;
+    std::function<bool()> FCancelled;
+    std::function<int()> FTakeFailure;
+    bool FWasCancelled = false;
+    bool FNoCount = false;
+    int FLockTimeout = -1;
+    QString FIsolation = QStringLiteral("read committed");
+    quint64 FTransaction = 0; // descriptor of the open transaction, 0 none
+    bool FWroteInTransaction = false;
+    qint64 FLastIdentity = 0;
+    qint64 FRowCount = 0;
+    qint64 FBusyStart = 0;
+    bool FTimedOut = false;
+    bool FCatalog = false;
+    std::unique_ptr<TState> FState;
+};
+
+} // namespace TestSupport

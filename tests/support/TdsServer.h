@@ -1,0 +1,118 @@
+#pragma once
+
+#include "TdsStandIns.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+#include <thread>
+
+// A SQL Server stand-in that answers queries: it speaks TDS 7.4 on
+// 127.0.0.1 as FreeTDS 1.3, unixODBC and Qt's QODBC need it, and runs what
+// it is asked on a SQLite file (TdsEngine.h says how, and what of SQL
+// Server's behaviour it keeps; it claims nothing beyond that). Each client
+// connection is served on a thread of its own with a SQLite connection of
+// its own, so transactions and locks between clients behave.
+//
+// Protocol: pre-login (TLS 1.2 inside it when a certificate is given and
+// the client does not refuse encryption; then the whole connection is
+// encrypted), LOGIN7 (LOGINACK; ENVCHANGE database, language, packet size,
+// collation SQL_Latin1_General_CP1_CI_AS, so varchar travels as
+// Windows-1252), SQL batches, RPC by name or number (sp_executesql,
+// sp_prepare, sp_execute, sp_prepexec, sp_unprepare, sp_cursoropen,
+// sp_cursorfetch, sp_cursoroption, sp_cursorclose, sp_columns, sp_pkeys),
+// transaction manager requests (begin, commit, rollback, each optionally
+// beginning again, with the transaction ENVCHANGEs), and attention (DONE
+// with the attention bit; a statement that waits stops). Answers: COLMETADATA,
+// ROW, DONE/DONEPROC/DONEINPROC with counts, RETURNSTATUS, RETURNVALUE,
+// ERROR/INFO, large answers split into packets of the negotiated size.
+// A cursor (sp_cursoropen) over a select keeps all its rows at the open;
+// over any other statement it runs it at once and says so (16954, "Executing
+// SQL directly; no cursor.", cursor 0), as SQL Server does.
+namespace TestSupport {
+
+class TTdsEngine;
+class TTdsLink;
+
+class TTdsServer : public TLoopbackStandIn
+{
+public:
+    struct TOptions
+    {
+        // The SQLite file served; created (empty) when missing.
+        QString Database;
+        // Empty User: any login is accepted. Otherwise only User (letter
+        // case ignored) with Password; others get 18456.
+        QString User, Password;
+        // PEM files: with both, the pre-login offers TLS.
+        QString Certificate, Key;
+        quint16 Port = 0; // 0: any free port on 127.0.0.1
+        // The packet size announced at login; 0: what the client asks for.
+        int PacketSize = 0;
+        // T-SQL scripts (batches split at GO lines) run on the database as
+        // the server starts, e.g. sql/sqlserver/schema.sql.
+        QStringList Scripts;
+    };
+    explicit TTdsServer(const TOptions &AOptions);
+    ~TTdsServer() override;
+    using TLoopbackStandIn::Port;
+    // Empty, or why a script or the certificate failed (the server then
+    // does not listen).
+    QString StartError() const { return FStartError; }
+
+    struct TParam
+    {
+        QString Name;  // "@P1"; a parameter sent without a name gets the declared one
+        QString Type;  // the TDS type as SQL names it: nvarchar(12), varchar(8000), varchar(max), int, ...
+        QVariant Value;
+    };
+    struct TRequest
+    {
+        enum TKind { Batch, Rpc, Transaction, Attention } Kind;
+        // Batch: its text. Rpc: the statement (@stmt) of sp_executesql,
+        // sp_prepare, sp_prepexec, sp_cursoropen; empty for the others.
+        // Transaction: BEGIN, COMMIT, ROLLBACK, or COMMIT+BEGIN /
+        // ROLLBACK+BEGIN when a new transaction begins at once.
+        QString Text;
+        QString Procedure; // Rpc: sp_executesql, sp_prepexec, ... as SQL Server names it
+        // Rpc: the parameters after the procedure's own (@stmt, @params,
+        // handles, cursor options); every parameter of a procedure by name.
+        QList<TParam> Params;
+        QString Definitions; // Rpc: the @params declaration text ("@P1 varchar(5),@P2 int")
+        int Connection = 0;  // which client connection (1, 2, ... in order of login)
+    };
+    QList<TRequest> Requests() const;
+    void ClearRequests();
+    // The next statement that writes answers error ANumber (1205: deadlock
+    // victim, the transaction rolled back).
+    void FailNext(int ANumber);
+    // Drops every client connection now (a link that drops), keeps listening.
+    void DropConnections();
+    // Logins accepted so far.
+    int Logins() const;
+
+protected:
+    void Serve() override;
+
+private:
+    struct TSession;
+    void Session(TSession *ASession);
+    void Record(const TRequest &ARequest);
+
+    TOptions FOptions;
+    QString FStartError;
+    struct TTls;
+    std::unique_ptr<TTls> FTls;
+    mutable QMutex FMutex;
+    QList<TRequest> FRequests;
+    std::map<int, std::unique_ptr<TSession>> FSessions;
+    int FFailNext = 0;
+    int FLogins = 0;
+    int FNextConnection = 0;
+};
+
+} // namespace TestSupport
