@@ -104,7 +104,7 @@ namespace {
 
 // QODBC joins the native codes of the diagnostic records with ";" and ends
 // the text with their SQLSTATEs; QSQLITE gives SQLite's result code.
-TFDCommandExceptionKind KindOf(const QSqlError &AError, bool ASQLite, int &ACode)
+TFDCommandExceptionKind KindOf(const QSqlError &AError, const QStringList &AStates, bool ASQLite, int &ACode)
 {
     ACode = 0;
     const QStringList codes = AError.nativeErrorCode().split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -130,10 +130,11 @@ TFDCommandExceptionKind KindOf(const QSqlError &AError, bool ASQLite, int &ACode
             break;
         }
     }
-    const QString text = AError.databaseText();
-    if (text.contains(QLatin1String("HYT00")) || text.contains(QLatin1String("HY008")))
+    // Qt's driver asks for ODBC 2, whose states for these begin with S1.
+    if (AStates.contains(QLatin1String("HYT00")) || AStates.contains(QLatin1String("HY008"))
+        || AStates.contains(QLatin1String("S1T00")) || AStates.contains(QLatin1String("S1008")))
         return TFDCommandExceptionKind::ekCmdAborted;
-    if (text.contains(QLatin1String("08S01")) || text.contains(QLatin1String("08003")))
+    if (AStates.contains(QLatin1String("08S01")) || AStates.contains(QLatin1String("08003")))
         return TFDCommandExceptionKind::ekServerGone;
     return TFDCommandExceptionKind::ekOther;
 }
@@ -147,8 +148,13 @@ bool IsRead(const QString &ASql)
 
 void TFDConnection::RaiseError(const QSqlError &AError) const
 {
+    RaiseError(AError, QStringList());
+}
+
+void TFDConnection::RaiseError(const QSqlError &AError, const QStringList &AStates) const
+{
     int code = 0;
-    const TFDCommandExceptionKind kind = KindOf(AError, FEngine == TDBEngine::SQLite, code);
+    const TFDCommandExceptionKind kind = KindOf(AError, AStates, FEngine == TDBEngine::SQLite, code);
     try {
         RaiseError(AError.databaseText().isEmpty() ? AError.driverText() : AError.databaseText());
     } catch (const EFDDBEngineException &e) {
@@ -309,6 +315,8 @@ void TFDConnection::Execute(const QString &ASql)
 void TFDConnection::ExecuteBatch(const QString &ASql)
 {
     QSqlQuery query(FDatabase);
+    // Not through a server cursor: a SET inside sp_cursoropen would end with it.
+    query.setForwardOnly(true);
     if (!query.exec(ASql))
         RaiseError(query.lastError());
 }
@@ -336,16 +344,19 @@ void TFDConnection::Exec(QSqlQuery &AQuery, const QString &ASql, const QVariantL
         if (AQuery.exec())
             return;
         const QSqlError error = AQuery.lastError();
-        if (FEngine == TDBEngine::SQLite || !OdbcHandles::ConnectionDead(FDatabase))
+        if (FEngine == TDBEngine::SQLite)
             RaiseError(error);
+        const QStringList states = OdbcHandles::States(AQuery);
+        if (!OdbcHandles::ConnectionDead(FDatabase))
+            RaiseError(error, states);
         AQuery = QSqlQuery();
         Drop();
         if (!again)
-            RaiseError(error);
+            RaiseError(error, states);
         try {
             Open();
         } catch (const Exception &) {
-            RaiseError(error);
+            RaiseError(error, states);
         }
     }
 }

@@ -134,6 +134,9 @@ public:
     QStringList PrimaryKey(const QString &ATable);
     [[noreturn]] void RaiseError(const QSqlError &AError) const;
     [[noreturn]] void RaiseError(const QString &ADriverText) const;
+    // With the SQLSTATEs of the failed statement, which tell its kind where
+    // the error has no number (a time limit that ran out).
+    [[noreturn]] void RaiseError(const QSqlError &AError, const QStringList &AStates) const;
 
 signals:
     // Before disconnecting: datasets on the connection close.

@@ -155,8 +155,10 @@ QString TOdbcParams::Bind(const QSqlQuery &AQuery, const QVariantList &AValues)
             const QString text = value.toString();
             buffer->Data = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
             size = qMax<SQLULEN>(1, SQLULEN(text.size()));
-            // FreeTDS declares SQL_WVARCHAR as NVARCHAR(size), and longer
-            // than 4000 as NVARCHAR(MAX); never NTEXT, which "=" refuses.
+            // FreeTDS declares SQL_WVARCHAR as NVARCHAR(size), capped at
+            // 4000; a longer text goes as SQL_WLONGVARCHAR.
+            if (size > kNVarCharMax)
+                sqlType = SQL_WLONGVARCHAR;
             break;
         }
         }
@@ -182,6 +184,23 @@ QString SetQueryTimeout(const QSqlQuery &AQuery, int ASeconds)
     const SQLRETURN r = SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
                                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(qMax(0, ASeconds))), 0);
     return SQL_SUCCEEDED(r) ? QString() : Diagnostics(SQL_HANDLE_STMT, statement);
+}
+
+QStringList States(const QSqlQuery &AQuery)
+{
+    QStringList states;
+    const SQLHANDLE statement = StatementOf(AQuery);
+    if (statement == SQL_NULL_HANDLE)
+        return states;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, i, state, &native, nullptr, 0, &length)))
+            break;
+        states << QString::fromLatin1(reinterpret_cast<const char *>(state));
+    }
+    return states;
 }
 
 bool Autocommit(const QSqlDatabase &ADatabase)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -51,6 +52,11 @@ QString SetQueryTimeout(const QSqlQuery &AQuery, int ASeconds);
 // Autocommit of the connection: whether it is on, and turning it on.
 bool Autocommit(const QSqlDatabase &ADatabase);
 bool SetAutocommitOn(const QSqlDatabase &ADatabase);
+
+// The SQLSTATEs of the diagnostic records the last call on AQuery's
+// statement left ("HYT00", in ODBC 2 "S1T00": a time limit ran out;
+// "08S01": the link failed).
+QStringList States(const QSqlQuery &AQuery);
 
 // Whether the driver knows the link to the server is gone.
 bool ConnectionDead(const QSqlDatabase &ADatabase);
