@@ -64,10 +64,16 @@ int CompareValues(const QVariant &A, const QVariant &B)
     return TField::VariantToText(A).compare(TField::VariantToText(B));
 }
 
+// ODBC's SQL_BIT, which Qt's driver hands over as an integer.
+constexpr int kOdbcBit = -7;
+
 TFieldType FieldTypeOf(const QSqlField &AField)
 {
     if (AField.isAutoValue())
         return TFieldType::ftAutoInc;
+    // A bit column is a Boolean field, as on the other engine.
+    if (AField.typeID() == kOdbcBit)
+        return TFieldType::ftBoolean;
     switch (AField.metaType().id()) {
     case QMetaType::Bool:
         return TFieldType::ftBoolean;

@@ -236,11 +236,11 @@ void TstUsuarios::cambiarClave()
 {
     auto *user = new TUsuarioPrueba(FDb->Connection());
     QCOMPARE(user->Login(S("vendedor"), Md5("ventas123")), lrCorrecto);
-    const QStringList others = FDb->Rows(S("select * from Usuarios where id_usuario <> 2 order by id_usuario"));
+    const QStringList others = FDb->Rows(S("select * from Usuarios where id_usuario not in (2) order by id_usuario"));
 
     QVERIFY(user->CambiarClave(Md5("nueva'); --")));
     QCOMPARE(FDb->Rows(S("select Clave from Usuarios where id_usuario = 2")), QStringList{Md5("nueva'); --")});
-    QCOMPARE(FDb->Rows(S("select * from Usuarios where id_usuario <> 2 order by id_usuario")), others);
+    QCOMPARE(FDb->Rows(S("select * from Usuarios where id_usuario not in (2) order by id_usuario")), others);
     // The object stays logged in; the old password no longer logs in.
     COMPARE_STATE(Leer(*user), (Estado{2, S("vendedor"), S("Vendedor de Prueba"), true, false}));
     QCOMPARE(user->Login(S("vendedor"), Md5("ventas123")), lrNoExiste);
