@@ -386,8 +386,12 @@ private slots:
             return;
         QVERIFY(!FMine->Connection().InTransaction());
 
-        // While a step runs, another program cannot write the table.
+        // Once a step has read its value, another program cannot write it
+        // until the step ends (SQLite's step holds the file's write lock
+        // from its start; SQL Server's read locks the row it finds); the
+        // other program's write gives up after its TiempoEspera.
         FStore->Bloqueado([&] {
+            QCOMPARE(FStore->Leer(QStringLiteral("Pedidos"), QStringLiteral("Folio")).toString(), QStringLiteral("42"));
             TestSupport::TTablaConfig blocked(*FBase, 1);
             TXeltaDBConfig other(FIniFile);
             other.SetDataset(&blocked.Table());
