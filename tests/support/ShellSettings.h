@@ -43,6 +43,14 @@ private:
 // when ready.
 QString MakeDemoFolder(const QString &AFolder, const QString &ADatabase);
 
+// The same folder in SQL Server mode, as scripts/demo --sqlserver opens it
+// on the TDS stand-in: config.ini with Motor=SQLServer (encryption off, the
+// stand-in runs without a certificate) and section DB on AServer ("host,
+// port"), database Corvana, AUser and APassword enciphered; bases.ini with
+// three cards on the same server (the stand-in serves any database name).
+QString MakeSqlServerDemoFolder(const QString &AFolder, const QString &AServer, const QString &AUser,
+                                const QString &APassword);
+
 // A temporary settings folder for the configurator's tests (see
 // TempSettingsDir), with the demo SQLite database at hand.
 class TShellSettings : public TempSettingsDir, public TSettingsFolder

@@ -84,7 +84,8 @@ QList<TTok> Lex(const QString &S)
         } else if (c == QLatin1Char('\'')) {
             i = SkipQuoted(S, i, QLatin1Char('\''));
             kind = TTok::Literal;
-        } else if ((c == QLatin1Char('N') || c == QLatin1Char('n')) && i + 1 < n && S.at(i + 1) == QLatin1Char('\'')) {
+        } else if ((c == QLatin1Char('N') || c == QLatin1Char('n') || c == QLatin1Char('X') || c == QLatin1Char('x'))
+                   && i + 1 < n && S.at(i + 1) == QLatin1Char('\'')) {
             i = SkipQuoted(S, i + 1, QLatin1Char('\''));
             kind = TTok::Literal;
         } else if (c == QLatin1Char('"')) {
@@ -107,9 +108,17 @@ QList<TTok> Lex(const QString &S)
                 ++i;
             kind = TTok::Word;
         } else {
-            ++i;
+            // Operators of two characters stay one token.
+            static const QStringList pairs = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
+                                              QStringLiteral("!="), QStringLiteral("!<"), QStringLiteral("!>"),
+                                              QStringLiteral("||")};
+            i += i + 1 < n && pairs.contains(S.mid(i, 2)) ? 2 : 1;
         }
-        tokens.append(TTok{kind, S.mid(start, i - start)});
+        QString text = S.mid(start, i - start);
+        // A binary literal 0x0A1B is SQLite's x'0A1B'.
+        if (kind == TTok::Number && text.size() > 2 && text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            text = QStringLiteral("x'") + text.mid(2) + QLatin1Char('\'');
+        tokens.append(TTok{kind, text});
     }
     return tokens;
 }
@@ -194,6 +203,33 @@ bool TransactionWord(const TToks &T, int k)
     return T.Is(k, "tran") || T.Is(k, "transaction") || T.Is(k, "work");
 }
 
+// Whether the word at j begins a statement of its own after the one that
+// began at k (T-SQL needs no ";" between statements).
+bool StartsStatement(const TToks &T, int k, int j)
+{
+    if (T.List.at(j).Kind != TTok::Word || !StatementWord(T.Lower(j)) || T.Is(k, "alter"))
+        return false;
+    const auto seen = [&](const char *AWord) {
+        for (int m = k; m < j; ++m)
+            if (T.Is(m, AWord))
+                return true;
+        return false;
+    };
+    if (T.Is(j, "select"))
+        return !(T.Is(j - 1, "union") || T.Is(j - 1, "all") || T.Is(j - 1, "except") || T.Is(j - 1, "intersect")
+                 || T.Is(k, "with") || (T.Is(k, "insert") && !seen("values") && !seen("select"))
+                 || (T.Is(k, "create") && seen("view")));
+    if (T.Is(j, "insert") || T.Is(j, "update") || T.Is(j, "delete"))
+        return !T.Is(j - 1, "on") && !T.Is(k, "merge") && !(T.Is(k, "create") && seen("trigger"));
+    if (T.Is(j, "set"))
+        return !(T.Is(k, "update") && !seen("set")) && !T.Is(j - 2, "on") && !T.Is(k, "merge");
+    if (T.Is(j, "begin") || T.Is(j, "if"))
+        return !T.Is(k, "create");
+    // "create table ... references T on delete ..." never reaches here; the
+    // other statement words always begin a statement.
+    return !T.Is(j - 1, "on");
+}
+
 // Index one past the END matching the BEGIN at k (CASE ... END counted too).
 int BlockEnd(const TToks &T, int k)
 {
@@ -264,6 +300,8 @@ int StatementEnd(const TToks &T, int k)
         else if (T.IsPunct(j, ')') || (T.Is(j, "end") && depth > 0))
             --depth;
         else if (depth == 0 && (T.IsPunct(j, ';') || T.Is(j, "else") || T.Is(j, "end")))
+            return j;
+        else if (depth == 0 && j > k && StartsStatement(T, k, j))
             return j;
     }
     return T.Count();
@@ -347,6 +385,23 @@ QDateTime ParseDateTime(const QString &AText)
         }
     }
     return QDateTime();
+}
+
+// Whether every value of column AColumn is a date and time as getdate()
+// gives it: an expression without a declared type is then datetime.
+bool DateTimes(const QList<QVariantList> &ARows, int AColumn)
+{
+    static const QRegularExpression format(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"));
+    bool any = false;
+    for (const QVariantList &row : ARows) {
+        const QVariant &value = row.at(AColumn);
+        if (value.isNull())
+            continue;
+        if (!format.match(value.toString()).hasMatch())
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 // ------------------------------------------------------------ SQLite hooks
@@ -671,9 +726,8 @@ void TTdsEngine::AddError(QList<TTdsItem> &AItems, int ANumber, int AClass, int 
 void TTdsEngine::StartTransaction(QList<TTdsItem> &AItems)
 {
     static std::atomic<quint64> next{0x0100000000000000ull};
-    Exec(QStringLiteral("BEGIN"));
     FTransaction = ++next;
-    FWroteInTransaction = false;
+    FPendingBegin = true;
     TTdsItem env;
     env.Kind = TTdsItem::EnvChange;
     env.EnvType = 8;
@@ -685,7 +739,9 @@ void TTdsEngine::EndTransaction(QList<TTdsItem> &AItems, bool ACommit)
 {
     const QByteArray old = Descriptor();
     QString error;
-    if (!Exec(ACommit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), &error) && ACommit) {
+    if (std::exchange(FPendingBegin, false)) {
+        // Nothing ran in it.
+    } else if (!Exec(ACommit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), &error) && ACommit) {
         Exec(QStringLiteral("ROLLBACK"));
         AddError(AItems, 50000, 16, 1, error);
     }
@@ -766,7 +822,7 @@ QString TTdsEngine::Translate(const QString &AStatement)
             }
         }
         if (t.Kind == TTok::Literal) {
-            out.append(t.Text.startsWith(QLatin1Char('\'')) ? t.Text : t.Text.mid(1));
+            out.append(t.Text.startsWith(QLatin1Char('N'), Qt::CaseInsensitive) ? t.Text.mid(1) : t.Text);
         } else if (t.Kind == TTok::Word && lower == QLatin1String("isnull") && T.IsPunct(k + 1, '(')) {
             out.append(QStringLiteral("ifnull"));
         } else if (t.Kind == TTok::Word && lower == QLatin1String("system_user")) {
@@ -1026,6 +1082,7 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
     sqlite3_stmt *stmt = nullptr;
     FWasCancelled = false;
     FTimedOut = false;
+    const bool immediate = std::exchange(FImmediate, false);
     if (sqlite3_prepare_v2(FDb, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return SqliteError(AItems, ASql, ACommand);
@@ -1035,6 +1092,20 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
     }
     const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, &sqlite3_finalize);
     const bool writes = !sqlite3_stmt_readonly(stmt);
+    // Until its first write (or locking read) a transaction reads what is
+    // committed, statement by statement, as READ COMMITTED does; from then on
+    // it holds SQLite's write lock (BEGIN IMMEDIATE waits for it like a write).
+    if (FPendingBegin && (writes || immediate)) {
+        FTimedOut = false;
+        const int begun = sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (begun != SQLITE_OK) {
+            if (FWasCancelled)
+                return false;
+            AddError(AItems, 1222, 16, 56, QStringLiteral("Lock request time out period exceeded."), ACommand);
+            return true;
+        }
+        FPendingBegin = false;
+    }
     const int number = writes && FTakeFailure ? FTakeFailure() : 0;
     if (number != 0) {
         if (number == 1205) {
@@ -1168,8 +1239,6 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
         affected = sqlite3_changes(FDb);
         if (ACommand == 0xC3)
             FLastIdentity = sqlite3_last_insert_rowid(FDb);
-        if (FTransaction)
-            FWroteInTransaction = true;
     }
     FRowCount = affected;
     if (count > 0) {
@@ -1204,6 +1273,8 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
                 else if (kinds[i] == SQLITE_BLOB)
                     column.Type = widths[i] > 8000 ? QStringLiteral("varbinary(max)")
                                                    : QStringLiteral("varbinary(%1)").arg(widths[i]);
+                else if (DateTimes(rows.Data, i))
+                    column.Type = QStringLiteral("datetime");
                 else
                     column.Type = widths[i] > 4000 ? QStringLiteral("nvarchar(max)")
                                                    : QStringLiteral("nvarchar(%1)").arg(widths[i]);
@@ -1626,21 +1697,7 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
     bool hinted = false;
     for (int k = 0; k + 1 < T.Count() && !hinted; ++k)
         hinted = T.Is(k, "updlock") || T.Is(k, "xlock") || T.Is(k, "holdlock") || T.Is(k, "tablockx");
-    if (hinted && FTransaction && !FWroteInTransaction) {
-        EnsureCatalog();
-        QList<TTdsItem> ignored;
-        const bool noCount = FNoCount;
-        if (!RunSql(QStringLiteral("delete from standin_columns where 0"), {}, ignored, 0xC4)) {
-            AItems.append(ignored);
-            return false;
-        }
-        FNoCount = noCount;
-        if (!ignored.isEmpty() && ignored.last().Error) {
-            AItems.append(ignored.mid(0, ignored.size()));
-            return true;
-        }
-        FWroteInTransaction = true;
-    }
+    FImmediate = hinted;
     return RunSql(sql, AParams, AItems, command);
 }
 

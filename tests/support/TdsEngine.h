@@ -19,8 +19,11 @@ struct sqlite3;
 //
 // Translation, statement by statement (outside literals, comments and
 // quoted names):
-//  - statements end at ";" (a "GO" line only in scripts, RunScript), and
-//    a SET option ends after its value ("set nocount on select 1" is two);
+//  - statements end at ";" (a "GO" line only in scripts, RunScript), or
+//    where a word that begins a statement follows (select, insert, update,
+//    delete, set, if, begin, create, ... unless it continues the statement:
+//    "union select", "insert ... select", "update ... set"); a SET option
+//    ends after its value ("set nocount on select 1" is two);
 //  - "top N" and table hints "with (nolock)", "with (updlock, holdlock)"
 //    go through the project's own SqlDialect::ToSQLite; a statement with
 //    an updlock, xlock or holdlock hint first takes the database's write
@@ -63,12 +66,14 @@ struct sqlite3;
 //    515, foreign keys 547, a missing table 208, a missing column 207, an
 //    existing object 2714, a syntax error 102, anything else 50000 with
 //    SQLite's text;
-//  - a write waits while another connection's transaction holds the write
-//    lock (readers never wait: SQLite runs in WAL mode), until SET
-//    LOCK_TIMEOUT's milliseconds (then 1222), the client's cancel, or for
-//    ever by default; a write in a transaction that has read while another
-//    connection committed cannot go on in SQLite: it answers 1205 and the
-//    transaction is rolled back, as a deadlock victim's is;
+//  - a transaction reads what is committed, statement by statement, until
+//    its first write or locking read; that one takes SQLite's write lock
+//    for the rest of the transaction. A write waits while another
+//    connection's transaction holds that lock (readers never wait: SQLite
+//    runs in WAL mode), until SET LOCK_TIMEOUT's milliseconds (then 1222),
+//    the client's cancel, or for ever by default; should SQLite still find
+//    a transaction's snapshot stale it answers 1205 and rolls the
+//    transaction back, as for a deadlock victim;
 //  - errors of constraints and lengths end the statement and the batch
 //    goes on; every other error ends the batch.
 // Not kept, among much else: locks on rows (SQLite locks the file), readers
@@ -202,7 +207,10 @@ private:
     int FLockTimeout = -1;
     QString FIsolation = QStringLiteral("read committed");
     quint64 FTransaction = 0; // descriptor of the open transaction, 0 none
-    bool FWroteInTransaction = false;
+    // SQLite's BEGIN waits for the transaction's first statement, so that a
+    // locking hint there can take the write lock at once (BEGIN IMMEDIATE).
+    bool FPendingBegin = false;
+    bool FImmediate = false;
     qint64 FLastIdentity = 0;
     qint64 FRowCount = 0;
     qint64 FBusyStart = 0;

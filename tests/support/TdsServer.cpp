@@ -24,6 +24,16 @@ namespace TestSupport {
 
 namespace {
 
+// The TDS version of the session this thread serves (as LOGINACK says it):
+// before 7.2 a user type is 16-bit, a row count 32-bit and requests carry no
+// ALL_HEADERS.
+thread_local quint32 tVersion = 0x74000004;
+
+bool Tds72()
+{
+    return tVersion >= 0x72000000;
+}
+
 // SQL_Latin1_General_CP1_CI_AS: LCID 0x0409, case-blind, sort id 52 (Windows-1252).
 const QByteArray CCollation = QByteArray::fromHex("0904d00034");
 
@@ -127,7 +137,25 @@ TType ParseType(const QString &AType)
         t.Scale = 7;
     else if (t.Base == QLatin1String("datetime2") || t.Base == QLatin1String("time"))
         t.Scale = t.Length;
+    // What older clients know instead: text, ntext and image for the (max)
+    // types (before 7.2), text for dates and times (before 7.3).
+    if (!Tds72() && t.Length == 0) {
+        if (t.Base == QLatin1String("varchar"))
+            t.Base = QStringLiteral("text");
+        else if (t.Base == QLatin1String("nvarchar"))
+            t.Base = QStringLiteral("ntext");
+        else if (t.Base == QLatin1String("varbinary"))
+            t.Base = QStringLiteral("image");
+    }
+    if (tVersion < 0x73000000
+        && (t.Base == QLatin1String("date") || t.Base == QLatin1String("datetime2") || t.Base == QLatin1String("time")))
+        t = TType{QStringLiteral("nvarchar"), 27};
     return t;
+}
+
+bool IsLegacyText(const TType &T)
+{
+    return T.Base == QLatin1String("text") || T.Base == QLatin1String("ntext") || T.Base == QLatin1String("image");
 }
 
 int DecimalBytes(int APrecision)
@@ -188,6 +216,11 @@ void PutTypeInfo(QByteArray &B, const TType &T)
     } else if (b == QLatin1String("varbinary") || b == QLatin1String("binary")) {
         PutU8(B, b == QLatin1String("binary") && T.Length ? 0xAD : 0xA5);
         PutU16(B, T.Length ? T.Length : 0xFFFF);
+    } else if (IsLegacyText(T)) {
+        PutU8(B, b == QLatin1String("text") ? 0x23 : b == QLatin1String("ntext") ? 0x63 : 0x22);
+        PutU32(B, b == QLatin1String("ntext") ? 0x7FFFFFFEu : 0x7FFFFFFFu);
+        if (b != QLatin1String("image"))
+            B.append(CCollation);
     } else {
         // Anything else travels as text.
         PutTypeInfo(B, TType{QStringLiteral("nvarchar"), 4000});
@@ -202,7 +235,8 @@ bool Known(const QString &ABase)
         QStringLiteral("smallmoney"), QStringLiteral("decimal"), QStringLiteral("numeric"),  QStringLiteral("datetime"),
         QStringLiteral("smalldatetime"), QStringLiteral("date"), QStringLiteral("datetime2"), QStringLiteral("time"),
         QStringLiteral("varchar"),  QStringLiteral("char"),     QStringLiteral("nvarchar"),  QStringLiteral("nchar"),
-        QStringLiteral("varbinary"), QStringLiteral("binary"),
+        QStringLiteral("varbinary"), QStringLiteral("binary"), QStringLiteral("text"), QStringLiteral("ntext"),
+        QStringLiteral("image"),
     };
     return known.contains(ABase);
 }
@@ -266,6 +300,21 @@ void PutValue(QByteArray &B, const TType &T, const QVariant &AValue)
     const bool null = !AValue.isValid() || AValue.isNull();
     if (!Known(b))
         return PutValue(B, TType{QStringLiteral("nvarchar"), 4000}, null ? QVariant() : QVariant(AValue.toString()));
+    if (IsLegacyText(T)) {
+        if (null) {
+            PutU8(B, 0);
+            return;
+        }
+        const QByteArray data = b == QLatin1String("image") ? AValue.toByteArray()
+            : b == QLatin1String("ntext")                   ? Ucs2(AValue.toString())
+                                                            : Cp1252(AValue.toString());
+        PutU8(B, 16);
+        B.append(QByteArray(16, char(0x01))); // text pointer
+        B.append(QByteArray(8, char(0x00)));  // timestamp
+        PutU32(B, quint32(data.size()));
+        B.append(data);
+        return;
+    }
     if (IsPlp(T)) {
         if (null) {
             PutU64(B, ~quint64(0));
@@ -385,14 +434,20 @@ QByteArray ColMetadata(const QList<TTdsColumn> &AColumns)
     PutU8(b, 0x81);
     PutU16(b, int(AColumns.size()));
     for (const TTdsColumn &c : AColumns) {
-        PutU32(b, 0);
+        Tds72() ? PutU32(b, 0) : PutU16(b, 0);
         int flags = c.Nullable ? 0x01 : 0x00;
         if (c.Identity)
             flags |= 0x10;
         else
             flags |= 0x08; // updatable
         PutU16(b, flags);
-        PutTypeInfo(b, ParseType(c.Type));
+        const TType type = ParseType(c.Type);
+        PutTypeInfo(b, type);
+        if (IsLegacyText(type)) {
+            // The table name of a text column: one part.
+            PutU8(b, 1);
+            PutUsVarchar(b, QStringLiteral("t"));
+        }
         PutBVarchar(b, c.Name);
     }
     return b;
@@ -412,7 +467,10 @@ void PutDone(QByteArray &B, int AToken, int AStatus, int ACommand, qint64 ACount
     PutU8(B, AToken);
     PutU16(B, AStatus | (ACount >= 0 ? 0x10 : 0));
     PutU16(B, ACommand);
-    PutU64(B, quint64(qMax<qint64>(0, ACount)));
+    if (Tds72())
+        PutU64(B, quint64(qMax<qint64>(0, ACount)));
+    else
+        PutU32(B, quint32(qMax<qint64>(0, ACount)));
 }
 
 void PutMessage(QByteArray &B, const TTdsMessage &AMessage, const QString &AProcedure = QString())
@@ -954,6 +1012,12 @@ int TTdsServer::Logins() const
     return FLogins;
 }
 
+int TTdsServer::EncryptedLogins() const
+{
+    QMutexLocker lock(&FMutex);
+    return FEncryptedLogins;
+}
+
 void TTdsServer::Record(const TRequest &ARequest)
 {
     QMutexLocker lock(&FMutex);
@@ -1037,7 +1101,7 @@ private:
         PutU16(B, AOrdinal);
         PutBVarchar(B, AName);
         PutU8(B, 0x01);
-        PutU32(B, 0);
+        Tds72() ? PutU32(B, 0) : PutU16(B, 0);
         PutU16(B, 0x01);
         const TType type = ParseType(AType);
         PutTypeInfo(B, type);
@@ -1455,6 +1519,9 @@ void TTdsServer::Session(TSession *ASession)
                 if (database.isEmpty())
                     database = QStringLiteral("master");
                 const quint32 asked = quint32(TReader(payload, 8).Uint(4));
+                // The version the client asks for, 7.1 to 7.4, is the one answered.
+                const quint32 version = quint32(TReader(payload, 4).Uint(4));
+                tVersion = version >= 0x71000001 && version <= 0x74000004 ? version : 0x74000004;
                 const int packetSize = FOptions.PacketSize > 0 ? FOptions.PacketSize
                     : asked >= 512 && asked <= 32767 ? int(asked) : 4096;
                 QByteArray tokens;
@@ -1482,7 +1549,8 @@ void TTdsServer::Session(TSession *ASession)
                                                        QStringLiteral("Changed language setting to us_english.")});
                         QByteArray ack;
                         PutU8(ack, 1);
-                        ack.append(QByteArray::fromHex("74000004"));
+                        for (int shift = 24; shift >= 0; shift -= 8)
+                            PutU8(ack, int(tVersion >> shift));
                         PutBVarchar(ack, QStringLiteral("Microsoft SQL Server"));
                         ack.append(QByteArray::fromHex("100003e8"));
                         PutU8(tokens, 0xAD);
@@ -1495,6 +1563,8 @@ void TTdsServer::Session(TSession *ASession)
                         {
                             QMutexLocker lock(&FMutex);
                             ++FLogins;
+                            if (link.Encrypted())
+                                ++FEncryptedLogins;
                         }
                         engine.SetFailureSource([this] {
                             QMutexLocker lock(&FMutex);
@@ -1519,7 +1589,7 @@ void TTdsServer::Session(TSession *ASession)
                             }
                             TReader reader(payload);
                             // ALL_HEADERS (TDS 7.2 and later).
-                            const quint32 headers = quint32(reader.Uint(4));
+                            const quint32 headers = Tds72() ? quint32(reader.Uint(4)) : 0;
                             TReader body(payload, qsizetype(headers));
                             QByteArray reply;
                             if (type == 0x01) {

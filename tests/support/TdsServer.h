@@ -92,8 +92,9 @@ public:
     void FailNext(int ANumber);
     // Drops every client connection now (a link that drops), keeps listening.
     void DropConnections();
-    // Logins accepted so far.
+    // Logins accepted so far, and how many of them over TLS.
     int Logins() const;
+    int EncryptedLogins() const;
 
 protected:
     void Serve() override;
@@ -112,6 +113,7 @@ private:
     std::map<int, std::unique_ptr<TSession>> FSessions;
     int FFailNext = 0;
     int FLogins = 0;
+    int FEncryptedLogins = 0;
     int FNextConnection = 0;
 };
 
