@@ -55,6 +55,26 @@ QString Diagnostics(SQLSMALLINT AType, SQLHANDLE AHandle)
     return texts.isEmpty() ? QStringLiteral("The ODBC driver failed without a message") : texts.join(QLatin1Char(' '));
 }
 
+// Null as Qt SQL takes it: besides an empty QVariant, a null text, byte
+// array or date (in Qt 6 QVariant::isNull does not look inside).
+bool IsNullValue(const QVariant &AValue)
+{
+    if (!AValue.isValid() || AValue.isNull())
+        return true;
+    switch (AValue.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(AValue.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(AValue.constData())->isNull();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime *>(AValue.constData())->isValid();
+    case QMetaType::QDate:
+        return !static_cast<const QDate *>(AValue.constData())->isValid();
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 struct TOdbcParams::TBuffer
@@ -76,7 +96,7 @@ QString TOdbcParams::Bind(const QSqlQuery &AQuery, const QVariantList &AValues)
     for (int i = 0; i < AValues.size(); ++i) {
         const QVariant &value = AValues.at(i);
         auto buffer = std::make_unique<TBuffer>();
-        const bool isNull = !value.isValid() || value.isNull();
+        const bool isNull = IsNullValue(value);
         SQLSMALLINT cType = SQL_C_WCHAR;
         SQLSMALLINT sqlType = SQL_WVARCHAR;
         SQLULEN size = 1;
