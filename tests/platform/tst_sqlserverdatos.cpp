@@ -273,12 +273,15 @@ private slots:
         TFDConnection &connection = FMine->Connection();
         FConfig->Ventas()->SetUltimoFolio(41);
         Server().FailNext(1205);
+        int code = 0;
+        TFDCommandExceptionKind kind = TFDCommandExceptionKind::ekOther;
         try {
             FConfig->Ventas()->NuevoFolio();
             QFAIL("the step went through");
         } catch (const EFDDBEngineException &e) {
-            QCOMPARE(e.ErrorCode(), 1205);
-            QCOMPARE(int(e.Kind()), int(TFDCommandExceptionKind::ekServerRollback));
+            code = e.ErrorCode();
+            kind = e.Kind();
+            QVERIFY2(e.Message().contains(S("deadlock victim")), qPrintable(e.Message()));
         }
         QVERIFY(!connection.InTransaction());
         // Later writes commit: another program sees them, also after this
@@ -291,6 +294,9 @@ private slots:
         QCOMPARE(FConfig->Ventas()->NuevoFolio(), 51);
         connection.Close();
         QCOMPARE(otherConfig.Ventas()->UltimoFolio(), quint64(51));
+        // The error says what happened.
+        QCOMPARE(code, 1205);
+        QCOMPARE(int(kind), int(TFDCommandExceptionKind::ekServerRollback));
     }
 
     // ---- the main connection
@@ -313,8 +319,6 @@ private slots:
         Server().ClearRequests();
         QVERIFY(dm.AbrirDB(&datos));
         const QList<TRequest> opening = Server().Requests();
-        QVERIFY2(!Find(opening, TRequest::Batch, S("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED")).isEmpty(),
-                 qPrintable(Describe(opening)));
 
         const int logins = Server().Logins();
         Server().DropConnections();
@@ -322,6 +326,8 @@ private slots:
         QCOMPARE(Server().Logins(), logins + 1);
         QVERIFY(boxes.Boxes().isEmpty());
 
+        QVERIFY2(!Find(opening, TRequest::Batch, S("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED")).isEmpty(),
+                 qPrintable(Describe(opening)));
         Server().ClearRequests();
         dm.fdcMain->StartTransaction();
         QCOMPARE(Count(*dm.fdcMain, S("select count(*) from Oficinas")), 2);
