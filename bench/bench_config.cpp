@@ -8,11 +8,11 @@
 // ratios to the step alone, all from this one run.
 #include "config/Xelta.Config.h"
 #include "erp/uGral.h"
-#include "platform/DBEngineSettings.h"
-#include "platform/DataSet.h"
-#include "platform/FDConnection.h"
-#include "platform/FDTable.h"
-#include "platform/IniFiles.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDTable.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/settings/DBEngineSettings.h"
 
 #include <benchmark/benchmark.h>
 

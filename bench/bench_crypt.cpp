@@ -5,7 +5,7 @@
 // bare AES-256-GCM work. At the end the facade's times are shown as ratios
 // of the bare cipher's, all from this one run.
 #include "config/Xelta.Crypt.h"
-#include "platform/Application.h"
+#include "platform/ini/Application.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

@@ -8,8 +8,8 @@
 // databases, which stays flat when the cost grows linearly with the file.
 #include "config/Xelta.Config.Bases.h"
 #include "erp/uGral.h"
-#include "platform/FDMemTable.h"
-#include "shell/cli/ServicioConfiguracion.h"
+#include "platform/data/FDMemTable.h"
+#include "service/ServicioConfiguracion.h"
 
 #include <benchmark/benchmark.h>
 

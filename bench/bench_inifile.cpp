@@ -3,7 +3,7 @@
 // And a save of N cards as one step: every card's section listed and
 // rewritten (four keys), a tenth of them erased; the time per card should
 // not grow with N.
-#include "platform/IniFiles.h"
+#include "platform/ini/IniFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -14,10 +14,10 @@
 //       loop runs the next event (a zero timer posted by the click).
 // Boxes are printed, not shown, and answered with their default button.
 
+#include "dbconfig/DBConfigApp.h"
+#include "dbconfig/fDBConfig.h"
 #include "messages/Xelta.Mensajes.h"
 #include "shell/AppStart.h"
-#include "shell/DBConfigApp.h"
-#include "shell/fDBConfig.h"
 #include "tools/Xelta.Strings.h"
 #include "tools/ui/Xelta.Tools.h"
 

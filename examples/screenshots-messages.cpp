@@ -6,7 +6,7 @@
 #include "Screenshots.h"
 
 #include "messages/Xelta.Mensajes.h"
-#include "platform/Exceptions.h"
+#include "platform/text/Exceptions.h"
 #include "shell/AppStart.h"
 
 #include <QApplication>

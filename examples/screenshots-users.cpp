@@ -8,9 +8,9 @@
 #include "UsersDemo.h"
 
 #include "messages/Xelta.Mensajes.h"
-#include "platform/DataSet.h"
-#include "platform/FDConnection.h"
-#include "platform/FDQuery.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
 #include "shell/AppStart.h"
 #include "users/ui/dUsuariosPermisos.h"
 #include "users/ui/fCambiarPassword.h"
@@ -18,7 +18,7 @@
 #include "users/ui/fEditarPerfil.h"
 #include "users/ui/fEditarPermiso.h"
 #include "users/ui/fUsuariosPermisos.h"
-#include "users/ui/uERP.h"
+#include "users/ui/uERPUI.h"
 #include "widgets/CardView.h"
 #include "widgets/DBControls.h"
 #include "widgets/DBNavigator.h"
@@ -103,8 +103,8 @@ int main(int argc, char *argv[])
         return 1;
 
     TFDConnection connection;
-    TERPUsuario *user = EntrarDemoUsuarios(connection, QString::fromLocal8Bit(argv[1]), QStringLiteral("admin"),
-                                           QStringLiteral("admin123"));
+    TERPUsuarioUI *user = EntrarDemoUsuarios(connection, QString::fromLocal8Bit(argv[1]), QStringLiteral("admin"),
+                                             QStringLiteral("admin123"));
     if (!user)
         return 1;
     SetModalRunner(Run);

@@ -7,9 +7,9 @@
 #include "UsersDemo.h"
 
 #include "messages/Xelta.Mensajes.h"
-#include "platform/FDConnection.h"
+#include "platform/data/FDConnection.h"
 #include "shell/AppStart.h"
-#include "users/ui/uERP.h"
+#include "users/ui/uERPUI.h"
 #include "widgets/DialogSupport.h"
 #include "widgets/Styles.h"
 
@@ -23,7 +23,7 @@
 
 namespace {
 
-QString Describir(const TERPUsuario &AUser)
+QString Describir(const TERPUsuarioUI &AUser)
 {
     return QStringLiteral("%1 (%2), id %3%4\nOficina: %5 · Mail: %6")
         .arg(AUser.Nombre(), AUser.Usuario())
@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
     const QString clave = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("admin123");
 
     TFDConnection connection;
-    TERPUsuario *user = EntrarDemoUsuarios(connection, QString::fromLocal8Bit(argv[1]), usuario, clave);
+    TERPUsuarioUI *user = EntrarDemoUsuarios(connection, QString::fromLocal8Bit(argv[1]), usuario, clave);
     if (!user)
         return 1;
 

@@ -1,8 +1,8 @@
 // libFuzzer target for the executable-file readers: any bytes, as a PE image
 // and as an ELF file. Built and run by scripts/fuzz-pe, not by CI.
-#include "platform/BinaryReader.h"
-#include "platform/ElfFile.h"
-#include "platform/PeFile.h"
+#include "platform/binfmt/BinaryReader.h"
+#include "platform/binfmt/ElfFile.h"
+#include "platform/binfmt/PeFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,12 +2,12 @@
 
 #include "config/Xelta.Crypt.h"
 #include "messages/Xelta.Mensajes.h"
-#include "platform/DBEngineSettings.h"
-#include "platform/Exceptions.h"
-#include "platform/FDConnection.h"
-#include "platform/Localizer.h"
+#include "platform/data/FDConnection.h"
+#include "platform/ini/Localizer.h"
+#include "platform/settings/DBEngineSettings.h"
+#include "platform/text/Exceptions.h"
 #include "shell/AppStart.h"
-#include "users/ui/uERP.h"
+#include "users/ui/uERPUI.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,8 +23,8 @@ void IniciarDemoUsuarios(QApplication &AApp, const QString &ACaption)
         XeltaMsg->ShowMsgError(QStringLiteral("No se encontro el archivo de traducción."));
 }
 
-TERPUsuario *EntrarDemoUsuarios(TFDConnection &AConnection, const QString &ABase, const QString &AUsuario,
-                                const QString &AClave)
+TERPUsuarioUI *EntrarDemoUsuarios(TFDConnection &AConnection, const QString &ABase, const QString &AUsuario,
+                                  const QString &AClave)
 {
     TDBEngineSettings settings;
     settings.Motor = TDBEngine::SQLite;
@@ -32,7 +32,7 @@ TERPUsuario *EntrarDemoUsuarios(TFDConnection &AConnection, const QString &ABase
     AConnection.SetEngineSettings(settings);
     try {
         AConnection.Open();
-        auto *user = new TERPUsuario(&AConnection); // freed with the connection
+        auto *user = new TERPUsuarioUI(&AConnection); // freed with the connection
         const TLoginResult result = user->Login(AUsuario, TXeltaCrypt::Md5(AClave));
         if (result != lrCorrecto) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(AUsuario),

@@ -3,7 +3,7 @@
 #include <QString>
 
 class QApplication;
-class TERPUsuario;
+class TERPUsuarioUI;
 class TFDConnection;
 
 // The start of the users demo programs: the message service, the
@@ -14,5 +14,5 @@ void IniciarDemoUsuarios(QApplication &AApp, const QString &ACaption);
 // Opens the SQLite database at ABase on AConnection and logs AUsuario in.
 // The user belongs to the connection; null when that fails (the reason said
 // on standard error).
-TERPUsuario *EntrarDemoUsuarios(TFDConnection &AConnection, const QString &ABase, const QString &AUsuario,
-                                const QString &AClave);
+TERPUsuarioUI *EntrarDemoUsuarios(TFDConnection &AConnection, const QString &ABase, const QString &AUsuario,
+                                  const QString &AClave);

@@ -1,6 +1,6 @@
 #include "Xelta.Config.Base.h"
 
-#include "platform/IniFiles.h"
+#include "platform/ini/IniFiles.h"
 
 TXeltaConfigBase::TXeltaConfigBase(const QString &AArchivo)
     : FINIConfig(std::make_unique<TIniFile>(AArchivo))

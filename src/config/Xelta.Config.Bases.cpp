@@ -3,11 +3,11 @@
 #include "Xelta.Config.Base.h"
 #include "Xelta.Config.DatosBase.h"
 #include "Xelta.Crypt.h"
-#include "platform/Application.h"
-#include "platform/DataSet.h"
-#include "platform/FDMemTable.h"
-#include "platform/IniFiles.h"
-#include "platform/Windows1252.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/ini/Application.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/text/Windows1252.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

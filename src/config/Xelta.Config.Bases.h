@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Exceptions.h"
+#include "platform/text/Exceptions.h"
 
 #include <QByteArray>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "Xelta.Config.Base.h"
 #include "Xelta.Crypt.h"
-#include "platform/Exceptions.h"
-#include "platform/IniFiles.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/text/Exceptions.h"
 
 namespace {
 const QString kSeccion = QStringLiteral("DB");

@@ -1,12 +1,12 @@
 #include "Xelta.Config.h"
 
 #include "Xelta.Config.DatosBase.h"
-#include "platform/FDConnection.h"
-#include "platform/FDQuery.h"
-#include "platform/FDTable.h"
-#include "platform/Format.h"
-#include "platform/IniFiles.h"
-#include "platform/StepLock.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
+#include "platform/data/FDTable.h"
+#include "platform/data/StepLock.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/text/Format.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Xelta.Config.Base.h"
-#include "platform/Currency.h"
-#include "platform/Exceptions.h"
+#include "platform/text/Currency.h"
+#include "platform/text/Exceptions.h"
 
 #include <QString>
 #include <QVariant>

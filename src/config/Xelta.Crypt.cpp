@@ -1,6 +1,6 @@
 #include "Xelta.Crypt.h"
 
-#include "platform/Application.h"
+#include "platform/ini/Application.h"
 
 #include <QByteArray>
 

@@ -1,13 +1,13 @@
 #include "Xelta.VersionInfo.h"
 
-#include "platform/BinaryReader.h"
-#include "platform/DateTime.h"
-#include "platform/ElfFile.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
-#include "platform/FormatSettings.h"
-#include "platform/LinkTime.h"
-#include "platform/PeFile.h"
+#include "platform/binfmt/BinaryReader.h"
+#include "platform/binfmt/ElfFile.h"
+#include "platform/binfmt/LinkTime.h"
+#include "platform/binfmt/PeFile.h"
+#include "platform/text/DateTime.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/Format.h"
+#include "platform/text/FormatSettings.h"
 
 #include <cerrno>
 

@@ -1,8 +1,8 @@
 #include "uEmpresa.h"
 
-#include "platform/Application.h"
-#include "platform/FDConnection.h"
-#include "platform/FDQuery.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
+#include "platform/ini/Application.h"
 
 TERPEmpresa::TERPEmpresa(TFDConnection *AConnection)
     : FConnection(AConnection)

@@ -1,10 +1,10 @@
 #include "uGral.h"
 
 #include "config/Xelta.Config.Bases.h"
-#include "platform/DataSet.h"
-#include "platform/Format.h"
-#include "platform/FormatSettings.h"
-#include "platform/IniFiles.h"
+#include "platform/data/DataSet.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/text/Format.h"
+#include "platform/text/FormatSettings.h"
 #include "tools/Xelta.Strings.h"
 
 #include <QDir>

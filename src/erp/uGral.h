@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/Xelta.Config.h"
-#include "platform/Currency.h"
+#include "platform/text/Currency.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,8 +1,8 @@
 #include "Xelta.Mensajes.h"
 
-#include "platform/Application.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
+#include "platform/ini/Application.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/Format.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "BalloonHint.h"
 #include "fWait.h"
-#include "platform/Exceptions.h"
+#include "platform/text/Exceptions.h"
 
 #include <QIcon>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Taskbar.h"
+#include "platform/desktop/Taskbar.h"
 
 #include <QProgressBar>
 #include <QWidget>

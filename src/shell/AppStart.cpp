@@ -2,10 +2,10 @@
 
 #include "TitulosExactos.h"
 #include "messages/Xelta.Mensajes.h"
-#include "platform/Application.h"
-#include "platform/Exceptions.h"
-#include "platform/FormatSettings.h"
-#include "shell/cli/PruebaConexion.h"
+#include "platform/ini/Application.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/FormatSettings.h"
+#include "service/PruebaConexion.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "Xelta.DataModule.h"
 
-#include "platform/FDConnection.h"
-#include "platform/FDQuery.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
 
 void TDataModuleConnection::SetConnection(QObject *ADataModule, TFDConnection *AConnection)
 {

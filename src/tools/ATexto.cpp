@@ -1,8 +1,8 @@
 #include "ATexto.h"
 
-#include "platform/Exceptions.h"
-#include "platform/FormatFloat.h"
-#include "platform/FormatSettings.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/FormatFloat.h"
+#include "platform/text/FormatSettings.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "ATexto.h"
 
-#include "platform/Format.h"
+#include "platform/text/Format.h"
 
 TXeltaStrings *XeltaStrings = nullptr;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Currency.h"
+#include "platform/text/Currency.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "Xelta.Usuarios.FireDac.h"
 
-#include "platform/DataSet.h"
-#include "platform/FDConnection.h"
-#include "platform/FDQuery.h"
-#include "platform/FormatSettings.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
+#include "platform/text/FormatSettings.h"
 
 #include <QLocale>
 

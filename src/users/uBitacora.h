@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DateTime.h"
-#include "platform/FDQuery.h"
+#include "platform/data/FDQuery.h"
+#include "platform/text/DateTime.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "CardView.h"
 
 #include "messages/Xelta.Mensajes.h"
-#include "platform/DataSet.h"
-#include "platform/Windows1252.h"
+#include "platform/data/DataSet.h"
+#include "platform/text/Windows1252.h"
 #include "widgets/DBNavigator.h"
 #include "widgets/DataLink.h"
 #include "widgets/DialogSupport.h"

@@ -1,6 +1,6 @@
 #include "DBControls.h"
 
-#include "platform/DataSet.h"
+#include "platform/data/DataSet.h"
 #include "widgets/DialogSupport.h"
 
 #include <QScopedValueRollback>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DataSet.h"
+#include "platform/data/DataSet.h"
 #include "widgets/DataLink.h"
 #include "widgets/ToggleSwitch.h"
 

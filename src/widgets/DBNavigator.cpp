@@ -1,7 +1,7 @@
 #include "DBNavigator.h"
 
 #include "messages/Xelta.Mensajes.h"
-#include "platform/DataSet.h"
+#include "platform/data/DataSet.h"
 #include "widgets/DialogSupport.h"
 #include "widgets/Pictures.h"
 

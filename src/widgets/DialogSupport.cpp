@@ -1,7 +1,7 @@
 #include "DialogSupport.h"
 
 #include "messages/Xelta.Mensajes.h"
-#include "platform/Exceptions.h"
+#include "platform/text/Exceptions.h"
 #include "widgets/Styles.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "TileView.h"
 
-#include "platform/DataSet.h"
+#include "platform/data/DataSet.h"
 #include "widgets/DataLink.h"
 #include "widgets/DialogSupport.h"
 #include "widgets/Styles.h"

@@ -7,9 +7,9 @@
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "config/Xelta.Crypt.h"
-#include "platform/FDMemTable.h"
-#include "platform/IniFiles.h"
-#include "platform/Windows1252.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/text/Windows1252.h"
 
 #include <QDir>
 #include <QFile>

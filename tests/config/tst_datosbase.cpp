@@ -6,7 +6,7 @@
 #include "config/Xelta.Config.Base.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "config/Xelta.Crypt.h"
-#include "platform/IniFiles.h"
+#include "platform/ini/IniFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 //            waits until standard input ends (or the program is killed)
 #include "DosMotores.h"
 #include "erp/uGral.h"
-#include "platform/Exceptions.h"
+#include "platform/text/Exceptions.h"
 #include "tools/Xelta.Strings.h"
 
 #include <QCoreApplication>

@@ -10,10 +10,10 @@
 #include "TestSupport.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "erp/uGral.h"
-#include "platform/DataSet.h"
-#include "platform/FDQuery.h"
-#include "platform/FormatSettings.h"
-#include "platform/IniFiles.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDQuery.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/text/FormatSettings.h"
 #include "tools/Xelta.Strings.h"
 
 #include <QDir>

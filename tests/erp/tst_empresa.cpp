@@ -5,9 +5,9 @@
 #include "ShellSettings.h"
 
 #include "erp/uEmpresa.h"
-#include "platform/Application.h"
-#include "platform/FDConnection.h"
-#include "platform/FDQuery.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
+#include "platform/ini/Application.h"
 
 #include <QScopeGuard>
 #include <QTest>

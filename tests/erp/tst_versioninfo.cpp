@@ -1,8 +1,8 @@
 #include "erp/Xelta.VersionInfo.h"
-#include "platform/BinaryReader.h"
-#include "platform/ElfFile.h"
-#include "platform/Exceptions.h"
-#include "platform/FormatSettings.h"
+#include "platform/binfmt/BinaryReader.h"
+#include "platform/binfmt/ElfFile.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/FormatSettings.h"
 
 #include "ElfBuilder.h"
 #include "PeBuilder.h"

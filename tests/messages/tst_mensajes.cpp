@@ -6,8 +6,8 @@
 #include "TestSupport.h"
 
 #include "messages/Xelta.Mensajes.h"
-#include "platform/Application.h"
-#include "platform/Exceptions.h"
+#include "platform/ini/Application.h"
+#include "platform/text/Exceptions.h"
 #include "shell/AppStart.h"
 
 #include <QApplication>

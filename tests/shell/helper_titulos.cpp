@@ -9,7 +9,7 @@
 
 #include "messages/Xelta.Mensajes.h"
 #include "shell/AppStart.h"
-#include "users/ui/uERP.h"
+#include "users/ui/uERPUI.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
             std::printf("error %s\n", qPrintable(db.Error()));
             return 1;
         }
-        auto *usuario = new TERPUsuario(db.Connection());
+        auto *usuario = new TERPUsuarioUI(db.Connection());
         Modal("permisos", [usuario] { usuario->EditarPermisos(); });
         Modal("clave", [usuario] { usuario->CambiarClave(); });
     }

@@ -1,9 +1,9 @@
 #include "DemoDatabase.h"
 
-#include "platform/DBEngineSettings.h"
-#include "platform/DataSet.h"
-#include "platform/FDConnection.h"
-#include "platform/FDQuery.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
+#include "platform/settings/DBEngineSettings.h"
 
 #include <QFile>
 #include <QProcess>

@@ -3,7 +3,7 @@
 #include "DemoDatabase.h"
 #include "SqliteConfig.h"
 #include "TdsServer.h"
-#include "platform/IniFiles.h"
+#include "platform/ini/IniFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

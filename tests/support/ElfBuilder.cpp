@@ -1,6 +1,6 @@
 #include "ElfBuilder.h"
 
-#include "platform/ElfFile.h"
+#include "platform/binfmt/ElfFile.h"
 
 #include <QtEndian>
 

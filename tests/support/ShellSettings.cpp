@@ -3,8 +3,8 @@
 #include "DemoDatabase.h"
 
 #include "config/Xelta.Crypt.h"
-#include "platform/Exceptions.h"
-#include "platform/IniFiles.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/text/Exceptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +57,7 @@ bool TSettingsFolder::CopyCxsp()
 {
     const QString cxsp = FFolder + QStringLiteral("/cxsp.ini");
     QFile::remove(cxsp);
-    return QFile::copy(SourceDir() + QStringLiteral("/src/shell/cxsp.ini"), cxsp);
+    return QFile::copy(SourceDir() + QStringLiteral("/src/dbconfig/cxsp.ini"), cxsp);
 }
 
 // ----------------------------------------------------------------- demo folder

@@ -1,8 +1,8 @@
 #include "SqliteConfig.h"
 
 #include "TestSupport.h"
-#include "platform/DBEngineSettings.h"
-#include "platform/Exceptions.h"
+#include "platform/settings/DBEngineSettings.h"
+#include "platform/text/Exceptions.h"
 
 #include <QFile>
 #include <QRegularExpression>

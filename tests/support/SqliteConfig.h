@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FDConnection.h"
-#include "platform/FDTable.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDTable.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "TdsEngine.h"
 
-#include "platform/SqlDialect.h"
+#include "platform/data/SqlDialect.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -366,7 +366,7 @@ QString FromUtf8(const unsigned char *AText, int ABytes)
     return QString::fromUtf8(reinterpret_cast<const char *>(AText), ABytes);
 }
 
-QDateTime ParseDateTime(const QString &AText)
+[[maybe_unused]] QDateTime ParseDateTime(const QString &AText)
 {
     QString s = AText.trimmed();
     s.replace(QLatin1Char('T'), QLatin1Char(' '));

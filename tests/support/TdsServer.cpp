@@ -3,7 +3,7 @@
 #include "TdsEngine.h"
 #include "TdsLink.h"
 
-#include "platform/Windows1252.h"
+#include "platform/text/Windows1252.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -262,7 +262,10 @@ QDateTime ToDateTime(const QVariant &AValue)
 }
 
 // A decimal value scaled to AScale digits: its magnitude and sign.
-bool ScaledDecimal(const QVariant &AValue, int AScale, unsigned __int128 &AMagnitude, bool &ANegative)
+// GCC's 128-bit integer, for decimal(38) magnitudes.
+__extension__ typedef unsigned __int128 TUInt128;
+
+bool ScaledDecimal(const QVariant &AValue, int AScale, TUInt128 &AMagnitude, bool &ANegative)
 {
     QString text = AValue.typeId() == QMetaType::Double ? QString::number(AValue.toDouble(), 'f', AScale)
                                                          : AValue.toString().trimmed();
@@ -374,7 +377,7 @@ void PutValue(QByteArray &B, const TType &T, const QVariant &AValue)
             PutU64(B, bits);
         }
     } else if (b == QLatin1String("money") || b == QLatin1String("smallmoney")) {
-        unsigned __int128 magnitude = 0;
+        TUInt128 magnitude = 0;
         bool negative = false;
         ScaledDecimal(AValue, 4, magnitude, negative);
         const qint64 v = negative ? -qint64(magnitude) : qint64(magnitude);
@@ -382,7 +385,7 @@ void PutValue(QByteArray &B, const TType &T, const QVariant &AValue)
         PutU32(B, quint32(quint64(v) >> 32));
         PutU32(B, quint32(quint64(v) & 0xffffffffu));
     } else if (b == QLatin1String("decimal") || b == QLatin1String("numeric")) {
-        unsigned __int128 magnitude = 0;
+        TUInt128 magnitude = 0;
         bool negative = false;
         ScaledDecimal(AValue, T.Scale, magnitude, negative);
         const int size = DecimalBytes(T.Precision);
@@ -746,7 +749,7 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
         if (length == 0)
             return R.Ok();
         const bool positive = R.Uint(1) == 1;
-        unsigned __int128 magnitude = 0;
+        TUInt128 magnitude = 0;
         const QByteArray data = R.Bytes(length - 1);
         for (int i = int(data.size()) - 1; i >= 0; --i)
             magnitude = (magnitude << 8) | quint8(data.at(i));

@@ -1,8 +1,8 @@
 #include "tools/ATexto.h"
 #include "tools/Xelta.Strings.h"
 
-#include "platform/Exceptions.h"
-#include "platform/FormatSettings.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/FormatSettings.h"
 
 #include <QTest>
 

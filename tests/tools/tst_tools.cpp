@@ -3,8 +3,8 @@
 #include "ElfBuilder.h"
 #include "PeBuilder.h"
 #include "TestSupport.h"
-#include "platform/Exceptions.h"
-#include "platform/FormatSettings.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/FormatSettings.h"
 
 #include <QCursor>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "DosMotores.h"
 #include "ShellSettings.h"
 
-#include "platform/FDConnection.h"
-#include "platform/FDQuery.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
 #include "users/uBitacora.h"
 
 #include <QTest>

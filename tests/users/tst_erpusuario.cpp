@@ -4,7 +4,7 @@
 #include "DemoDatabase.h"
 
 #include "config/Xelta.Crypt.h"
-#include "users/ui/uERP.h"
+#include "users/ui/uERPUI.h"
 
 #include <QtTest>
 
@@ -62,7 +62,7 @@ private slots:
     void settersWithoutUserChangeNothing();
 
 private:
-    TERPUsuario *Usuario() { return new TERPUsuario(FDb->Connection()); }
+    TERPUsuario *Usuario() { return new TERPUsuarioUI(FDb->Connection()); }
     std::unique_ptr<TestSupport::DemoDatabase> FDb;
 };
 

@@ -5,9 +5,9 @@
 #include "DemoDatabase.h"
 
 #include "config/Xelta.Crypt.h"
-#include "platform/DataSet.h"
-#include "platform/FDConnection.h"
-#include "platform/FormatSettings.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDConnection.h"
+#include "platform/text/FormatSettings.h"
 #include "users/Xelta.Usuarios.FireDac.h"
 
 #include <QPointer>

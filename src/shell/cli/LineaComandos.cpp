@@ -4,13 +4,13 @@
 #include "config/Xelta.Config.DatosBase.h"
 #include "erp/Xelta.VersionInfo.h"
 #include "erp/uGral.h"
-#include "platform/Application.h"
-#include "platform/DataSet.h"
-#include "platform/Exceptions.h"
-#include "platform/IniFiles.h"
-#include "platform/TablaAjustes.h"
+#include "platform/data/DataSet.h"
+#include "platform/ini/Application.h"
+#include "platform/ini/IniFiles.h"
 #include "platform/paths/InstallPaths.h"
-#include "shell/cli/ServicioConfiguracion.h"
+#include "platform/settings/TablaAjustes.h"
+#include "platform/text/Exceptions.h"
+#include "service/ServicioConfiguracion.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,9 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -95,16 +97,17 @@ constexpr TAccion Acciones[] = {
     {"--mostrar", nullptr,
      "muestra la conexión guardada (servidor, base, usuario y si hay una\n"
      "clave guardada, nunca la clave), el modo multibase, la carpeta de\n"
-     "bases.ini y sus bases (sin claves)"},
+     "bases.ini y sus bases (sin claves; la lista, solo en modo multibase)"},
     {"--json", nullptr, "con --mostrar: en formato JSON"},
     {"--probar", nullptr,
      "prueba la conexión guardada, o la de las opciones de conexión;\n"
-     "escribe \"Conexión existora\" o el error de la ventana"},
+     "escribe \"Conexión existora\" o el error de la ventana; dura a lo\n"
+     "sumo el tiempo de espera de conexión (TiempoEspera)"},
     {"--guardar", nullptr, "guarda la conexión en la sección DB de config.ini, como \"Guardar\""},
     {"--agregar-base", "DESCRIPCIÓN",
      "agrega a bases.ini la base con las opciones de conexión (los datos\n"
      "que falten quedan vacíos); si ya existe, la reemplaza"},
-    {"--quitar-base", "DESCRIPCIÓN", "quita la base de bases.ini"},
+    {"--quitar-base", "DESCRIPCIÓN", "quita la base de bases.ini (la ventana nunca quita una)"},
     {"--help", nullptr, "muestra esta ayuda"},
     {"--version", nullptr, "muestra la versión del programa"},
 };
@@ -456,59 +459,95 @@ static QString CarpetaPredeterminada()
     return fija.isEmpty() ? QStringLiteral("la del programa") : fija.chopped(1);
 }
 
-QString Ayuda()
+QList<TOpcionAyuda> AyudaAcciones()
 {
-    QString acciones;
+    QList<TOpcionAyuda> lista;
+    const auto agregar = [&lista](const char *AOpcion, const char *ANombreValor, const QString &AAyuda) {
+        lista.append({QString::fromUtf8(AOpcion), QString::fromUtf8(ANombreValor), AAyuda});
+    };
     for (const TAccion &a : Acciones) {
+        // The list's settings go with the list's actions.
         if (QLatin1String(a.Nombre) == QLatin1String("--agregar-base"))
             for (const TAjuste &ajuste : TablaAjustes::Todos())
                 if (ajuste.Opcion && ajuste.SeccionQ() == QLatin1String("Bases"))
-                    acciones += TablaAjustes::LineasAyuda(ajuste);
-        QString opcion = QString::fromUtf8(a.Nombre);
-        if (a.NombreValor)
-            opcion += QLatin1Char(' ') + QString::fromUtf8(a.NombreValor);
-        acciones += TablaAjustes::LineasAyuda(opcion, QString::fromUtf8(a.Ayuda));
+                    agregar(ajuste.Opcion, ajuste.NombreValor, QString::fromUtf8(ajuste.Ayuda));
+        agregar(a.Nombre, a.NombreValor, QString::fromUtf8(a.Ayuda));
     }
+    return lista;
+}
+
+QList<TOpcionAyuda> AyudaConexion()
+{
+    // Every other option of the table, so that a new one cannot be left out
+    // of the help: in the order of --mostrar, those not shown last.
     std::vector<const TAjuste *> conexion;
     for (const TAjuste &ajuste : TablaAjustes::Todos())
-        if (ajuste.Opcion && ajuste.SeccionQ() == QLatin1String("DB"))
+        if (ajuste.Opcion && ajuste.SeccionQ() != QLatin1String("Bases"))
             conexion.push_back(&ajuste);
-    std::sort(conexion.begin(), conexion.end(),
-              [](const TAjuste *A, const TAjuste *B) { return A->OrdenMostrar < B->OrdenMostrar; });
-    QString opciones;
-    for (const TAjuste *ajuste : conexion)
-        opciones += TablaAjustes::LineasAyuda(*ajuste);
+    const auto orden = [](const TAjuste *A) { return A->OrdenMostrar > 0 ? A->OrdenMostrar : INT_MAX; };
+    std::stable_sort(conexion.begin(), conexion.end(),
+                     [&orden](const TAjuste *A, const TAjuste *B) { return orden(A) < orden(B); });
+    QList<TOpcionAyuda> lista;
+    for (const TAjuste *ajuste : conexion) {
+        QString ayuda = QString::fromUtf8(ajuste->Ayuda);
+        if (ayuda.contains(QLatin1String("%1")))
+            ayuda = ayuda.arg(LongitudMaximaClave);
+        lista.append({QString::fromUtf8(ajuste->Opcion), QString::fromUtf8(ajuste->NombreValor), ayuda});
+    }
+    return lista;
+}
+
+QList<TEstadoAyuda> AyudaEstados()
+{
+    return {{Hecho, QStringLiteral("hecho")},
+            {FalloConexion, QStringLiteral("la prueba de conexión falló")},
+            {UsoIncorrecto, QStringLiteral("uso incorrecto (no se escribió nada)")},
+            {ErrorConfiguracion, QStringLiteral("no se pudo leer o escribir la configuración")}};
+}
+
+QString Ayuda()
+{
+    const auto lineas = [](const QList<TOpcionAyuda> &ALista) {
+        QString texto;
+        for (const TOpcionAyuda &o : ALista)
+            texto += TablaAjustes::LineasAyuda(
+                o.NombreValor.isEmpty() ? o.Opcion : o.Opcion + QLatin1Char(' ') + o.NombreValor, o.Ayuda);
+        return texto;
+    };
+    const QString acciones = lineas(AyudaAcciones());
+    const QString opciones = lineas(AyudaConexion());
+    QString estados;
+    for (const TEstadoAyuda &e : AyudaEstados())
+        estados += QStringLiteral("  %1  %2\n").arg(QString::number(e.Estado), e.Significado);
 
     return QString::fromUtf8(
-        "Uso: corvana-dbconfig [OPCIÓN...]\n"
-        "Configura la conexión a la base de datos que usan los programas de Corvana (config.ini de la\n"
-        "carpeta de configuración). Sin opciones abre la ventana \"Configurar Conexión a Base de datos\";\n"
-        "las opciones de Qt (-platform, -style, -geometry...) son para la ventana. Sin pantalla, ábrala con\n"
-        "xvfb-run -a corvana-dbconfig.\n"
-        "\n"
-        "Acciones:\n"
-        "@ACCIONES@"
-        "\n"
-        "Opciones de conexión (con --probar, --guardar o --agregar-base):\n"
-        "@OPCIONES@"
-        "  Con --probar y --guardar, lo que no se dé conserva el valor guardado.\n"
-        "\n"
-        "Se revisan todas las opciones antes de escribir nada. --probar va primero y, si falla, no se\n"
-        "escribe nada. Después se escribe en el orden de \"Guardar\": bases.ini, luego las secciones Bases\n"
-        "y DB de config.ini juntas; si algo falla, cada archivo queda entero como estaba o como debía quedar.\n"
-        "--mostrar muestra el resultado al final.\n"
-        "\n"
-        "Estado de salida:\n"
-        "  0  hecho\n"
-        "  1  la prueba de conexión falló\n"
-        "  2  uso incorrecto (no se escribió nada)\n"
-        "  3  no se pudo leer o escribir la configuración\n"
-        "\n"
-        "Entorno: CORVANA_CONFIG_DIR (carpeta de config.ini; si no, @CARPETA@),\n"
-        "CORVANA_CRYPT_KEY_FILE (archivo de la llave de cifrado de las claves; si no, crypt.key en la\n"
-        "carpeta de config.ini).\n")
+               "Uso: corvana-dbconfig [OPCIÓN...]\n"
+               "Configura la conexión a la base de datos que usan los programas de Corvana (config.ini de la\n"
+               "carpeta de configuración). Sin opciones abre la ventana \"Configurar Conexión a Base de datos\";\n"
+               "las opciones de Qt (-platform, -style, -geometry...) son para la ventana. Sin pantalla, ábrala con\n"
+               "xvfb-run -a corvana-dbconfig.\n"
+               "\n"
+               "Acciones:\n"
+               "@ACCIONES@"
+               "\n"
+               "Opciones de conexión (con --probar, --guardar o --agregar-base):\n"
+               "@OPCIONES@"
+               "  Con --probar y --guardar, lo que no se dé conserva el valor guardado.\n"
+               "\n"
+               "Se revisan todas las opciones antes de escribir nada. --probar va primero y, si falla, no se\n"
+               "escribe nada. Después se escribe en el orden de \"Guardar\": bases.ini, luego las secciones Bases\n"
+               "y DB de config.ini juntas; si algo falla, cada archivo queda entero como estaba o como debía quedar.\n"
+               "--mostrar muestra el resultado al final.\n"
+               "\n"
+               "Estado de salida:\n"
+               "@ESTADOS@"
+               "\n"
+               "Entorno: CORVANA_CONFIG_DIR (carpeta de config.ini; si no, @CARPETA@),\n"
+               "CORVANA_CRYPT_KEY_FILE (archivo de la llave de cifrado de las claves; si no, crypt.key en la\n"
+               "carpeta de config.ini).\n")
         .replace(QStringLiteral("@ACCIONES@"), acciones)
-        .replace(QStringLiteral("@OPCIONES@"), opciones.arg(LongitudMaximaClave))
+        .replace(QStringLiteral("@OPCIONES@"), opciones)
+        .replace(QStringLiteral("@ESTADOS@"), estados)
         .replace(QStringLiteral("@CARPETA@"), CarpetaPredeterminada());
 }
 

@@ -26,6 +26,28 @@ bool HayOpciones(int argc, char *argv[]);
 // exit status.
 int Ejecutar(const QStringList &AArgumentos);
 
+// One option as the help and the manual page describe it.
+struct TOpcionAyuda
+{
+    QString Opcion; // "--servidor"
+    QString NombreValor; // "SERVIDOR"; empty: the option takes no value
+    QString Ayuda; // its help, lines "\n"-separated, without a final stop
+};
+
+// Every option the command line takes, in the order of the help: the actions
+// (the multi-database settings before --agregar-base), then the connection
+// options. The help and the manual page are both written from these.
+QList<TOpcionAyuda> AyudaAcciones();
+QList<TOpcionAyuda> AyudaConexion();
+
+// The exit statuses and what each means, for the help and the manual page.
+struct TEstadoAyuda
+{
+    int Estado;
+    QString Significado; // without a capital or a final stop
+};
+QList<TEstadoAyuda> AyudaEstados();
+
 // The help text (Spanish).
 QString Ayuda();
 

@@ -1,9 +1,9 @@
 #include "Xelta.Tools.h"
 
-#include "platform/Application.h"
-#include "platform/Exceptions.h"
-#include "platform/FormatFloat.h"
-#include "platform/LinkTime.h"
+#include "platform/binfmt/LinkTime.h"
+#include "platform/ini/Application.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/FormatFloat.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DateTime.h"
-#include "platform/StringList.h"
+#include "platform/text/DateTime.h"
+#include "platform/text/StringList.h"
 
 #include <QList>
 #include <QRect>

@@ -18,14 +18,29 @@ TFDUsuarioUI::~TFDUsuarioUI() = default;
 
 bool TFDUsuarioUI::CambiarClave()
 {
-    const std::unique_ptr<TfrmCambiarPassword> window(new TfrmCambiarPassword(this, VentanaActiva()));
-    return IsPositiveResult(ShowModal(window.get()));
+    return VentanasUsuario::CambiarClave(*this);
 }
 
 bool TFDUsuarioUI::EditarPerfil()
 {
-    const std::unique_ptr<TfrmEditarPerfil> window(new TfrmEditarPerfil(this, VentanaActiva()));
-    window->SetFDConnection(FFDConnection);
+    return VentanasUsuario::EditarPerfil(*this);
+}
+
+TModalResult TFDUsuarioUI::EditarPermisos()
+{
+    return VentanasUsuario::EditarPermisos(FFDConnection);
+}
+
+bool VentanasUsuario::CambiarClave(TFDUsuario &AUsuario)
+{
+    const std::unique_ptr<TfrmCambiarPassword> window(new TfrmCambiarPassword(&AUsuario, VentanaActiva()));
+    return IsPositiveResult(ShowModal(window.get()));
+}
+
+bool VentanasUsuario::EditarPerfil(TFDUsuario &AUsuario)
+{
+    const std::unique_ptr<TfrmEditarPerfil> window(new TfrmEditarPerfil(&AUsuario, VentanaActiva()));
+    window->SetFDConnection(AUsuario.FDConnection());
     if (!window->TienePerfil()) {
         XeltaMsg->ShowMsgError(QCoreApplication::translate("TFDUsuarioUI", "no user to edit"));
         return false;
@@ -33,9 +48,9 @@ bool TFDUsuarioUI::EditarPerfil()
     return IsPositiveResult(ShowModal(window.get()));
 }
 
-TModalResult TFDUsuarioUI::EditarPermisos()
+TModalResult VentanasUsuario::EditarPermisos(TFDConnection *AConnection)
 {
     const std::unique_ptr<TfrmUsuariosPermisos> window(new TfrmUsuariosPermisos(VentanaActiva()));
-    window->SetFDConnection(FFDConnection);
+    window->SetFDConnection(AConnection);
     return ShowModal(window.get());
 }

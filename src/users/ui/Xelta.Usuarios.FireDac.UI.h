@@ -23,3 +23,12 @@ public:
     // "Permisos de usuarios" on the user's connection; its modal result.
     TModalResult EditarPermisos();
 };
+
+// The windows of a database-backed user, shared by every user class that has
+// windows (TFDUsuarioUI, TERPUsuarioUI).
+namespace VentanasUsuario {
+bool CambiarClave(TFDUsuario &AUsuario);
+// Shows "no user to edit" and answers false when the user has no profile.
+bool EditarPerfil(TFDUsuario &AUsuario);
+TModalResult EditarPermisos(TFDConnection *AConnection);
+} // namespace VentanasUsuario

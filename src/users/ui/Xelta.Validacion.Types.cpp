@@ -1,7 +1,7 @@
 #include "Xelta.Validacion.Types.h"
 
 #include "messages/Xelta.Mensajes.h"
-#include "platform/Format.h"
+#include "platform/text/Format.h"
 
 #include <QMetaObject>
 #include <QMetaProperty>

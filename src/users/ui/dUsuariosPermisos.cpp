@@ -1,9 +1,9 @@
 #include "dUsuariosPermisos.h"
 
-#include "platform/DataSet.h"
-#include "platform/FDConnection.h"
-#include "platform/FDMemTable.h"
-#include "platform/FDQuery.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/data/FDQuery.h"
 #include "tools/ui/Xelta.Tools.h"
 
 QPointer<TdmUsuariosPermisos> dmUsuariosPermisos;

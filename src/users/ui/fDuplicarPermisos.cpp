@@ -1,6 +1,6 @@
 #include "fDuplicarPermisos.h"
 
-#include "platform/DataSet.h"
+#include "platform/data/DataSet.h"
 #include "users/ui/dUsuariosPermisos.h"
 #include "widgets/DBControls.h"
 

@@ -1,8 +1,8 @@
 #include "fEditarPerfil.h"
 
-#include "platform/DataSet.h"
-#include "platform/FDConnection.h"
-#include "platform/FDQuery.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
 #include "users/Xelta.Usuarios.h"
 #include "users/ui/Xelta.Validacion.h"
 #include "users/ui/dUsuariosPermisos.h"

@@ -1,8 +1,8 @@
 #include "fUsuariosPermisos.h"
 
 #include "messages/Xelta.Mensajes.h"
-#include "platform/DataSet.h"
-#include "platform/FDQuery.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDQuery.h"
 #include "users/ui/dUsuariosPermisos.h"
 #include "users/ui/fDuplicarPermisos.h"
 #include "users/ui/fEditarPermiso.h"

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/settings/DBEngineSettings.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// The values of one connection test, taken on the user-interface thread
+// (the password deciphered there: the crypt library is not asked from
+// another thread), and the engine settings of config.ini at that moment.
+struct TDatosPrueba
+{
+    QString Servidor;
+    QString Base;
+    QString Usuario;
+    QString Clave;
+    TDBEngineSettings Motor;
+};
+
+class TFDConnection;
+class TXeltaDatosBase;
+
+// Opens AConexion on a connection record: closes it, gives it the record's
+// server, database, user and password, and opens it with its engine
+// settings. Raises what the driver raises. The one way both "Probar" and
+// the data modules connect.
+void AbrirConRegistro(TFDConnection &AConexion, const QString &AServidor, const QString &ABase,
+                      const QString &AUsuario, const QString &AClave);
+
+// The values of a test with ADatosBase: its password deciphered, the engine
+// settings as they are now; errors (the crypt library's) propagate.
+TDatosPrueba DatosPrueba(TXeltaDatosBase *ADatosBase);
+
+// What a test found. When it failed: what failed, in an administrator's
+// words, then the driver's own text (never the password), and the class of
+// the error.
+struct TResultadoPrueba
+{
+    bool Conectada = false;
+    QString Mensaje;
+    QString Clase;
+};
+
+// "Probar" for the window and the command line alike: a connection of its
+// own with these values, opened and closed again. A SQLite file is opened
+// read-only and must hold the table config; it is never created. Runs on
+// any thread (the connection is made and dropped on the calling one).
+TResultadoPrueba ProbarConexion(const TDatosPrueba &ADatos);
+
+// One test on a thread of its own. Terminada is emitted on the owner's
+// thread when the result is in. The thread owns what it uses (a copy of the
+// values, its own connection, the shared result), so nothing waits for it:
+// released before the attempt ends, the object lets the attempt run out by
+// itself within the login limit, and its result is dropped.
+class TPruebaConexion : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Starts at once.
+    explicit TPruebaConexion(const TDatosPrueba &ADatos, QObject *AOwner = nullptr);
+    ~TPruebaConexion() override;
+
+    bool Lista() const;
+    // Valid once Lista().
+    const TResultadoPrueba &Resultado() const;
+
+    // Nobody waits for the result any more: it is dropped, and the object
+    // frees itself when the attempt ends.
+    void Abandonar();
+
+    // Attempts of this process still blocked in their connection, released
+    // or not: at the program's end they are left to the operating system.
+    static int EnCurso();
+
+signals:
+    void Terminada();
+
+private:
+    struct TEstado;
+
+    void Fin();
+
+    std::shared_ptr<TEstado> FEstado;
+    bool FAbandonada = false;
+};

@@ -1,0 +1,422 @@
+#include "ServicioConfiguracion.h"
+
+#include "config/Xelta.Config.Bases.h"
+#include "config/Xelta.Config.DatosBase.h"
+#include "config/Xelta.Crypt.h"
+#include "erp/uGral.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/settings/DBEngineSettings.h"
+#include "platform/settings/TablaAjustes.h"
+#include "platform/text/Format.h"
+#include "service/DiagnosticoConexion.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace TablaAjustes;
+
+// The longest description: the table's field.
+constexpr int LargoDescripcion = 25;
+
+// The first section of that description, as the file spells it.
+std::optional<QString> BuscarSeccion(const QStringList &ASecciones, const QString &ADescripcion)
+{
+    for (const QString &seccion : ASecciones)
+        if (seccion.compare(ADescripcion, Qt::CaseInsensitive) == 0)
+            return seccion;
+    return std::nullopt;
+}
+
+// The base added among the sections of bases.ini: in place of the one of
+// that description, or at the end; refused by the list's own rules.
+void RevisarAgregada(const QStringList &ASecciones, const QString &ADescripcion)
+{
+    QStringList lista = ASecciones;
+    qsizetype indice = -1;
+    for (qsizetype i = 0; i < lista.size() && indice < 0; ++i)
+        if (lista.at(i).compare(ADescripcion, Qt::CaseInsensitive) == 0)
+            indice = i;
+    if (indice < 0) {
+        lista << ADescripcion;
+        indice = lista.size() - 1;
+    } else {
+        lista[indice] = ADescripcion;
+    }
+    try {
+        TConfigBases::RevisarDescripcion(lista, indice);
+    } catch (const EDescripcionBase &e) {
+        throw EAjusteInvalido(e.Message(), QStringLiteral("--agregar-base"));
+    }
+}
+
+void RevisarSinControl(const std::optional<QString> &AValor, TIdAjuste AId)
+{
+    if (!AValor)
+        return;
+    if (const qsizetype posicion = TConfigBases::PosicionControl(*AValor)) {
+        const TAjuste &a = Ajuste(AId);
+        throw EAjusteInvalido(QStringLiteral("el valor tiene un carácter de control en la posición %1").arg(posicion),
+                              QString::fromUtf8(a.Opcion), a.LlaveQ());
+    }
+}
+
+void RevisarClave(const QString &AClave, const QString &ADeQuien)
+{
+    try {
+        RevisarLongitudClave(AClave, ADeQuien);
+    } catch (const EClaveMuyLarga &e) {
+        throw EAjusteInvalido(e.Message(), QStringLiteral("--clave-stdin"));
+    }
+}
+
+// A value of a base for bases.ini, named by the option that gives it.
+void RevisarValorBase(const QString &AValor, const QString &ADescripcion, const QString &ACampo,
+                      const QString &AOpcion, int ALargo = 255)
+{
+    try {
+        TConfigBases::RevisarValor(AValor, QStringLiteral("la base \"%1\"").arg(ADescripcion), ACampo, ALargo);
+    } catch (const EValorBase &e) {
+        throw EAjusteInvalido(QStringLiteral("el valor no cabe en bases.ini (%1)").arg(e.Message()), AOpcion);
+    }
+}
+
+// What a save touches, decided once for the checks and the writes.
+struct TPlan
+{
+    bool MultiBase = false;
+    QString Ruta;
+    QString ArchivoBases;
+    bool SeccionBases = false;
+    bool ListaTabla = false;
+    bool ListaOpciones = false;
+};
+
+TPlan Planear(const TServicioConfiguracion::TCambios &ACambios, const TServicioConfiguracion::TGuardado &AGuardado,
+              TConfigBases *ABases)
+{
+    TPlan plan;
+    plan.MultiBase = ACambios.MultiBase.value_or(AGuardado.MultiBase);
+    plan.Ruta = ACambios.RutaBases.value_or(AGuardado.RutaBases);
+    plan.ArchivoBases = TConfigBases::ArchivoBasesEn(plan.Ruta);
+    plan.SeccionBases = ACambios.MultiBase || ACambios.RutaBases;
+    // With the mode off a list left as it was loaded is not written, so an
+    // unusable folder never blocks saving the connection.
+    plan.ListaTabla = ACambios.Lista && ABases->DataSet() && (plan.MultiBase || ABases->Modificada());
+    plan.ListaOpciones = ACambios.Agregar || ACambios.Quitar;
+    return plan;
+}
+
+} // namespace
+
+EAjusteInvalido::EAjusteInvalido(const QString &ADetalle, const QString &AOpcion, const QString &ANombre)
+    : Exception(ANombre.isEmpty() ? ADetalle : ANombre + QStringLiteral(": ") + ADetalle)
+    , FOpcion(AOpcion)
+    , FDetalle(ADetalle)
+{
+}
+
+const QString &TServicioConfiguracion::ArchivoConfig(const TConfig &AConfig)
+{
+    return AConfig.Archivo();
+}
+
+TServicioConfiguracion::TGuardado TServicioConfiguracion::Guardado(const TConfig &AConfig)
+{
+    const TIniFile::TReadBatch lectura;
+    const TIniFile &ini = *AConfig.INIConfig();
+    TGuardado g;
+    g.ClaveCifrada = Leer(ini, TIdAjuste::DBClave);
+    g.Servidor = Leer(ini, TIdAjuste::DBServidor);
+    g.Base = Leer(ini, TIdAjuste::DBBase);
+    g.Usuario = Leer(ini, TIdAjuste::DBUsuario);
+    g.MultiBase = LeerSiNo(ini, TIdAjuste::Multibase);
+    g.RutaBases = Leer(ini, TIdAjuste::BaseINI);
+    return g;
+}
+
+QString TServicioConfiguracion::ClaveDB(const TConfig &AConfig, const TGuardado &AGuardado)
+{
+    const TAjuste &a = Ajuste(TIdAjuste::DBClave);
+    return DescifrarClaveGuardada(AGuardado.ClaveCifrada, ArchivoConfig(AConfig), a.SeccionQ(), a.LlaveQ());
+}
+
+QString TServicioConfiguracion::TextoSinCarpeta()
+{
+    return QStringLiteral("falta la carpeta de bases.ini: el modo multibase y la lista de bases la necesitan; no se "
+                          "guardó nada");
+}
+
+void TServicioConfiguracion::Revisar(TConfig &AConfig, const TCambios &ACambios)
+{
+    const TCambios &c = ACambios;
+    TConfigBases *bases = AConfig.Bases();
+    const TPlan plan = Planear(c, Guardado(AConfig), bases);
+
+    RevisarSinControl(c.Servidor, TIdAjuste::DBServidor);
+    RevisarSinControl(c.Base, TIdAjuste::DBBase);
+    RevisarSinControl(c.Usuario, TIdAjuste::DBUsuario);
+    RevisarSinControl(c.Clave, TIdAjuste::DBClave);
+    RevisarSinControl(c.RutaBases, TIdAjuste::BaseINI);
+    if (c.GuardarDB && c.Clave)
+        RevisarClave(*c.Clave, QString());
+
+    if (plan.Ruta.isEmpty()) {
+        if (plan.ListaOpciones)
+            throw EAjusteInvalido(
+                QStringLiteral("no hay carpeta de bases.ini guardada: dé también --ruta-bases CARPETA"));
+        if ((plan.SeccionBases && plan.MultiBase) || plan.ListaTabla)
+            throw EAjusteInvalido(TextoSinCarpeta());
+    }
+
+    if (plan.ListaTabla)
+        bases->RevisarGuardar(plan.Ruta);
+    if (plan.ListaOpciones) {
+        const QStringList secciones = TIniFile(plan.ArchivoBases).ReadSections();
+        if (c.Agregar)
+            RevisarAgregada(secciones, c.Agregar->Descripcion);
+        if (c.Quitar && !BuscarSeccion(secciones, *c.Quitar))
+            throw EAjusteInvalido(
+                QStringLiteral("no hay ninguna base \"%1\" en %2").arg(*c.Quitar, plan.ArchivoBases),
+                QStringLiteral("--quitar-base"));
+    }
+    if (c.Agregar) {
+        const TBaseNueva &nueva = *c.Agregar;
+        RevisarSinControl(nueva.Conexion.Clave, TIdAjuste::DBClave);
+        RevisarValorBase(nueva.Descripcion, nueva.Descripcion, QStringLiteral("Descripcion"),
+                         QStringLiteral("--agregar-base"), LargoDescripcion);
+        RevisarValorBase(nueva.Conexion.Servidor, nueva.Descripcion, QStringLiteral("Servidor"),
+                         QStringLiteral("--servidor"));
+        RevisarValorBase(nueva.Conexion.Base, nueva.Descripcion, QStringLiteral("Base"), QStringLiteral("--base"));
+        RevisarValorBase(nueva.Conexion.Usuario, nueva.Descripcion, QStringLiteral("Usuario"),
+                         QStringLiteral("--usuario"));
+        RevisarValorBase(nueva.Conexion.Clave, nueva.Descripcion, QStringLiteral("Clave"),
+                         QStringLiteral("--clave-stdin"));
+        RevisarClave(nueva.Conexion.Clave, QStringLiteral("la base \"%1\"").arg(nueva.Descripcion));
+    }
+    if (plan.ListaTabla || plan.ListaOpciones) {
+        TIniFile lista(plan.ArchivoBases);
+        lista.CheckWritable();
+    }
+    if (plan.SeccionBases || c.GuardarDB)
+        AConfig.INIConfig()->CheckWritable();
+}
+
+void TServicioConfiguracion::Guardar(TConfig &AConfig, const TCambios &ACambios)
+{
+    const TCambios &c = ACambios;
+    Revisar(AConfig, c);
+    TConfigBases *bases = AConfig.Bases();
+    const TPlan plan = Planear(c, Guardado(AConfig), bases);
+
+    // Enciphered before the first write: a crypt failure writes nothing.
+    const std::optional<QString> claveDB =
+        c.GuardarDB && c.Clave ? std::optional<QString>(TXeltaCrypt::Encrypt(*c.Clave)) : std::nullopt;
+    const QString claveNueva = c.Agregar ? TXeltaCrypt::Encrypt(c.Agregar->Conexion.Clave) : QString();
+
+    // bases.ini first: config.ini never names a list that was not written.
+    if (plan.ListaTabla)
+        bases->GuardarINIEn(plan.Ruta);
+    if (plan.ListaOpciones) {
+        // Each option changes only its own section, in one step, so that
+        // writers at once never undo one another's bases.
+        TIniFile lista(plan.ArchivoBases);
+        lista.Locked([&] {
+            const QStringList secciones = lista.ReadSections();
+            if (c.Quitar) {
+                // Every copy of that name: the file may hold it more than once.
+                const auto copias = std::count_if(secciones.cbegin(), secciones.cend(), [&](const QString &AOtra) {
+                    return AOtra.compare(*c.Quitar, Qt::CaseInsensitive) == 0;
+                });
+                for (qsizetype i = 0; i < copias; ++i)
+                    lista.EraseSection(*c.Quitar);
+            }
+            if (c.Agregar) {
+                RevisarAgregada(secciones, c.Agregar->Descripcion);
+                const QString &seccion = c.Agregar->Descripcion;
+                lista.WriteString(seccion, QStringLiteral("Servidor"), c.Agregar->Conexion.Servidor);
+                lista.WriteString(seccion, QStringLiteral("Base"), c.Agregar->Conexion.Base);
+                lista.WriteString(seccion, QStringLiteral("Usuario"), c.Agregar->Conexion.Usuario);
+                lista.WriteString(seccion, QStringLiteral("Clave"), claveNueva);
+            }
+        });
+    }
+    if (!plan.SeccionBases && !c.GuardarDB)
+        return;
+    TIniFile &ini = *AConfig.INIConfig();
+    ini.Locked([&] {
+        if (c.MultiBase)
+            EscribirSiNo(ini, TIdAjuste::Multibase, *c.MultiBase);
+        if (c.RutaBases)
+            Escribir(ini, TIdAjuste::BaseINI, *c.RutaBases);
+        if (!c.GuardarDB)
+            return;
+        // Under the lock: what is not given keeps what is stored now.
+        const TGuardado g = Guardado(AConfig);
+        Escribir(ini, TIdAjuste::DBClave, claveDB.value_or(g.ClaveCifrada));
+        Escribir(ini, TIdAjuste::DBServidor, c.Servidor.value_or(g.Servidor));
+        Escribir(ini, TIdAjuste::DBBase, c.Base.value_or(g.Base));
+        Escribir(ini, TIdAjuste::DBUsuario, c.Usuario.value_or(g.Usuario));
+    });
+}
+
+TDatosPrueba TServicioConfiguracion::DatosPrueba(TConfig &AConfig, const TConexion &AConexion)
+{
+    TXeltaDatosBase datos(&AConfig);
+    datos.SetServidor(AConexion.Servidor);
+    datos.SetBase(AConexion.Base);
+    datos.SetUsuario(AConexion.Usuario);
+    datos.SetClave(AConexion.Clave);
+    return ::DatosPrueba(&datos);
+}
+
+TResultadoPrueba TServicioConfiguracion::Probar(TConfig &AConfig, const TConexion &AConexion)
+{
+    try {
+        return ::ProbarConexion(DatosPrueba(AConfig, AConexion));
+    } catch (const Exception &e) {
+        TResultadoPrueba resultado;
+        resultado.Mensaje = DetalleFalloConexion(e, AConexion.Servidor, AConexion.Base, AConexion.Usuario);
+        resultado.Clase = e.ClassName();
+        return resultado;
+    }
+}
+
+QString TServicioConfiguracion::TextoFallo(const TResultadoPrueba &AResultado, const QString &AServidor)
+{
+    return Format(TextoProblemaConexion(), {AServidor}) + QStringLiteral(": ") + AResultado.Mensaje;
+}
+
+QString TServicioConfiguracion::Visible(const QString &ATexto)
+{
+    QString resultado;
+    resultado.reserve(ATexto.size());
+    for (const QChar c : ATexto) {
+        const char16_t u = c.unicode();
+        const bool reordena = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        if (c.category() != QChar::Other_Control && !reordena) {
+            resultado += c;
+            continue;
+        }
+        switch (u) {
+        case u'\b': resultado += QStringLiteral("\\b"); break;
+        case u'\f': resultado += QStringLiteral("\\f"); break;
+        case u'\n': resultado += QStringLiteral("\\n"); break;
+        case u'\r': resultado += QStringLiteral("\\r"); break;
+        case u'\t': resultado += QStringLiteral("\\t"); break;
+        default: resultado += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0')); break;
+        }
+    }
+    return resultado;
+}
+
+QStringList TServicioConfiguracion::Avisos(TConfig &AConfig)
+{
+    QStringList avisos;
+    const auto avisar = [&](const QString &AArchivo) {
+        if (const QString aviso = TIniFile::TrustWarning(AArchivo); !aviso.isEmpty())
+            avisos << aviso;
+    };
+    avisar(ArchivoConfig(AConfig));
+    TConfigBases *bases = AConfig.Bases();
+    if (bases->MultiBase() && !bases->RutaBases().isEmpty())
+        avisar(bases->ArchivoBases());
+    return avisos;
+}
+
+QString TServicioConfiguracion::Mostrar(TConfig &AConfig, bool AJson)
+{
+    // Each file read once, and every value shown from that same read.
+    const TIniFile::TReadBatch lectura;
+    const TGuardado g = Guardado(AConfig);
+    const TDBEngineSettings motor = TDBEngineSettings::Load(ArchivoConfig(AConfig));
+    const bool sqlite = motor.Motor == TDBEngine::SQLite;
+    // The list as the window shows it: loaded only in multi-database mode.
+    TFDMemTable tabla;
+    TConfigBases::DefinirCampos(&tabla);
+    tabla.Open();
+    AConfig.Bases()->ListarSinClaves(&tabla);
+    const auto campo = [&](const char *ANombre) { return tabla.FieldByName(QLatin1String(ANombre))->AsString(); };
+
+    // A setting's value: as JSON, and as a line of the text (null: no line).
+    const auto valor = [&](const TAjuste &AAjuste) -> std::pair<QJsonValue, QString> {
+        switch (AAjuste.Id) {
+        case TIdAjuste::DBClave: {
+            // Told from the stored form: nothing here is deciphered, so
+            // this works whatever the key.
+            const bool guardada = !g.ClaveCifrada.isEmpty();
+            return {guardada, guardada ? QStringLiteral("guardada") : QStringLiteral("no guardada")};
+        }
+        case TIdAjuste::DBServidor: return {g.Servidor, Visible(g.Servidor)};
+        case TIdAjuste::DBUsuario: return {g.Usuario, Visible(g.Usuario)};
+        case TIdAjuste::DBBase:
+            return {g.Base, sqlite ? QStringLiteral("%1 (archivo %2)").arg(Visible(g.Base),
+                                                                          Visible(motor.ArchivoSQLite(g.Base)))
+                                   : Visible(g.Base)};
+        case TIdAjuste::Multibase: return {g.MultiBase, g.MultiBase ? QString::fromUtf8("sí") : QStringLiteral("no")};
+        case TIdAjuste::BaseINI: return {g.RutaBases, Visible(g.RutaBases)};
+        case TIdAjuste::Motor:
+            return {motor.NombreMotor(),
+                    sqlite ? QStringLiteral("SQLite (base de datos local; servidor, usuario y clave no se usan)")
+                           : motor.NombreMotor()};
+        case TIdAjuste::Cifrado:
+            // Encryption is SQL Server's.
+            return {motor.NombreCifrado(),
+                    sqlite ? QString()
+                    : motor.CertificadoCA.isEmpty()
+                        ? motor.NombreCifrado()
+                        : QStringLiteral("%1 (autoridades de %2)").arg(motor.NombreCifrado(), Visible(motor.CertificadoCA))};
+        case TIdAjuste::CertificadoCA: return {motor.CertificadoCA, QString()};
+        default: return {QJsonValue(), QString()};
+        }
+    };
+
+    if (AJson) {
+        QJsonArray lista;
+        for (tabla.First(); !tabla.Eof(); tabla.Next())
+            lista.append(QJsonObject{{QStringLiteral("descripcion"), campo("Descripcion")},
+                                     {QStringLiteral("servidor"), campo("Servidor")},
+                                     {QStringLiteral("base"), campo("Base")},
+                                     {QStringLiteral("usuario"), campo("Usuario")}});
+        QJsonObject raiz{{QStringLiteral("archivo"), ArchivoConfig(AConfig)}, {QStringLiteral("bases"), lista}};
+        for (const TAjuste &a : Todos())
+            if (a.Json)
+                raiz.insert(QString::fromUtf8(a.Json), valor(a).first);
+        return QString::fromUtf8(QJsonDocument(raiz).toJson(QJsonDocument::Indented));
+    }
+
+    std::vector<const TAjuste *> mostrados;
+    for (const TAjuste &a : Todos())
+        if (a.Etiqueta && a.OrdenMostrar > 0)
+            mostrados.push_back(&a);
+    std::sort(mostrados.begin(), mostrados.end(),
+              [](const TAjuste *A, const TAjuste *B) { return A->OrdenMostrar < B->OrdenMostrar; });
+    QString texto = QStringLiteral("Conexión guardada en %1\n").arg(Visible(ArchivoConfig(AConfig)));
+    for (const TAjuste *a : mostrados) {
+        const QString linea = valor(*a).second;
+        if (!linea.isNull())
+            texto += QString::fromUtf8(a->Etiqueta) + QStringLiteral(": ") + linea + QLatin1Char('\n');
+    }
+    if (!g.MultiBase)
+        return texto + QStringLiteral("Bases: (no se usan: el modo multibase está apagado)\n");
+    if (tabla.IsEmpty())
+        return texto + QStringLiteral("Bases: (ninguna)\n");
+    texto += QStringLiteral("Bases:\n");
+    for (tabla.First(); !tabla.Eof(); tabla.Next())
+        texto += QStringLiteral("  %1: servidor %2, base %3, usuario %4\n")
+                     .arg(Visible(campo("Descripcion")), Visible(campo("Servidor")), Visible(campo("Base")),
+                          Visible(campo("Usuario")));
+    return texto;
+}

@@ -1,0 +1,1143 @@
+// The configurator's window and its start on real settings folders, on the
+// offscreen platform with the boxes answered by the test presenter, under a
+// private session bus (the program re-runs itself under dbus-run-session) so
+// that a test notification service can receive the notifications.
+#include "ModalScript.h"
+#include "PrivateBus.h"
+#include "RecordingPresenter.h"
+#include "ShellSettings.h"
+#include "TdsStandIns.h"
+
+#include "config/Xelta.Crypt.h"
+#include "dbconfig/dDBConfig.h"
+#include "dbconfig/fDBConfig.h"
+#include "messages/fWait.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/ini/Application.h"
+#include "platform/ini/IniFiles.h"
+#include "service/PruebaConexion.h"
+#include "shell/AppStart.h"
+#include "widgets/ButtonEdit.h"
+#include "widgets/CardView.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/ToggleSwitch.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace TestSupport;
+
+namespace {
+
+const QString CTitle = S("Configurar Conexión a Base de datos");
+
+const QList<QStringList> CThreeBases{{S("Matriz"), S("srv1\\SQLEXPRESS"), S("Corvana"), S("sa"), S("m-1")},
+                                     {S("Sucursal Norte"), S("10.0.0.5,1433"), S("Norte"), S("norte"), S("n-2")},
+                                     {S("Pruebas"), S("localhost"), S("Pruebas"), S("lector"), S("p-3")}};
+
+// The data module and the window as the program creates them.
+struct TProgram
+{
+    std::unique_ptr<TdmDBConfig> Dm;
+    std::unique_ptr<TfrmDBConfig> Frm;
+
+    TProgram()
+    {
+        ApplicationResetTerminated();
+        Dm = std::make_unique<TdmDBConfig>();
+        dmDBConfig = Dm.get();
+        Frm = std::make_unique<TfrmDBConfig>();
+        frmDBConfig = Frm.get();
+    }
+    ~TProgram()
+    {
+        Frm.reset();
+        Dm.reset();
+        dmDBConfig = nullptr;
+    }
+    QStringList Cards() const
+    {
+        QStringList result;
+        const QAbstractItemModel *model = Control<TCardView>(Frm.get(), "grdBases")->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            result << model->index(r, Dm->memBases->FieldByName(S("Descripcion"))->Index()).data().toString();
+        return result;
+    }
+    bool TabBasesEnabled() const { return Control<QTabWidget>(Frm.get(), "pclConfiguracion")->isTabEnabled(Control<QTabWidget>(Frm.get(), "pclConfiguracion")->indexOf(Control<QWidget>(Frm.get(), "tabBases"))); }
+};
+
+// The tests' notification service, started and listening.
+std::unique_ptr<QProcess> StartNotificationService()
+{
+    auto service = std::make_unique<QProcess>();
+    service->setProgram(BinDir() + S("/helper_notifyservice"));
+    service->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service->start();
+    if (!service->waitForStarted() || !service->waitForReadyRead(30000)
+        || service->readLine().trimmed() != QByteArray("ready"))
+        return nullptr;
+    return service;
+}
+
+// Plays the next file dialog that the window opens through ShowModal.
+void OnNextDialog(ModalScript &AScript, const std::function<void(QFileDialog *)> &AWork)
+{
+    AScript.Then([AWork](QDialog *ADialog) {
+        auto *dialog = qobject_cast<QFileDialog *>(ADialog);
+        QVERIFY(dialog);
+        AWork(dialog);
+    });
+}
+
+// The start of the program copied into a folder of its own, with or without
+// the crypt library: its output and exit code.
+struct TStartRun
+{
+    QString Output;
+    int ExitCode = -1;
+};
+
+TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, const QString &AKeyFile = QString(),
+                   bool AWithCxsp = false, int ACloseDuringProbarMs = 0, int ABoundMs = 120000)
+{
+    QTemporaryDir dir;
+    const QString exe = dir.filePath(S("helper_dbconfigstart"));
+    QFile::copy(BinDir() + S("/helper_dbconfigstart"), exe);
+    if (AWithLibrary)
+        QFile::copy(BinDir() + S("/libXeltaCrypt.so"), dir.filePath(S("libXeltaCrypt.so")));
+    if (AWithCxsp)
+        QFile::copy(BinDir() + S("/cxsp.ini"), dir.filePath(S("cxsp.ini")));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(S("CORVANA_CONFIG_DIR"), ASettings.Path());
+    env.insert(S("QT_QPA_PLATFORM"), S("offscreen"));
+    if (!AKeyFile.isEmpty())
+        env.insert(S("CORVANA_CRYPT_KEY_FILE"), AKeyFile);
+    if (ACloseDuringProbarMs > 0)
+        env.insert(S("CORVANA_HELPER_CLOSE_DURING_PROBAR"), QString::number(ACloseDuringProbarMs));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(exe, {});
+    TStartRun run;
+    if (!child.waitForFinished(ABoundMs)) { // bounds a hang, not a speed
+        child.kill();
+        child.waitForFinished();
+        return run;
+    }
+    run.Output = QString::fromUtf8(child.readAllStandardOutput());
+    run.ExitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
+    return run;
+}
+
+// A key file of other bytes than the settings folder's: what a lost
+// crypt.key or a config.ini copied from another machine amounts to.
+QString OtherKeyFile(const TShellSettings &ASettings)
+{
+    const QString path = ASettings.FilePath(S("otra.key"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(QByteArray(32, 'k'));
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+// Types ATexto into the focused cell of the current card, replacing it.
+void TypeInCell(TCardView *ACards, int ARow, const QString &ATexto)
+{
+    ACards->SetFocusedRow(ARow);
+    QVERIFY(ACards->ShowEditor());
+    ACards->Editor()->selectAll();
+    QTest::keyClick(ACards->Editor(), Qt::Key_Delete);
+    QTest::keyClicks(ACards->Editor(), ATexto);
+}
+
+// The cards as bases.ini gives them at a new start: description, server,
+// database, user and password.
+QList<QStringList> CardsOfANewStart()
+{
+    TProgram program;
+    QList<QStringList> cards;
+    TFDMemTable *mem = program.Dm->memBases;
+    for (mem->First(); !mem->Eof(); mem->Next()) {
+        QStringList card;
+        for (int i = 0; i < 5; ++i)
+            card << mem->Fields(i)->AsString();
+        cards << card;
+    }
+    return cards;
+}
+
+} // namespace
+
+class TestFDBConfig : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TShellSettings> FSettings;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "no private session bus");
+        InitApplication(*qApp, CTitle);
+        CreateXeltaMsg();
+    }
+    void cleanupTestCase() { FreeXeltaMsg(); }
+    void init()
+    {
+        FSettings = std::make_unique<TShellSettings>();
+        FSettings->CopyCxsp();
+        FSettings->SetDB(S("SRV-01\\SQL2019"), S("Corvaña"), S("admin"), S("Clave-Ñ-01"));
+    }
+    void cleanup() { FSettings.reset(); }
+
+    void startShowsStoredValues()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        QVERIFY(boxes.Boxes().isEmpty());
+        QCOMPARE(frm->windowTitle(), CTitle);
+        QCOMPARE(frm->size(), QSize(576, 511));
+        QCOMPARE(Control<QTabWidget>(frm, "pclConfiguracion")->currentWidget(), Control<QWidget>(frm, "tabBaseDefault"));
+        QVERIFY(Control<TToggleSwitch>(frm, "swiMultibase")->Checked());
+        QVERIFY(Control<TButtonEdit>(frm, "bedBasesINI")->isEnabled());
+        QCOMPARE(Control<TButtonEdit>(frm, "bedBasesINI")->text(), FSettings->BasesDir());
+        QVERIFY(program.TabBasesEnabled());
+        QCOMPARE(Control<QLineEdit>(frm, "txtServidor")->text(), S("SRV-01\\SQL2019"));
+        QCOMPARE(Control<TButtonEdit>(frm, "txtBase")->text(), S("Corvaña"));
+        QCOMPARE(Control<QLineEdit>(frm, "txtUsuario")->text(), S("admin"));
+        QCOMPARE(Control<TButtonEdit>(frm, "txtClave")->text(), S("Clave-Ñ-01"));
+        QCOMPARE(Control<TButtonEdit>(frm, "txtClave")->echoMode(), QLineEdit::Password);
+        QCOMPARE(program.Cards(), (QStringList{S("Matriz"), S("Sucursal Norte"), S("Pruebas")}));
+        QCOMPARE(program.Dm->memBases->FieldByName(S("Clave"))->AsString(), S("m-1"));
+    }
+
+    void multibaseOffShowsNoListEvenWhenTurnedOn()
+    {
+        FSettings->SetBases(false, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        QVERIFY(!Control<TToggleSwitch>(frm, "swiMultibase")->Checked());
+        QVERIFY(!Control<TButtonEdit>(frm, "bedBasesINI")->isEnabled());
+        QVERIFY(!program.TabBasesEnabled());
+        Control<TToggleSwitch>(frm, "swiMultibase")->click();
+        QVERIFY(Control<TButtonEdit>(frm, "bedBasesINI")->isEnabled());
+        QVERIFY(program.TabBasesEnabled());
+        QCOMPARE(program.Cards(), QStringList());
+        Control<TToggleSwitch>(frm, "swiMultibase")->click();
+        QVERIFY(!program.TabBasesEnabled());
+        QVERIFY(boxes.Boxes().isEmpty());
+    }
+
+    void tabOrder()
+    {
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        QCOMPARE(frm->nextInFocusChain(), static_cast<QWidget *>(Control<QPushButton>(frm, "btnGuardar")));
+        frm->show();
+        QApplication::setActiveWindow(frm);
+        Control<TButtonEdit>(frm, "txtBase")->setFocus();
+        const QList<QWidget *> expected{Control<QLineEdit>(frm, "txtServidor"), Control<TButtonEdit>(frm, "txtClave"), Control<QLineEdit>(frm, "txtUsuario"), Control<QPushButton>(frm, "btnProbar")};
+        for (QWidget *next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void revealButtonFlipsTheMask()
+    {
+        TProgram program;
+        TButtonEdit *txtClave = Control<TButtonEdit>(program.Frm.get(), "txtClave");
+        txtClave->Button()->trigger();
+        QCOMPARE(txtClave->echoMode(), QLineEdit::Normal);
+        txtClave->Button()->trigger();
+        QCOMPARE(txtClave->echoMode(), QLineEdit::Password);
+    }
+
+    void probarOnTheDemoDatabase()
+    {
+        FSettings->UseSQLite();
+        FSettings->SetDB(S("SRV-01\\SQL2019"), S("demo.sqlite"), S("admin"), S("Clave-Ñ-01"));
+        const QByteArray before = ReadAll(FSettings->ConfigIni());
+        auto service = StartNotificationService();
+        QVERIFY(service);
+        RecordingPresenter boxes;
+        TProgram program;
+        Control<QPushButton>(program.Frm.get(), "btnProbar")->click();
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Text, S("Conexión existora"));
+        QCOMPARE(boxes.Last().Caption, CTitle);
+        QCOMPARE(boxes.Last().Flags, MB_OK);
+        QVERIFY(!program.Dm->fdcMain->Connected());
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), before);
+        QVERIFY(service->waitForReadyRead(30000));
+        const QString line = QString::fromUtf8(service->readLine()).trimmed();
+        QVERIFY2(line.startsWith(S("notify app=%1 summary=%1 body=Conexión existora ").arg(CTitle)), qPrintable(line));
+        service->kill();
+        service->waitForFinished();
+    }
+
+    void probarOnAClosedPort()
+    {
+        FSettings->UseSqlServer(2);
+        const QByteArray before = ReadAll(FSettings->ConfigIni());
+        RecordingPresenter boxes;
+        TProgram program;
+        const QString server = S("127.0.0.1,%1").arg(ClosedPort());
+        Control<QLineEdit>(program.Frm.get(), "txtServidor")->setText(server);
+        Control<QPushButton>(program.Frm.get(), "btnProbar")->click();
+        QCOMPARE(boxes.Boxes().size(), 2);
+        const RecordingPresenter::Box error = boxes.Boxes().at(0);
+        QCOMPARE(error.Flags, MB_ICONERROR);
+        QVERIFY2(error.Text.startsWith(S("Ocurrio un problema al conectarse a la base de datos (%1)\r\n\r\n"
+                                         "Mensaje de error (sistema): \"Nada escucha en el puerto")
+                                           .arg(server)),
+                 qPrintable(error.Text));
+        QVERIFY(!error.Text.contains(S("Clave-Ñ-01")));
+        QCOMPARE(boxes.Boxes().at(1).Text, S("Error al conectarse"));
+        QCOMPARE(boxes.Boxes().at(1).Flags, MB_OK);
+        QVERIFY(!program.Dm->fdcMain->Connected());
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), before);
+    }
+
+    // With the embedded engine the window shows what it uses: Base is the
+    // database file, with a file button; server, user and password are
+    // disabled, with a note. With SQL Server all boxes are in use.
+    void engineShownAsItIs()
+    {
+        FSettings->UseSqlServer(2);
+        {
+            TProgram program;
+            TfrmDBConfig *frm = program.Frm.get();
+            for (QLineEdit *box : std::initializer_list<QLineEdit *>{Control<QLineEdit>(frm, "txtServidor"), Control<TButtonEdit>(frm, "txtBase"), Control<QLineEdit>(frm, "txtUsuario"),
+                                                                     Control<TButtonEdit>(frm, "txtClave")})
+                QVERIFY(box->isEnabled());
+            QVERIFY(!Control<QLabel>(frm, "lblNotaMotor")->isVisibleTo(frm));
+            QVERIFY(!Control<TButtonEdit>(frm, "txtBase")->Button()->isVisible());
+        }
+
+        FSettings->UseSQLite();
+        QVERIFY(QDir(FSettings->Path()).mkpath(S("datos")));
+        const QString other = FSettings->FilePath(S("datos/otra.sqlite"));
+        QVERIFY(QFile::copy(FSettings->DemoDatabase(), other));
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        for (QLineEdit *box : std::initializer_list<QLineEdit *>{Control<QLineEdit>(frm, "txtServidor"), Control<QLineEdit>(frm, "txtUsuario"), Control<TButtonEdit>(frm, "txtClave")})
+            QVERIFY(!box->isEnabled());
+        QVERIFY(Control<TButtonEdit>(frm, "txtBase")->isEnabled());
+        QVERIFY(Control<QLabel>(frm, "lblNotaMotor")->isVisibleTo(frm));
+        QCOMPARE(Control<QLabel>(frm, "lblNotaMotor")->text(), S("Servidor, usuario y clave no se usan con la base de datos local (SQLite)."));
+        QVERIFY(Control<TButtonEdit>(frm, "txtBase")->Button()->isVisible());
+
+        // A file in the settings folder is kept relative to it.
+        ModalScript dialogs;
+        OnNextDialog(dialogs, [&](QFileDialog *ADialog) {
+            QCOMPARE(ADialog->fileMode(), QFileDialog::ExistingFile);
+            ADialog->selectFile(other);
+            static_cast<QDialog *>(ADialog)->done(QDialog::Accepted);
+        });
+        Control<TButtonEdit>(frm, "txtBase")->Button()->trigger();
+        QCOMPARE(dialogs.Shown(), QStringList{S("Archivo de la base de datos SQLite")});
+        QCOMPARE(Control<TButtonEdit>(frm, "txtBase")->text(), S("datos/otra.sqlite"));
+        Control<QPushButton>(frm, "btnProbar")->click();
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Text, S("Conexión existora"));
+    }
+
+    // "Probar" with the embedded engine opens the file read-only and wants
+    // the table config; what is wrong is said in words, and a missing file
+    // is never created.
+    void probarSqliteFailures_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QByteArray>("content"); // "schema:" a database with that table only
+        QTest::addColumn<QString>("diagnosis");
+        QTest::newRow("missing file") << S("no-existe.sqlite") << QByteArray()
+                                      << S("No existe el archivo de la base de datos SQLite \"%1/no-existe.sqlite\".");
+        QTest::newRow("not a database") << S("texto.sqlite") << QByteArray("Servidor=sql01\r\n").repeated(200)
+                                        << S("El archivo \"%1/texto.sqlite\" no es una base de datos SQLite.");
+        QTest::newRow("database without config") << S("otra.sqlite") << QByteArray("schema:otra")
+                                                 << S("El archivo \"%1/otra.sqlite\" es una base de datos SQLite sin "
+                                                      "la tabla config: no es una base de datos de Corvana.");
+        QTest::newRow("no file given") << QString() << QByteArray()
+                                       << S("No se indicó el archivo de la base de datos SQLite (Base).");
+    }
+    void probarSqliteFailures()
+    {
+        QFETCH(QString, base);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, diagnosis);
+        FSettings->UseSQLite();
+        const QString file = FSettings->FilePath(base);
+        if (content.startsWith("schema:")) {
+            const QString name = S("crear-") + S(QTest::currentDataTag());
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(S("QSQLITE"), name);
+                db.setDatabaseName(file);
+                QVERIFY(db.open());
+                QSqlQuery query(db);
+                QVERIFY(query.exec(S("create table %1 (id integer)").arg(QString::fromUtf8(content.mid(7)))));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        } else if (!content.isEmpty()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QByteArray before = ReadAll(file);
+        RecordingPresenter boxes;
+        TProgram program;
+        Control<TButtonEdit>(program.Frm.get(), "txtBase")->setText(base);
+        Control<QPushButton>(program.Frm.get(), "btnProbar")->click();
+        QCOMPARE(boxes.Boxes().size(), 2);
+        const QString expected = S("Ocurrio un problema al conectarse a la base de datos (SRV-01\\SQL2019)\r\n\r\n"
+                                   "Mensaje de error (sistema): \"")
+                                 + QString(diagnosis).replace(S("%1"), FSettings->Path());
+        QVERIFY2(boxes.Boxes().at(0).Text.startsWith(expected), qPrintable(boxes.Boxes().at(0).Text));
+        QCOMPARE(boxes.Boxes().at(1).Text, S("Error al conectarse"));
+        if (!base.isEmpty()) {
+            QCOMPARE(QFileInfo::exists(file), !content.isEmpty());
+            QCOMPARE(ReadAll(file), before);
+        }
+    }
+
+    // "Probar" against a server that never answers: the wait window says
+    // what is tried, the window keeps serving events, and "Cancelar" returns
+    // at once, while the attempt goes on by itself; its result is dropped,
+    // no box ever shows.
+    void probarCancelledWhileTheServerIsSilent()
+    {
+        FSettings->UseSqlServer(4);
+        const QByteArray before = ReadAll(FSettings->ConfigIni());
+        TSilentListener silent;
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        const QString server = S("127.0.0.1,%1").arg(silent.Port());
+        Control<QLineEdit>(frm, "txtServidor")->setText(server);
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(50);
+        QString shown;
+        bool buttonsOff = false;
+        int ticksAtCancel = -1;
+        QTimer::singleShot(500, frm, [&] {
+            TfrmWait *wait = frm->findChild<TfrmWait *>();
+            QVERIFY(wait);
+            QVERIFY(wait->isVisible());
+            shown = wait->Msg();
+            buttonsOff = !Control<QPushButton>(frm, "btnProbar")->isEnabled() && !Control<QPushButton>(frm, "btnGuardar")->isEnabled();
+            ticksAtCancel = ticks;
+            auto *cancel = wait->findChild<QPushButton *>(S("btnCancelar"));
+            QVERIFY(cancel);
+            QCOMPARE(cancel->text(), S("Cancelar"));
+            cancel->click();
+        });
+        Control<QPushButton>(frm, "btnProbar")->click();
+        ticker.stop();
+
+        QVERIFY2(shown.startsWith(S("Probando la conexión con %1…\n").arg(server)), qPrintable(shown));
+        QVERIFY(buttonsOff);
+        QVERIFY2(ticksAtCancel > 0, "no timer fired while the test waited");
+        QVERIFY(boxes.Boxes().isEmpty());
+        QVERIFY(!frm->findChild<TfrmWait *>());
+        QVERIFY(Control<QPushButton>(frm, "btnProbar")->isEnabled());
+        QVERIFY(Control<QPushButton>(frm, "btnGuardar")->isEnabled());
+        // Returned before the attempt ended: it is still running, abandoned.
+        const QList<TPruebaConexion *> running = program.Dm->findChildren<TPruebaConexion *>();
+        QCOMPARE(running.size(), 1);
+        QVERIFY(!running.first()->Lista());
+
+        // It ends by itself within the login limit, and nothing shows.
+        QTRY_VERIFY_WITH_TIMEOUT(program.Dm->findChildren<TPruebaConexion *>().isEmpty(), 30000);
+        QTest::qWait(50);
+        QVERIFY(boxes.Boxes().isEmpty());
+        QVERIFY(!program.Dm->fdcMain->Connected());
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), before);
+    }
+
+    // Closing the window while a test runs ends the wait as "Cancelar" does;
+    // releasing the window and the data module does not wait for the
+    // attempt, which runs out by itself within the login limit.
+    void closingTheWindowDuringATest()
+    {
+        FSettings->UseSqlServer(3);
+        TSilentListener silent;
+        FSettings->SetDB(S("127.0.0.1,%1").arg(silent.Port()), S("Corvana"), S("sa"), S("x"));
+        RecordingPresenter boxes;
+        {
+            TProgram program;
+            TfrmDBConfig *frm = program.Frm.get();
+            frm->show();
+            QTimer::singleShot(300, frm, [frm] { frm->close(); });
+            Control<QPushButton>(frm, "btnProbar")->click();
+            QVERIFY(!frm->isVisible());
+            QVERIFY(!frm->findChild<TfrmWait *>());
+            QCOMPARE(program.Dm->findChildren<TPruebaConexion *>().size(), 1);
+        }
+        QCOMPARE(TPruebaConexion::EnCurso(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(TPruebaConexion::EnCurso(), 0, 30000);
+        QVERIFY(boxes.Boxes().isEmpty());
+    }
+
+    // The program as it runs: closing the window during "Probar" against a
+    // server that never answers ends the process without waiting out the
+    // login limit (here far beyond the wait below), with its exit status, and
+    // the private freetds.conf folder (made for Cifrado=require) is removed.
+    void closingDuringProbarEndsTheProcess_data()
+    {
+        QTest::addColumn<QString>("cifrado");
+        QTest::newRow("request") << S("request");
+        QTest::newRow("require, private freetds.conf") << S("require");
+    }
+    void closingDuringProbarEndsTheProcess()
+    {
+        QFETCH(QString, cifrado);
+        FSettings->UseSqlServer(600);
+        TIniFile(FSettings->ConfigIni()).WriteString(S("Conexion"), S("Cifrado"), cifrado);
+        if (cifrado == S("require")) {
+            const QString ca = FSettings->FilePath(S("ca.pem"));
+            QFile f(ca);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n");
+            f.close();
+            TIniFile(FSettings->ConfigIni()).WriteString(S("Conexion"), S("CertificadoCA"), ca);
+        }
+        TSilentListener silent;
+        FSettings->SetDB(S("127.0.0.1,%1").arg(silent.Port()), S("Corvana"), S("sa"), S("x"));
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const EnvScope tmpdir("TMPDIR", tmp.path().toLocal8Bit());
+        const TStartRun run = RunStart(*FSettings, true, QString(), false, 1500, 60000);
+        QCOMPARE(run.Output, S("window\nclosed\nexit=0\n"));
+        QCOMPARE(run.ExitCode, 0);
+        QTRY_VERIFY(silent.Connections() >= 1);
+        QCOMPARE(QDir(tmp.path()).entryList({S("corvana-freetds-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    }
+
+    // The window on its layouts: every label and control lies inside its
+    // parent, has room for its text (its size hint) and neither overlaps
+    // nor touches another control; at the designed size with scale 1, 1.5
+    // and 2 (this test run again as a child with QT_SCALE_FACTOR), and grown
+    // to fit longer texts.
+    void layoutFitsEveryControl_data()
+    {
+        QTest::addColumn<QByteArray>("scale");
+        QTest::addColumn<bool>("longTexts");
+        QTest::newRow("scale 1") << QByteArray("1") << false;
+        QTest::newRow("scale 1.5") << QByteArray("1.5") << false;
+        QTest::newRow("scale 2") << QByteArray("2") << false;
+        QTest::newRow("long texts") << QByteArray("1") << true;
+    }
+    void layoutFitsEveryControl()
+    {
+        QFETCH(QByteArray, scale);
+        QFETCH(bool, longTexts);
+        const QByteArray current = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR") : "1";
+        if (current != scale) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(S("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {S("layoutFitsEveryControl:") + S(QTest::currentDataTag())});
+            QVERIFY(child.waitForFinished(120000)); // bounds a hang, not a speed
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestFDBConfig::layoutFitsEveryControl("), output.constData());
+            return;
+        }
+        FSettings->UseSQLite(); // the note below the boxes shows
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        if (longTexts) {
+            Control<QLabel>(frm, "lblServidor")->setText(S("Nombre o dirección del servidor de SQL Server, con su instancia:"));
+            Control<QLabel>(frm, "lblBasesINI")->setText(S("Carpeta de la lista de bases (bases.ini):"));
+            Control<QPushButton>(frm, "btnProbar")->setText(S("Probar la conexión ahora"));
+            Control<QPushButton>(frm, "btnGuardar")->setText(S("Guardar todo y salir del configurador"));
+            Control<QLabel>(frm, "lblNotaMotor")->setText(Control<QLabel>(frm, "lblNotaMotor")->text().repeated(3));
+        }
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        QApplication::processEvents();
+        if (longTexts)
+            QVERIFY2(frm->width() > 576, qPrintable(QString::number(frm->width())));
+        else
+            QCOMPARE(frm->size(), QSize(576, 511));
+        QVERIFY(frm->minimumSize() == frm->maximumSize()); // not resizable
+
+        auto *pages = Control<QTabWidget>(frm, "pclConfiguracion");
+        for (const char *page : {"tabBaseDefault", "tabBases"}) {
+            pages->setCurrentWidget(Control<QWidget>(frm, page));
+            QApplication::processEvents();
+            QList<QWidget *> shown;
+            for (QWidget *w : frm->findChildren<QWidget *>()) {
+                static const QRegularExpression ours(S("^(pnl|pcl|tab|lbl|txt|bed|btn|swi|grd)[A-Z]"));
+                if (w->isVisible() && ours.match(w->objectName()).hasMatch())
+                    shown << w;
+            }
+            for (QToolButton *b : Control<TCardView>(frm, "grdBases")->Navigator()->findChildren<QToolButton *>())
+                if (b->isVisible())
+                    shown << b;
+            QVERIFY(shown.size() >= (QByteArray(page) == "tabBases" ? 9 : 15));
+            for (QWidget *w : shown) {
+                const QString what = S("%1 %2 at scale %3").arg(w->objectName(), w->toolTip(), QString::fromLatin1(scale));
+                QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(what + S(" lies outside its parent")));
+                auto *label = qobject_cast<QLabel *>(w);
+                if (label && label->wordWrap()) {
+                    QVERIFY2(w->height() >= label->heightForWidth(w->width()), qPrintable(what + S(" is cut")));
+                } else if (label || qobject_cast<QAbstractButton *>(w)) {
+                    QVERIFY2(w->width() >= w->sizeHint().width() && w->height() >= w->sizeHint().height(),
+                             qPrintable(what + S(" is cut")));
+                } else if (w->minimumSizeHint().isValid()) {
+                    QVERIFY2(w->width() >= w->minimumSizeHint().width() && w->height() >= w->minimumSizeHint().height(),
+                             qPrintable(what + S(" is cut")));
+                }
+                // Containers may meet their neighbours; controls keep apart.
+                const bool container = w->objectName().startsWith(S("pnl")) || w->objectName().startsWith(S("pcl"))
+                    || w->objectName().startsWith(S("tab"));
+                for (QWidget *other : shown) {
+                    if (other == w || other->parentWidget() != w->parentWidget())
+                        continue;
+                    const QRect area = container ? w->geometry() : w->geometry().adjusted(-1, -1, 1, 1);
+                    QVERIFY2(!area.intersects(other->geometry()),
+                             qPrintable(what + S(" overlaps or touches ") + other->objectName() + S(" ")
+                                        + other->toolTip()));
+                }
+            }
+        }
+        QVERIFY(boxes.Boxes().isEmpty());
+    }
+
+    void guardarWritesEverythingAndEnds()
+    {
+        FSettings->SetBases(false, {});
+        QFile::remove(FSettings->ConfigIni());
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        Control<TToggleSwitch>(frm, "swiMultibase")->SetChecked(true);
+        Control<TButtonEdit>(frm, "bedBasesINI")->setText(FSettings->BasesDir());
+        TFDMemTable *mem = program.Dm->memBases;
+        for (const QStringList &b : CThreeBases) {
+            mem->Append();
+            for (int i = 0; i < 5; ++i)
+                mem->Fields(i)->SetAsString(b.at(i));
+            mem->Post();
+        }
+        Control<QLineEdit>(frm, "txtServidor")->setText(S("nuevo\\SQL"));
+        Control<TButtonEdit>(frm, "txtBase")->setText(S("Base2"));
+        Control<QLineEdit>(frm, "txtUsuario")->setText(S("usuario2"));
+        Control<TButtonEdit>(frm, "txtClave")->setText(S("nueva-clave"));
+        Control<QPushButton>(frm, "btnGuardar")->click();
+        QVERIFY(boxes.Boxes().isEmpty());
+        QVERIFY(ApplicationTerminated());
+
+        const TIniFile config(FSettings->ConfigIni());
+        QCOMPARE(config.ReadSections(), (QStringList{S("Bases"), S("DB")}));
+        QCOMPARE(config.ReadSection(S("Bases")), (QStringList{S("Multibase"), S("BaseINI")}));
+        QCOMPARE(config.ReadString(S("Bases"), S("Multibase"), QString()), S("1"));
+        QCOMPARE(config.ReadString(S("Bases"), S("BaseINI"), QString()), FSettings->BasesDir());
+        QCOMPARE(config.ReadSection(S("DB")), (QStringList{S("Clave"), S("Servidor"), S("Base"), S("Usuario")}));
+        QCOMPARE(config.ReadString(S("DB"), S("Servidor"), QString()), S("nuevo\\SQL"));
+        QCOMPARE(TXeltaCrypt::Decrypt(config.ReadString(S("DB"), S("Clave"), QString())), S("nueva-clave"));
+        QVERIFY(!ReadAll(FSettings->ConfigIni()).contains("nueva-clave"));
+
+        const TIniFile bases(FSettings->BasesIni());
+        QCOMPARE(bases.ReadSections(), (QStringList{S("Matriz"), S("Sucursal Norte"), S("Pruebas")}));
+        QCOMPARE(TXeltaCrypt::Decrypt(bases.ReadString(S("Pruebas"), S("Clave"), QString())), S("p-3"));
+        QVERIFY(!ReadAll(FSettings->BasesIni()).contains("p-3"));
+    }
+
+    void guardarWithToggleOff()
+    {
+        FSettings->SetBases(false, {});
+        RecordingPresenter boxes;
+        TProgram program;
+        Control<QPushButton>(program.Frm.get(), "btnGuardar")->click();
+        QVERIFY(ApplicationTerminated());
+        const TIniFile config(FSettings->ConfigIni());
+        QCOMPARE(config.ReadString(S("Bases"), S("Multibase"), QString()), S("0"));
+        QCOMPARE(config.ReadString(S("Bases"), S("BaseINI"), QString()), FSettings->BasesDir());
+        QCOMPARE(TXeltaCrypt::Decrypt(config.ReadString(S("DB"), S("Clave"), QString())), S("Clave-Ñ-01"));
+        QCOMPARE(TIniFile(FSettings->BasesIni()).ReadSections(), QStringList());
+    }
+
+    void closingWritesNothing()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        const QByteArray config = ReadAll(FSettings->ConfigIni());
+        const QByteArray bases = ReadAll(FSettings->BasesIni());
+        {
+            RecordingPresenter boxes;
+            TProgram program;
+            program.Frm->show();
+            Control<TToggleSwitch>(program.Frm.get(), "swiMultibase")->SetChecked(false);
+            Control<QLineEdit>(program.Frm.get(), "txtServidor")->setText(S("otro"));
+            program.Dm->memBases->First();
+            program.Dm->memBases->Delete();
+            QVERIFY(program.Frm->close());
+            QVERIFY(!ApplicationTerminated());
+        }
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), config);
+        QCOMPARE(ReadAll(FSettings->BasesIni()), bases);
+    }
+
+    // A save that would fail is refused before anything is written: its
+    // error in the standard box, the program still running.
+    void guardarStopsAtAFailingStep()
+    {
+        FSettings->SetBases(false, {});
+        const QString notAFolder = FSettings->FilePath(S("archivo"));
+        QFile f(notAFolder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        RecordingPresenter boxes;
+        TProgram program;
+        program.Dm->memBases->Append();
+        program.Dm->memBases->FieldByName(S("Descripcion"))->SetAsString(S("Matriz"));
+        program.Dm->memBases->Post();
+        Control<TButtonEdit>(program.Frm.get(), "bedBasesINI")->setText(notAFolder);
+        Control<QLineEdit>(program.Frm.get(), "txtServidor")->setText(S("no-se-guarda"));
+        Control<QPushButton>(program.Frm.get(), "btnGuardar")->click();
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
+        QCOMPARE(boxes.Last().Text, S("Unable to write to %1/bases.ini").arg(notAFolder));
+        QVERIFY(!ApplicationTerminated());
+        const TIniFile config(FSettings->ConfigIni());
+        QCOMPARE(config.ReadString(S("Bases"), S("BaseINI"), QString()), FSettings->BasesDir());
+        QCOMPARE(config.ReadString(S("DB"), S("Servidor"), QString()), S("SRV-01\\SQL2019"));
+    }
+
+    void folderDialog()
+    {
+        qputenv("XDG_CONFIG_HOME", FSettings->FilePath(S("xdg")).toUtf8());
+        FSettings->SetBases(true, CThreeBases);
+        const QString other = FSettings->FilePath(S("otra"));
+        QVERIFY(QDir().mkpath(other));
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        frm->show();
+
+        ModalScript dialogs;
+        QString title, label, filter;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        OnNextDialog(dialogs, [&](QFileDialog *ADialog) {
+            title = ADialog->windowTitle();
+            label = ADialog->labelText(QFileDialog::FileName);
+            filter = ADialog->nameFilters().join(S(";"));
+            mode = ADialog->fileMode();
+            ADialog->setDirectory(other);
+            static_cast<QDialog *>(ADialog)->done(QDialog::Accepted);
+        });
+        Control<TButtonEdit>(frm, "bedBasesINI")->Button()->trigger();
+        QCOMPARE(title, S("Abrir bases.ini"));
+        QCOMPARE(label, S("Bases.ini"));
+        QCOMPARE(filter, S("Bases.ini (bases.ini)"));
+        QCOMPARE(mode, QFileDialog::Directory);
+        QCOMPARE(Control<TButtonEdit>(frm, "bedBasesINI")->text(), other);
+
+        // The list shown is that of the stored settings, reloaded also after
+        // a cancel; the dialog opens on the folder of the bases.ini in use,
+        // with Spanish texts and columns wide enough for them.
+        TIniFile(FSettings->BasesIni()).WriteString(S("Nueva"), S("Servidor"), S("x"));
+        QVERIFY(QDir().mkpath(FSettings->BasesDir() + S("/respaldo")));
+        Control<TButtonEdit>(frm, "bedBasesINI")->setText(FSettings->BasesDir());
+        QString opened, folderType;
+        QStringList headers, clipped;
+        OnNextDialog(dialogs, [&](QFileDialog *ADialog) {
+            opened = ADialog->directory().absolutePath();
+            auto *view = ADialog->findChild<QTreeView *>(S("treeView"));
+            auto *model = qobject_cast<QFileSystemModel *>(view ? view->model() : nullptr);
+            if (model) {
+                // The model lists the folder on a thread of its own.
+                (void)QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) >= 2; }, 30000);
+                folderType = model->index(FSettings->BasesDir() + S("/respaldo"), 2).data().toString();
+                for (int c = 0; c < 4; ++c) {
+                    headers << model->headerData(c, Qt::Horizontal).toString();
+                    if (view->header()->sectionSize(c)
+                        < qMax(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c),
+                                view->header()->sectionSizeHint(c)))
+                        clipped << headers.last();
+                }
+            }
+            ADialog->reject();
+        });
+        Control<TButtonEdit>(frm, "bedBasesINI")->Button()->trigger();
+        QCOMPARE(opened, FSettings->BasesDir());
+        QCOMPARE(folderType, S("Carpeta"));
+        QCOMPARE(headers, (QStringList{S("Nombre"), S("Tamaño"), S("Tipo"), S("Última modificación")}));
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(S(", "))));
+        QCOMPARE(Control<TButtonEdit>(frm, "bedBasesINI")->text(), FSettings->BasesDir());
+        QCOMPARE(program.Cards().size(), 4);
+
+        // Without a folder in the box: the one chosen last, else the
+        // settings folder, never the working directory.
+        Control<TButtonEdit>(frm, "bedBasesINI")->setText(QString());
+        OnNextDialog(dialogs, [&](QFileDialog *ADialog) {
+            opened = ADialog->directory().absolutePath();
+            ADialog->reject();
+        });
+        Control<TButtonEdit>(frm, "bedBasesINI")->Button()->trigger();
+        QCOMPARE(opened, other);
+        QVERIFY(QDir(other).removeRecursively());
+        OnNextDialog(dialogs, [&](QFileDialog *ADialog) {
+            opened = ADialog->directory().absolutePath();
+            ADialog->reject();
+        });
+        Control<TButtonEdit>(frm, "bedBasesINI")->Button()->trigger();
+        QCOMPARE(opened + S("/"), Application::SettingsDir());
+        QCOMPARE(dialogs.Shown(), QStringList(4, S("Abrir bases.ini")));
+        QCOMPARE(dialogs.Unexpected(), 0);
+        QVERIFY(boxes.Boxes().isEmpty());
+    }
+
+    // Through the window: a card deleted, one renamed, one edited; after
+    // "Guardar" a new start shows exactly those cards, each once.
+    void guardarKeepsTheCardsAsEdited()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        TIniFile(FSettings->BasesIni()).WriteString(S("Sucursal Norte"), S("Logo"), S("/img/norte.png"));
+        {
+            RecordingPresenter boxes;
+            TProgram program;
+            TfrmDBConfig *frm = program.Frm.get();
+            frm->show();
+            Control<QTabWidget>(frm, "pclConfiguracion")->setCurrentWidget(Control<QWidget>(frm, "tabBases"));
+            TFDMemTable *mem = program.Dm->memBases;
+            TCardView *cards = Control<TCardView>(frm, "grdBases");
+
+            QVERIFY(mem->Locate(S("Descripcion"), S("Pruebas")));
+            cards->Navigator()->BtnClick(TNavigateBtn::nbDelete);
+            QCOMPARE(boxes.Boxes().size(), 1); // the confirmation, answered OK
+            QVERIFY(mem->Locate(S("Descripcion"), S("Sucursal Norte")));
+            TypeInCell(cards, 0, S("Sucursal Sur"));
+            cards->Navigator()->BtnClick(TNavigateBtn::nbPost);
+            QVERIFY(mem->Locate(S("Descripcion"), S("Matriz")));
+            TypeInCell(cards, 1, S("srv9"));
+            cards->Navigator()->BtnClick(TNavigateBtn::nbPost);
+            QCOMPARE(program.Cards(), (QStringList{S("Matriz"), S("Sucursal Sur")}));
+
+            Control<QPushButton>(frm, "btnGuardar")->click();
+            QCOMPARE(boxes.Boxes().size(), 1);
+            QVERIFY(ApplicationTerminated());
+        }
+        QCOMPARE(TIniFile(FSettings->BasesIni()).ReadSections(), (QStringList{S("Matriz"), S("Sucursal Sur")}));
+        RecordingPresenter boxes;
+        const QList<QStringList> expected{{S("Matriz"), S("srv9"), S("Corvana"), S("sa"), S("m-1")},
+                                          {S("Sucursal Sur"), S("10.0.0.5,1433"), S("Norte"), S("norte"), S("n-2")}};
+        QCOMPARE(CardsOfANewStart(), expected);
+        QVERIFY(boxes.Boxes().isEmpty());
+    }
+
+    // With the list off at start nothing was loaded, so nothing is removed:
+    // a card added after turning the list on joins the sections there.
+    void guardarNeverRemovesSectionsItDidNotLoad()
+    {
+        FSettings->SetBases(false, CThreeBases);
+        {
+            RecordingPresenter boxes;
+            TProgram program;
+            TfrmDBConfig *frm = program.Frm.get();
+            frm->show();
+            Control<TToggleSwitch>(frm, "swiMultibase")->click();
+            Control<QTabWidget>(frm, "pclConfiguracion")->setCurrentWidget(Control<QWidget>(frm, "tabBases"));
+            QCOMPARE(program.Cards(), QStringList());
+            TCardView *cards = Control<TCardView>(frm, "grdBases");
+            cards->Navigator()->BtnClick(TNavigateBtn::nbAppend);
+            QTest::keyClicks(cards->Editor(), S("Oeste"));
+            TypeInCell(cards, 1, S("srv-oeste"));
+            cards->Navigator()->BtnClick(TNavigateBtn::nbPost);
+            Control<QPushButton>(frm, "btnGuardar")->click();
+            QVERIFY(ApplicationTerminated());
+            QVERIFY(boxes.Boxes().isEmpty());
+        }
+        RecordingPresenter boxes;
+        const QList<QStringList> cards = CardsOfANewStart();
+        QCOMPARE(cards.size(), 4);
+        QCOMPARE(cards.at(1), CThreeBases.at(1));
+        QCOMPARE(cards.at(3), (QStringList{S("Oeste"), S("srv-oeste"), QString(), QString(), QString()}));
+    }
+
+    // A description that cannot name its own section is refused as the card
+    // is posted, naming the card and the fault, and again by "Guardar",
+    // which then writes nothing at all.
+    void cardEditorRefusesDescriptions_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("trailing blank") << S("Sur ")
+                                        << S("La base 4 (\"Sur \"): la descripción no puede empezar ni terminar con espacios");
+        QTest::newRow("closing bracket") << S("Sur]") << S("La base 4 (\"Sur]\"): la descripción no puede tener ']'");
+        QTest::newRow("another card's, other letter case")
+            << S("MATRIZ") << S("La base 4 (\"MATRIZ\"): la base 1 (\"Matriz\") ya tiene esa descripción");
+        QTest::newRow("empty") << S("") << S("La base 4 (\"\"): la descripción está vacía");
+    }
+    void cardEditorRefusesDescriptions()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, message);
+        FSettings->SetBases(true, CThreeBases);
+        const QByteArray config = ReadAll(FSettings->ConfigIni());
+        const QByteArray bases = ReadAll(FSettings->BasesIni());
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        frm->show();
+        Control<QTabWidget>(frm, "pclConfiguracion")->setCurrentWidget(Control<QWidget>(frm, "tabBases"));
+        TCardView *cards = Control<TCardView>(frm, "grdBases");
+        cards->Navigator()->BtnClick(TNavigateBtn::nbAppend);
+        QTest::keyClicks(cards->Editor(), description);
+        TypeInCell(cards, 1, S("srv-sur"));
+        cards->Navigator()->BtnClick(TNavigateBtn::nbPost);
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
+        QVERIFY2(boxes.Last().Text.startsWith(message), qPrintable(boxes.Last().Text));
+        QCOMPARE(program.Dm->memBases->State(), TDataSetState::dsInsert);
+
+        Control<QLineEdit>(frm, "txtServidor")->setText(S("no-se-guarda"));
+        Control<QPushButton>(frm, "btnGuardar")->click();
+        QCOMPARE(boxes.Boxes().size(), 2);
+        QVERIFY2(boxes.Last().Text.startsWith(message), qPrintable(boxes.Last().Text));
+        QVERIFY(!ApplicationTerminated());
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), config);
+        QCOMPARE(ReadAll(FSettings->BasesIni()), bases);
+    }
+
+    // Another administrator's save between this start and "Guardar" is not
+    // undone: the window says so and writes nothing.
+    void guardarRefusesWhenTheListChangedOnDisk()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TIniFile(FSettings->BasesIni()).EraseSection(S("Pruebas"));
+        const QByteArray config = ReadAll(FSettings->ConfigIni());
+        const QByteArray bases = ReadAll(FSettings->BasesIni());
+        Control<QLineEdit>(program.Frm.get(), "txtServidor")->setText(S("no-se-guarda"));
+        Control<QPushButton>(program.Frm.get(), "btnGuardar")->click();
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
+        QVERIFY2(boxes.Last().Text.startsWith(S("%1 cambió desde que se cargó la lista de bases").arg(FSettings->BasesIni())),
+                 qPrintable(boxes.Last().Text));
+        QVERIFY(!ApplicationTerminated());
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), config);
+        QCOMPARE(ReadAll(FSettings->BasesIni()), bases);
+    }
+
+    // Passwords enciphered under another key: one box names each file,
+    // section and key (never a value), the window opens with those empty and
+    // everything else loaded, and a password typed again is saved.
+    void passwordsOfAnotherKeyOpenTheWindow()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        TIniFile(FSettings->ConfigIni())
+            .WriteString(S("Conexion"), S("ClavePredeterminada"), TXeltaCrypt::Encrypt(S("Pred-1")));
+        const QString storedDb = TIniFile(FSettings->ConfigIni()).ReadString(S("DB"), S("Clave"), QString());
+        const QString storedMatriz = TIniFile(FSettings->BasesIni()).ReadString(S("Matriz"), S("Clave"), QString());
+        // Matriz's password alone is readable with the other key.
+        qputenv("CORVANA_CRYPT_KEY_FILE", OtherKeyFile(*FSettings).toUtf8());
+        TIniFile(FSettings->BasesIni()).WriteString(S("Sucursal Norte"), S("Clave"), TXeltaCrypt::Encrypt(S("n-2")));
+
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        QCOMPARE(boxes.Boxes().size(), 1);
+        const QString text = boxes.Last().Text;
+        QCOMPARE(boxes.Last().Flags, MB_ICONWARNING);
+        for (const QString &where : {S("%1, sección [Conexion], entrada ClavePredeterminada: no se pudo descifrar"),
+                                     S("%1, sección [DB], entrada Clave: no se pudo descifrar")})
+            QVERIFY2(text.contains(where.arg(FSettings->ConfigIni())), qPrintable(text));
+        for (const QString &section : {S("Matriz"), S("Pruebas")})
+            QVERIFY2(text.contains(S("%1, sección [%2], entrada Clave: no se pudo descifrar")
+                                       .arg(FSettings->BasesIni(), section)),
+                     qPrintable(text));
+        QVERIFY(!text.contains(S("Sucursal Norte")));
+        QVERIFY(!text.contains(storedDb.mid(4, 12)) && !text.contains(storedMatriz.mid(4, 12)));
+        QCOMPARE(Control<TButtonEdit>(frm, "txtClave")->text(), QString());
+        QCOMPARE(Control<QLineEdit>(frm, "txtServidor")->text(), S("SRV-01\\SQL2019"));
+        QCOMPARE(Control<QLineEdit>(frm, "txtUsuario")->text(), S("admin"));
+        QCOMPARE(program.Cards(), (QStringList{S("Matriz"), S("Sucursal Norte"), S("Pruebas")}));
+        QVERIFY(program.Dm->memBases->Locate(S("Descripcion"), S("Sucursal Norte")));
+        QCOMPARE(program.Dm->memBases->FieldByName(S("Clave"))->AsString(), S("n-2"));
+
+        Control<TButtonEdit>(frm, "txtClave")->setText(S("clave-nueva"));
+        Control<QPushButton>(frm, "btnGuardar")->click();
+        QVERIFY(ApplicationTerminated());
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(TXeltaCrypt::Decrypt(TIniFile(FSettings->ConfigIni()).ReadString(S("DB"), S("Clave"), QString())),
+                 S("clave-nueva"));
+        // Left empty, the other passwords keep what was stored.
+        const TIniFile bases(FSettings->BasesIni());
+        QCOMPARE(bases.ReadString(S("Matriz"), S("Clave"), QString()), storedMatriz);
+        QCOMPARE(TXeltaCrypt::Decrypt(bases.ReadString(S("Sucursal Norte"), S("Clave"), QString())), S("n-2"));
+    }
+
+    // The program itself, started on a config.ini and bases.ini enciphered
+    // under another key file: the box, then the window.
+    void startWithPasswordsOfAnotherKey()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        const TStartRun run = RunStart(*FSettings, true, OtherKeyFile(*FSettings));
+        QCOMPARE(run.ExitCode, 0);
+        QVERIFY2(run.Output.startsWith(S("box 48 %1\nNo se pudieron descifrar").arg(CTitle)), qPrintable(run.Output));
+        QVERIFY2(run.Output.contains(S("%1, sección [DB], entrada Clave: no se pudo descifrar la clave guardada "
+                                       "(The enciphered text is damaged or was enciphered with another key)")
+                                         .arg(FSettings->ConfigIni())),
+                 qPrintable(run.Output));
+        QVERIFY(run.Output.contains(S("%1, sección [Pruebas], entrada Clave").arg(FSettings->BasesIni())));
+        QCOMPARE(run.Output.count(S("box ")), 1);
+        QVERIFY2(run.Output.endsWith(S("--\nwindow\nexit=0\n")), qPrintable(run.Output));
+    }
+
+    // cxsp.ini of the settings folder, else the copy shipped beside the
+    // program; the box only when neither exists.
+    void translationsOfTheSettingsFolderOrBesideTheProgram_data()
+    {
+        QTest::addColumn<bool>("inSettings");
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("settings folder") << true << false << false;
+        QTest::newRow("only beside the program") << false << true << false;
+        QTest::newRow("both") << true << true << false;
+        QTest::newRow("neither") << false << false << true;
+    }
+    void translationsOfTheSettingsFolderOrBesideTheProgram()
+    {
+        QFETCH(bool, inSettings);
+        QFETCH(bool, beside);
+        QFETCH(bool, box);
+        if (!inSettings)
+            QVERIFY(QFile::remove(FSettings->FilePath(S("cxsp.ini"))));
+        const TStartRun run = RunStart(*FSettings, true, QString(), beside);
+        const QString boxText = S("box 16 %1\nNo se encontro el archivo de traducción.\n--\n").arg(CTitle);
+        QCOMPARE(run.Output, (box ? boxText : QString()) + S("window\nexit=0\n"));
+    }
+
+    // A password longer than the driver passes on is refused when saved,
+    // before anything is written, naming the limit.
+    void guardarRefusesPasswordsTheDriverWouldCut_data()
+    {
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("message"); // empty: saved
+        QTest::newRow("connection password, one too many")
+            << false << 129
+            << S("La clave tiene 129 caracteres y el controlador de SQL Server pasa solo los primeros 128: escriba una "
+                 "clave de 128 caracteres o menos.");
+        QTest::newRow("card password, one too many")
+            << true << 129
+            << S("La clave de la base 2 (\"Sucursal Norte\") tiene 129 caracteres y el controlador de SQL Server pasa "
+                 "solo los primeros 128: escriba una clave de 128 caracteres o menos.");
+        QTest::newRow("card password at the limit") << true << 128 << QString();
+    }
+    void guardarRefusesPasswordsTheDriverWouldCut()
+    {
+        QFETCH(bool, card);
+        QFETCH(int, length);
+        QFETCH(QString, message);
+        FSettings->SetBases(true, CThreeBases);
+        const QByteArray config = ReadAll(FSettings->ConfigIni());
+        const QByteArray bases = ReadAll(FSettings->BasesIni());
+        RecordingPresenter boxes;
+        TProgram program;
+        const QString password(length, QLatin1Char('L'));
+        if (card) {
+            TFDMemTable *table = program.Dm->memBases;
+            table->First();
+            table->Next();
+            table->Edit();
+            table->FieldByName(S("Clave"))->SetAsString(password);
+            table->Post();
+        } else {
+            Control<TButtonEdit>(program.Frm.get(), "txtClave")->setText(password);
+        }
+        Control<QPushButton>(program.Frm.get(), "btnGuardar")->click();
+        if (message.isEmpty()) {
+            QVERIFY(boxes.Boxes().isEmpty());
+            QVERIFY(ApplicationTerminated());
+            QCOMPARE(TXeltaCrypt::Decrypt(TIniFile(FSettings->BasesIni()).ReadString(S("Sucursal Norte"), S("Clave"),
+                                                                                     QString())),
+                     password);
+            return;
+        }
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
+        QCOMPARE(boxes.Last().Text, message);
+        QVERIFY(!ApplicationTerminated());
+        QCOMPARE(ReadAll(FSettings->ConfigIni()), config);
+        QCOMPARE(ReadAll(FSettings->BasesIni()), bases);
+    }
+
+    // While a card is being added, the navigator counts it.
+    void navigatorCountsTheCardBeingAdded()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TDBNavigator *nav = Control<TCardView>(program.Frm.get(), "grdBases")->Navigator();
+        auto *info = nav->findChild<QLabel *>();
+        QVERIFY(info);
+        QCOMPARE(info->text(), S("1 de 3"));
+        nav->Button(TNavigateBtn::nbAppend)->click();
+        QCOMPARE(program.Dm->memBases->State(), TDataSetState::dsInsert);
+        QCOMPARE(info->text(), S("4 de 4"));
+        nav->Button(TNavigateBtn::nbCancel)->click();
+        QCOMPARE(info->text(), S("1 de 3"));
+    }
+
+    void startWithAndWithoutTheCryptLibrary()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        const TStartRun ok = RunStart(*FSettings, true);
+        QCOMPARE(ok.Output, S("window\nexit=0\n"));
+
+        QFile::remove(FSettings->ConfigIni()); // no password stored: Clave is read all the same
+        const TStartRun missing = RunStart(*FSettings, false);
+        QCOMPARE(missing.ExitCode, 1);
+        QVERIFY2(missing.Output.startsWith(S("box 16 %1\nSystem Error.  Code: 126.\n").arg(CTitle)), qPrintable(missing.Output));
+        QVERIFY(missing.Output.contains(S("libXeltaCrypt.so")));
+        QVERIFY(!missing.Output.contains(S("window\n")));
+        QVERIFY(missing.Output.endsWith(S("--\nexit=1\n")));
+    }
+};
+
+CORVANA_TEST_MAIN_PRIVATE_BUS(TestFDBConfig, QApplication)
+
+#include "tst_fdbconfig.moc"

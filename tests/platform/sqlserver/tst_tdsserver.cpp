@@ -1,0 +1,829 @@
+// The SQL Server stand-in (TTdsServer) driven through the real path: Qt's
+// QODBC, unixODBC and FreeTDS 1.3 with the project's own connection code
+// (TFDConnection, TFDQuery), on a database made by sql/sqlserver/schema.sql
+// and demo.sql run through the stand-in's own translation.
+#include "TdsServer.h"
+#include "TestCertificates.h"
+#include "TestSupport.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/text/Exceptions.h"
+#include "platform/data/FDConnection.h"
+#include "platform/data/FDQuery.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <memory>
+
+namespace {
+
+using TestSupport::TTdsServer;
+
+QString Source(const char *APath)
+{
+    return QStringLiteral(CORVANA_SOURCE_DIR "/") + QLatin1String(APath);
+}
+
+// A stand-in on the demo database and a settings folder in SQL Server mode.
+class TFixture
+{
+public:
+    explicit TFixture(const QByteArray &AMore = QByteArray(), TTdsServer::TOptions AOptions = {})
+    {
+        AOptions.Database = FDir.filePath(QStringLiteral("corvana.sqlite"));
+        AOptions.Scripts = {Source("sql/sqlserver/schema.sql"), Source("sql/sqlserver/demo.sql")};
+        Server = std::make_unique<TTdsServer>(AOptions);
+        if (!Server->StartError().isEmpty())
+            qFatal("stand-in: %s", qPrintable(Server->StartError()));
+        QFile file(FSettings.FilePath(QStringLiteral("config.ini")));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write config.ini");
+        file.write("[Conexion]\r\nMotor=SQLServer\r\nDriverODBC=FreeTDS\r\nTiempoEspera=5\r\n"
+                   + (AMore.contains("VersionTDS") ? QByteArray() : QByteArray("VersionTDS=7.4\r\n")) + AMore);
+    }
+    // Opens AConnection on the stand-in as the project does.
+    void Connect(TFDConnection &AConnection, const QString &AHost = QStringLiteral("127.0.0.1"))
+    {
+        AConnection.Params().SetServer(QStringLiteral("%1,%2").arg(AHost).arg(Server->Port()));
+        AConnection.Params().SetDatabase(QStringLiteral("Corvana"));
+        AConnection.Params().SetUser_Name(QStringLiteral("sa"));
+        AConnection.Params().SetPassword(QStringLiteral("secreto"));
+        AConnection.Open();
+    }
+    QString DatabaseFile() const { return FDir.filePath(QStringLiteral("corvana.sqlite")); }
+
+private:
+    QTemporaryDir FDir;
+    TestSupport::TempSettingsDir FSettings;
+
+public:
+    std::unique_ptr<TTdsServer> Server;
+};
+
+// The error as QODBC gives it: the native code (of the last message) and
+// the texts, without FreeTDS's prefixes.
+QString ErrorText(const QSqlError &AError)
+{
+    return AError.nativeErrorCode() + QLatin1Char(' ')
+        + QString(AError.databaseText()).remove(QStringLiteral("[FreeTDS][SQL Server]"));
+}
+
+// Runs ASql forward-only with AValues bound in order; empty, or the error.
+QString Exec(TFDConnection &AConnection, QSqlQuery &AQuery, const QString &ASql, const QVariantList &AValues = {})
+{
+    AQuery = QSqlQuery(AConnection.Database());
+    AQuery.setForwardOnly(true);
+    if (!AQuery.prepare(ASql))
+        return ErrorText(AQuery.lastError());
+    for (const QVariant &value : AValues)
+        AQuery.addBindValue(value);
+    if (!AQuery.exec())
+        return ErrorText(AQuery.lastError());
+    return QString();
+}
+
+// The one value ASql selects.
+QVariant Scalar(TFDConnection &AConnection, const QString &ASql, const QVariantList &AValues = {})
+{
+    QSqlQuery query;
+    const QString error = Exec(AConnection, query, ASql, AValues);
+    if (!error.isEmpty())
+        return QString(QStringLiteral("error: ") + error);
+    return query.next() ? query.value(0) : QVariant(QStringLiteral("<no row>"));
+}
+
+QString Text(const QVariant &AValue)
+{
+    if (AValue.isNull())
+        return QStringLiteral("<null>");
+    switch (AValue.typeId()) {
+    case QMetaType::QDateTime:
+        return AValue.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case QMetaType::QDate:
+        return AValue.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(AValue.toByteArray().toHex());
+    default:
+        return AValue.toString();
+    }
+}
+
+QList<TTdsServer::TRequest> Calls(const TTdsServer &AServer, const QString &AProcedure)
+{
+    QList<TTdsServer::TRequest> calls;
+    for (const TTdsServer::TRequest &request : AServer.Requests())
+        if (request.Kind == TTdsServer::TRequest::Rpc && request.Procedure == AProcedure)
+            calls.append(request);
+    return calls;
+}
+
+QString Message(const std::function<void()> &AStep)
+{
+    try {
+        AStep();
+    } catch (const Exception &AError) {
+        return AError.Message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestTdsServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void typesArriveAsDeclared_data();
+    void typesArriveAsDeclared();
+    void sessionFormsAnswer_data();
+    void sessionFormsAnswer();
+    void schemaFormsRunTwice();
+    void writesAnswerTheirCounts_data();
+    void writesAnswerTheirCounts();
+    void transactionsCommitAndRollBack_data();
+    void transactionsCommitAndRollBack();
+    void aTransactionReadsWhatIsCommitted();
+    void errorsReachTheClient_data();
+    void errorsReachTheClient();
+    void textOutsideTheCodePageNeverLeavesTheClient();
+    void scrollableSelectsGoThroughServerCursors();
+    void textComparesWithoutCaseAndTrailingBlanks_data();
+    void textComparesWithoutCaseAndTrailingBlanks();
+    void aWriterWaitsForALockUntilItsTimeout_data();
+    void aWriterWaitsForALockUntilItsTimeout();
+    void textParametersOfOlderTdsCompareAsText();
+    void aCancelStopsAWaitingStatement();
+    void theServerRollsBackADeadlockVictim();
+    void droppedConnectionsFailAndNewOnesWork();
+    void tlsEncryptsTheWholeConnection();
+    void severalResultsAndLargeAnswers();
+    void theRecordingShowsParameterTypes_data();
+    void theRecordingShowsParameterTypes();
+    void theRecordingShowsHowTheDataLayerWrites();
+    void theProgramServesUntilStopped();
+};
+
+// Each type the schema and the project use, written as a literal and read
+// back through QODBC.
+void TestTdsServer::typesArriveAsDeclared_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("int") << "int" << "-2147483647" << "-2147483647";
+    QTest::newRow("bigint") << "bigint" << "9000000000123" << "9000000000123";
+    QTest::newRow("smallint") << "smallint" << "-32000" << "-32000";
+    QTest::newRow("tinyint") << "tinyint" << "200" << "200";
+    QTest::newRow("bit") << "bit" << "1" << "1";
+    QTest::newRow("decimal") << "decimal(10,2)" << "-1234.56" << "-1234.56";
+    QTest::newRow("numeric") << "numeric(20,4)" << "123456789012.5" << "123456789012.5";
+    QTest::newRow("money") << "money" << "-12.3456" << "-12.3456";
+    QTest::newRow("float") << "float" << "2.5" << "2.5";
+    QTest::newRow("datetime") << "datetime" << "'2026-12-17 10:20:30.120'" << "2026-12-17 10:20:30.120";
+    QTest::newRow("datetime2") << "datetime2(3)" << "'2026-12-17 10:20:30.125'" << "2026-12-17 10:20:30.125";
+    QTest::newRow("date") << "date" << "'2026-02-28'" << "2026-02-28";
+    QTest::newRow("varchar") << "varchar(20)" << "'Cuauhtémoc'" << "Cuauhtémoc";
+    QTest::newRow("nvarchar") << "nvarchar(20)" << "N'Ωmega ñ'" << "Ωmega ñ";
+    QTest::newRow("varchar outside the code page") << "varchar(20)" << "'Ωmega'" << "?mega";
+    QTest::newRow("nvarchar(max)") << "nvarchar(max)" << "N'Ω larga'" << "Ω larga";
+    QTest::newRow("varchar(max)") << "varchar(max)" << "'larga'" << "larga";
+    QTest::newRow("varbinary") << "varbinary(16)" << "0x00ff10" << "00ff10";
+    QTest::newRow("null") << "int" << "NULL" << "<null>";
+}
+
+void TestTdsServer::typesArriveAsDeclared()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, literal);
+    QFETCH(QString, expected);
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("create table dbo.Tipos (id int identity(1,1) not null constraint PK_Tipos primary key, "
+                                 "valor %1 null)").arg(type)),
+             QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Tipos (valor) values (%1)").arg(literal)), QString());
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select valor from Tipos"))), expected);
+}
+
+// The T-SQL forms of the project and its scripts that SQLite lacks.
+void TestTdsServer::sessionFormsAnswer_data()
+{
+    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("db_name") << "select db_name()" << "Corvana";
+    QTest::newRow("suser_sname") << "select suser_sname()" << "sa";
+    QTest::newRow("@@servername") << "select @@servername" << "STANDIN";
+    QTest::newRow("@@version") << "select case when @@version like 'Microsoft SQL Server%' then 1 else 0 end" << "1";
+    QTest::newRow("@@trancount") << "select @@trancount" << "0";
+    QTest::newRow("begin tran") << "begin tran; select @@trancount" << "1";
+    QTest::newRow("scope_identity") << "set nocount on; insert into Oficinas (Oficina) values (N'Este'); "
+                                       "select scope_identity()"
+                                    << "3";
+    QTest::newRow("@@identity") << "insert into Oficinas (Oficina) values ('Este') select @@identity" << "3";
+    QTest::newRow("output inserted") << "insert into dbo.[Oficinas] ([Oficina]) output inserted.[id_oficina] values ('Este')"
+                                     << "3";
+    QTest::newRow("top and nolock") << "select top 1 Oficina from Oficinas with (nolock) order by id_oficina desc"
+                                    << "Sucursal Norte";
+    QTest::newRow("top (n)") << "select top (1) Oficina from [dbo].[Oficinas] [with nolock] order by id_oficina"
+                             << "Matriz";
+    QTest::newRow("isnull") << "select isnull(Celular, N'ninguno') from Usuarios where id_usuario = 3" << "ninguno";
+    QTest::newRow("len ignores trailing blanks") << "select len('ab  ')" << "2";
+    QTest::newRow("getdate") << "select case when getdate() > '2020-01-01' then 1 else 0 end" << "1";
+    QTest::newRow("sys.databases") << "select count(*) from sys.databases where name = db_name() and "
+                                      "has_dbaccess(name) = 1"
+                                   << "1";
+    QTest::newRow("object_id") << "select case when object_id(N'dbo.Oficinas', N'U') is not null and "
+                                  "object_id('NoHay') is null then 1 else 0 end"
+                               << "1";
+    QTest::newRow("if exists") << "if exists (select 1 from Usuarios where Usuario = 'admin') select 'si' else select 'no'"
+                               << "si";
+    QTest::newRow("if not exists") << "IF NOT EXISTS (SELECT 1 FROM sys.tables WHERE name = N'Oficinas') SELECT 'no' "
+                                      "ELSE BEGIN SELECT 'si' END"
+                                   << "si";
+    QTest::newRow("set options") << "set nocount on; set lock_timeout 1000; set transaction isolation level read "
+                                    "uncommitted; set textsize 2147483647 select 'ok'"
+                                 << "ok";
+    QTest::newRow("binary literal") << "select datalength(0x0A0B0C)" << "3";
+}
+
+void TestTdsServer::sessionFormsAnswer()
+{
+    QFETCH(QString, batch);
+    QFETCH(QString, expected);
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query, batch), QString());
+    // The value of the batch's last result set.
+    QString last = QStringLiteral("<none>");
+    do {
+        while (query.next())
+            last = Text(query.value(0));
+    } while (query.nextResult());
+    QCOMPARE(last, expected);
+}
+
+// The existence checks that let a setup script run again on a database
+// that has its tables already.
+void TestTdsServer::schemaFormsRunTwice()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    const QStringList batches = {
+        QStringLiteral("IF OBJECT_ID(N'dbo.Prueba', N'U') IS NULL\r\nBEGIN\r\n    CREATE TABLE dbo.Prueba (\r\n"
+                       "        id int IDENTITY(1,1) NOT NULL CONSTRAINT PK_Prueba PRIMARY KEY,\r\n"
+                       "        Nombre nvarchar(10) NOT NULL CONSTRAINT UQ_Prueba_Nombre UNIQUE,\r\n"
+                       "        Alta datetime NULL CONSTRAINT DF_Prueba_Alta DEFAULT (getdate())\r\n    );\r\n"
+                       "END"),
+        QStringLiteral("IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'IX_Prueba_Alta' AND object_id = "
+                       "OBJECT_ID(N'dbo.Prueba'))\r\n    CREATE NONCLUSTERED INDEX IX_Prueba_Alta ON dbo.Prueba (Alta);"),
+    };
+    QSqlQuery query;
+    for (int round = 0; round < 2; ++round)
+        for (const QString &batch : batches)
+            QCOMPARE(Exec(connection, query, batch), QString());
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from sys.tables where name = 'Prueba'"))),
+             QStringLiteral("1"));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from sys.indexes where name = 'IX_Prueba_Alta'"))),
+             QStringLiteral("1"));
+    // The constraints keep their names and the default its value.
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Prueba (Nombre) values (N'uno')")), QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Prueba (Nombre) values (N'UNO ')")),
+             QStringLiteral("3621 Violation of UNIQUE KEY constraint 'UQ_Prueba_Nombre'. Cannot insert duplicate key in "
+                            "object 'dbo.Prueba'. The statement has been terminated."));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Prueba where Alta is not null"))),
+             QStringLiteral("1"));
+}
+
+// Parameterised writes through the data layer (sp_prepexec): the count the
+// client reads is the rows the statement touched.
+void TestTdsServer::writesAnswerTheirCounts_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("insert") << "insert into Oficinas (Oficina) values (:o)" << QVariantList{QStringLiteral("Sur")} << 1
+                            << "select count(*) from Oficinas" << "3";
+    QTest::newRow("update two") << "update Usuarios set Celular = :c where id_usuario <= :id"
+                                << QVariantList{QStringLiteral("55 0000"), 2} << 2
+                                << "select count(*) from Usuarios where Celular = '55 0000'" << "2";
+    QTest::newRow("update none") << "update Usuarios set Celular = :c where id_usuario = :id"
+                                 << QVariantList{QStringLiteral("55 0000"), 99} << 0
+                                 << "select count(*) from Usuarios where Celular = '55 0000'" << "0";
+    QTest::newRow("delete") << "delete from Usuarios_Permisos where id_usuario = :id" << QVariantList{2} << 5
+                            << "select count(*) from Usuarios_Permisos" << "1";
+}
+
+void TestTdsServer::writesAnswerTheirCounts()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    QFETCH(int, count);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    TFDQuery query;
+    query.SetConnection(&connection);
+    query.SetSQL(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.Params()[i].SetValue(values.at(i));
+    QCOMPARE(query.ExecSQL(), count);
+    QCOMPARE(Text(Scalar(connection, check)), expected);
+    QVERIFY(!Calls(*fixture.Server, QStringLiteral("sp_prepexec")).isEmpty());
+}
+
+// The project's transactions go as transaction manager requests; another
+// connection sees a committed row and never a rolled back one.
+void TestTdsServer::transactionsCommitAndRollBack_data()
+{
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<QString>("seen");
+    QTest::newRow("commit") << true << "1";
+    QTest::newRow("rollback") << false << "0";
+}
+
+void TestTdsServer::transactionsCommitAndRollBack()
+{
+    QFETCH(bool, commit);
+    QFETCH(QString, seen);
+    TFixture fixture;
+    TFDConnection writer;
+    TFDConnection reader;
+    fixture.Connect(writer);
+    fixture.Connect(reader);
+    fixture.Server->ClearRequests();
+    writer.StartTransaction();
+    QCOMPARE(Text(Scalar(writer, QStringLiteral("select @@trancount"))), QStringLiteral("1"));
+    QSqlQuery query;
+    QCOMPARE(Exec(writer, query, QStringLiteral("insert into Oficinas (Oficina) values (?)"), {QStringLiteral("Oeste")}),
+             QString());
+    commit ? writer.Commit() : writer.Rollback();
+    QCOMPARE(Text(Scalar(writer, QStringLiteral("select @@trancount"))), QStringLiteral("0"));
+    QCOMPARE(Text(Scalar(reader, QStringLiteral("select count(*) from Oficinas where Oficina = 'Oeste'"))), seen);
+    QStringList transactions;
+    for (const TTdsServer::TRequest &request : fixture.Server->Requests())
+        if (request.Kind == TTdsServer::TRequest::Transaction)
+            transactions.append(request.Text);
+    // FreeTDS ends the project's transaction and begins the next one at once,
+    // then rolls that one back as autocommit returns.
+    const QString ended = commit ? QStringLiteral("COMMIT+BEGIN") : QStringLiteral("ROLLBACK+BEGIN");
+    QCOMPARE(transactions, QStringList({QStringLiteral("BEGIN"), ended, QStringLiteral("ROLLBACK")}));
+}
+
+// Before its first write a transaction sees other connections' commits
+// (READ COMMITTED), and its own write after them goes through.
+void TestTdsServer::aTransactionReadsWhatIsCommitted()
+{
+    TFixture fixture;
+    TFDConnection reader;
+    TFDConnection other;
+    fixture.Connect(reader);
+    fixture.Connect(other);
+    reader.StartTransaction();
+    QCOMPARE(Text(Scalar(reader, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
+    QSqlQuery query;
+    QCOMPARE(Exec(other, query, QStringLiteral("insert into Oficinas (Oficina) values ('Otra')")), QString());
+    QCOMPARE(Text(Scalar(reader, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("3"));
+    QCOMPARE(Exec(reader, query, QStringLiteral("update Oficinas set Oficina = 'Cambiada' where Oficina = 'Otra'")),
+             QString());
+    reader.Commit();
+    QCOMPARE(Text(Scalar(other, QStringLiteral("select count(*) from Oficinas where Oficina = 'Cambiada'"))),
+             QStringLiteral("1"));
+}
+
+// SQL Server's numbers and words reach the client (native error code and
+// text) where the engines differ.
+void TestTdsServer::errorsReachTheClient_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("error");
+    // QODBC keeps the number of the last message: after a statement that
+    // failed on a constraint, SQL Server's 3621 "The statement has been
+    // terminated."
+    const QString terminated = QStringLiteral(" The statement has been terminated.");
+    QTest::newRow("primary key") << "insert into Oficinas (id_oficina, Oficina) values (?, ?)"
+                                 << QVariantList{1, QStringLiteral("Doble")}
+                                 << QString(QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key "
+                                    "in object 'dbo.Oficinas'.") + terminated);
+    QTest::newRow("longer than varchar(50)") << "update Oficinas set Oficina = ? where id_oficina = 1"
+                                             << QVariantList{QString(51, QLatin1Char('x'))}
+                                             << QString(QStringLiteral("3621 String or binary data would be truncated.") + terminated);
+    QTest::newRow("longer than nvarchar(20)") << "update Empresa set RFC = ?" << QVariantList{QString(21, QChar(0xE9))}
+                                              << QString(QStringLiteral("3621 String or binary data would be truncated.") + terminated);
+    QTest::newRow("NULL into NOT NULL") << "insert into Usuarios (Nombre) values (?)" << QVariantList{QStringLiteral("x")}
+                                        << QString(QStringLiteral("3621 Cannot insert the value NULL into column 'Usuario', table "
+                                           "'Corvana.dbo.Usuarios'; column does not allow nulls. INSERT fails.") + terminated);
+    QTest::newRow("missing table") << "select * from NoHay where a = ?" << QVariantList{1}
+                                   << "208 Invalid object name 'NoHay'.";
+    QTest::newRow("missing column") << "select NoHay from Oficinas where id_oficina = ?" << QVariantList{1}
+                                    << "207 Invalid column name 'NoHay'.";
+    QTest::newRow("raised") << "THROW 51000, 'Una falla propia', 1" << QVariantList{} << "51000 Una falla propia";
+}
+
+void TestTdsServer::errorsReachTheClient()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, error);
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query, sql, values), error);
+    // The connection goes on.
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
+}
+
+// A text parameter goes as 8-bit VARCHAR: FreeTDS itself refuses one that
+// Windows-1252 cannot hold, and nothing reaches the server.
+void TestTdsServer::textOutsideTheCodePageNeverLeavesTheClient()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    fixture.Server->ClearRequests();
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query, QStringLiteral("update Empresa set RFC = ?"), {QStringLiteral("Ωmega")}),
+             QStringLiteral("2402 Error converting characters into server's character set. Some character(s) could not "
+                            "be converted"));
+    QCOMPARE(fixture.Server->Requests().size(), 0);
+}
+
+// A query that is not forward-only reads through a server cursor: opened
+// with all its rows, fetched, closed.
+void TestTdsServer::scrollableSelectsGoThroughServerCursors()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    fixture.Server->ClearRequests();
+    {
+        QSqlQuery query(connection.Database());
+        QVERIFY(query.prepare(QStringLiteral("select Usuario from Usuarios where id_usuario >= ? order by id_usuario")));
+        query.addBindValue(2);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        QStringList users;
+        while (query.next())
+            users.append(query.value(0).toString());
+        QCOMPARE(users, QStringList({QStringLiteral("vendedor"), QStringLiteral("baja")}));
+        QVERIFY(query.first());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("vendedor"));
+    }
+    QCOMPARE(Calls(*fixture.Server, QStringLiteral("sp_cursoropen")).size(), 1);
+    QVERIFY(Calls(*fixture.Server, QStringLiteral("sp_cursorfetch")).size() >= 3);
+    QCOMPARE(Calls(*fixture.Server, QStringLiteral("sp_cursorclose")).size(), 1);
+}
+
+// The login query of the project: 'admin ' and 'ADMIN' find admin, as SQL
+// Server's usual collation does; a leading blank does not.
+void TestTdsServer::textComparesWithoutCaseAndTrailingBlanks_data()
+{
+    QTest::addColumn<QString>("usuario");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("as stored") << "admin" << "1";
+    QTest::newRow("upper case") << "ADMIN" << "1";
+    QTest::newRow("trailing blanks") << "Admin   " << "1";
+    QTest::newRow("leading blank") << " admin" << "<no row>";
+    QTest::newRow("another") << "admin2" << "<no row>";
+}
+
+void TestTdsServer::textComparesWithoutCaseAndTrailingBlanks()
+{
+    QFETCH(QString, usuario);
+    QFETCH(QString, found);
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select id_usuario from Usuarios [with nolock] where (Usuario = ?)"),
+                         {usuario})),
+             found);
+}
+
+// A writer blocked by another connection's open transaction waits until its
+// SET LOCK_TIMEOUT, then gets 1222; once the other commits it goes through.
+// The counter step's "with (updlock, holdlock)" read holds writers off the
+// same way.
+void TestTdsServer::aWriterWaitsForALockUntilItsTimeout_data()
+{
+    QTest::addColumn<QString>("holding");
+    QTest::addColumn<QString>("waiting");
+    const QString update = QStringLiteral("update config set Valor = 'x' where id_config = 1");
+    const QString locking = QStringLiteral("select top 1 id_config from config with (updlock, holdlock) where "
+                                           "Categoria = 'General' and Clave = 'Ruta Server' order by id_config");
+    QTest::newRow("update, then update") << update << update;
+    QTest::newRow("locking read, then locking read") << locking << locking;
+    QTest::newRow("locking read, then update") << locking << update;
+    QTest::newRow("update, then locking read") << update << locking;
+}
+
+void TestTdsServer::aWriterWaitsForALockUntilItsTimeout()
+{
+    QFETCH(QString, holding);
+    QFETCH(QString, waiting);
+    TFixture fixture;
+    TFDConnection holder;
+    TFDConnection waiter;
+    fixture.Connect(holder);
+    fixture.Connect(waiter);
+    QSqlQuery query;
+    QCOMPARE(Exec(holder, query, QStringLiteral("insert into config (Categoria, Clave, Valor) values ('General', "
+                                                "'Ruta Server', 'C:\\')")),
+             QString());
+    holder.StartWriteTransaction();
+    QCOMPARE(Exec(holder, query, holding), QString());
+    QCOMPARE(Exec(waiter, query, QStringLiteral("set lock_timeout 300")), QString());
+    waiter.StartWriteTransaction();
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(Exec(waiter, query, waiting), QStringLiteral("1222 Lock request time out period exceeded."));
+    QVERIFY2(timer.elapsed() >= 300, qPrintable(QString::number(timer.elapsed())));
+    waiter.Rollback();
+    holder.Commit();
+    waiter.StartWriteTransaction();
+    QCOMPARE(Exec(waiter, query, waiting), QString());
+    waiter.Commit();
+}
+
+// With TDS 7.1 a text parameter over 254 bytes goes as TEXT, which SQL
+// Server does not compare with "=".
+void TestTdsServer::textParametersOfOlderTdsCompareAsText()
+{
+    TFixture fixture("VersionTDS=7.1\r\n");
+    TFDConnection connection;
+    fixture.Connect(connection);
+    fixture.Server->ClearRequests();
+    const QString longer = QString(255, QLatin1Char('a'));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from config where Categoria = ?"), {longer})),
+             QStringLiteral("error: 402 The data types nvarchar and text are incompatible in the equal to operator."));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from config where Categoria = ?"), {longer.left(254)})),
+             QStringLiteral("0"));
+    const auto calls = Calls(*fixture.Server, QStringLiteral("sp_prepexec"));
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls.at(0).Params.first().Type, QStringLiteral("text"));
+    QCOMPARE(calls.at(1).Params.first().Type, QStringLiteral("varchar(254)"));
+}
+
+// A query timeout makes FreeTDS send an attention: the waiting statement
+// stops, the server answers it, and the connection stays usable.
+void TestTdsServer::aCancelStopsAWaitingStatement()
+{
+    TFixture fixture;
+    TFDConnection holder;
+    TFDConnection waiter;
+    fixture.Connect(holder);
+    fixture.Connect(waiter);
+    holder.StartTransaction();
+    QSqlQuery query;
+    QCOMPARE(Exec(holder, query, QStringLiteral("update Oficinas set Oficina = 'A' where id_oficina = 1")), QString());
+    // No lock timeout: only the cancel ends the wait.
+    query = QSqlQuery(waiter.Database());
+    query.setForwardOnly(true);
+    QVERIFY(query.prepare(QStringLiteral("update Oficinas set Oficina = 'B' where id_oficina = 2")));
+    const SQLHANDLE statement = *static_cast<const SQLHANDLE *>(query.result()->handle().constData());
+    QCOMPARE(SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0), SQLRETURN(SQL_SUCCESS));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!query.exec());
+    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    bool attention = false;
+    for (const TTdsServer::TRequest &request : fixture.Server->Requests())
+        attention = attention || request.Kind == TTdsServer::TRequest::Attention;
+    QVERIFY(attention);
+    holder.Rollback();
+    QCOMPARE(Text(Scalar(waiter, QStringLiteral("select Oficina from Oficinas where id_oficina = 2"))),
+             QStringLiteral("Sucursal Norte"));
+    // WAITFOR stops the same way.
+    query = QSqlQuery(waiter.Database());
+    query.setForwardOnly(true);
+    QVERIFY(query.prepare(QStringLiteral("waitfor delay '00:00:30'")));
+    QCOMPARE(SQLSetStmtAttr(*static_cast<const SQLHANDLE *>(query.result()->handle().constData()), SQL_ATTR_QUERY_TIMEOUT,
+                            reinterpret_cast<SQLPOINTER>(1), 0),
+             SQLRETURN(SQL_SUCCESS));
+    timer.restart();
+    QVERIFY(!query.exec());
+    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(Text(Scalar(waiter, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
+}
+
+// On request the next write is a deadlock victim: 1205 reaches the client
+// and the server has rolled the whole transaction back.
+void TestTdsServer::theServerRollsBackADeadlockVictim()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    TFDConnection other;
+    fixture.Connect(connection);
+    fixture.Connect(other);
+    connection.StartTransaction();
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Oficinas (Oficina) values ('Primera')")), QString());
+    fixture.Server->FailNext(1205);
+    const QString error = Exec(connection, query, QStringLiteral("insert into Oficinas (Oficina) values ('Segunda')"));
+    QVERIFY2(error.startsWith(QStringLiteral("1205 Transaction (Process ID ")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("chosen as the deadlock victim. Rerun the transaction.")), qPrintable(error));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select @@trancount"))), QStringLiteral("0"));
+    QCOMPARE(Text(Scalar(other, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
+    // The client's own rollback then finds no transaction.
+    const QString rollback = Message([&] { connection.Rollback(); });
+    QVERIFY2(rollback.contains(QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.")),
+             qPrintable(rollback));
+}
+
+void TestTdsServer::droppedConnectionsFailAndNewOnesWork()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
+    fixture.Server->DropConnections();
+    QVERIFY(Text(Scalar(connection, QStringLiteral("select count(*) from Oficinas"))).startsWith(QStringLiteral("error: ")));
+    TFDConnection again;
+    fixture.Connect(again);
+    QCOMPARE(Text(Scalar(again, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
+    QCOMPARE(fixture.Server->Logins(), 2);
+}
+
+void TestTdsServer::tlsEncryptsTheWholeConnection()
+{
+    TestSupport::TTestCertificates certificates;
+    const auto server = certificates.Servidor({QStringLiteral("localhost"), QStringLiteral("127.0.0.1")});
+    TTdsServer::TOptions options;
+    options.Certificate = server.Certificado;
+    options.Key = server.Clave;
+    TFixture fixture("Cifrado=require\r\nCertificadoCA=" + QFile::encodeName(certificates.Autoridad()) + "\r\n", options);
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select Nombre from Usuarios where id_usuario = ?"), {1})),
+             QStringLiteral("Administrador del sistema"));
+    QCOMPARE(fixture.Server->EncryptedLogins(), 1);
+}
+
+// Two result sets of one batch, and an answer far larger than a packet
+// (the stand-in announcing 16 KiB packets). Values of (max) columns are
+// left out: QODBC, with Unicode off as it runs on FreeTDS, reads a long one
+// as empty (FreeTDS answers SQL_NO_TOTAL to its first SQLGetData).
+void TestTdsServer::severalResultsAndLargeAnswers()
+{
+    TTdsServer::TOptions options;
+    options.PacketSize = 16384;
+    TFixture fixture(QByteArray(), options);
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("select Oficina from Oficinas order by id_oficina; select count(*) from Usuarios")),
+             QString());
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("Matriz"));
+    QVERIFY(query.nextResult());
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 3);
+    // 4000 characters, 8000 bytes a row, 24 rows: many packets.
+    const QString large = QString(3997, QLatin1Char('a')) + QStringLiteral("fin");
+    QCOMPARE(Exec(connection, query, QStringLiteral("create table Grande (n int, texto nvarchar(4000))")), QString());
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(Exec(connection, query, QStringLiteral("insert into Grande (n, texto) values (?, ?)"), {i, large}),
+                 QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("select n, texto from Grande cross join Usuarios order by n")),
+             QString());
+    int rows = 0;
+    while (query.next()) {
+        QCOMPARE(query.value(0).toInt(), rows / 3);
+        QCOMPARE(query.value(1).toString(), large);
+        ++rows;
+    }
+    QCOMPARE(rows, 24);
+}
+
+// What QODBC and FreeTDS send for each kind of parameter, as the recording
+// shows it.
+void TestTdsServer::theRecordingShowsParameterTypes_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("ASCII text") << QVariant(QStringLiteral("admin")) << "varchar(5)";
+    QTest::newRow("accented text, its UTF-8 bytes") << QVariant(QStringLiteral("Juárez")) << "varchar(7)";
+    QTest::newRow("254 bytes") << QVariant(QString(254, QLatin1Char('a'))) << "varchar(254)";
+    QTest::newRow("255 bytes") << QVariant(QString(255, QLatin1Char('a'))) << "varchar(max)";
+    QTest::newRow("128 accented letters, 256 bytes") << QVariant(QString(128, QChar(0xE1))) << "varchar(max)";
+    QTest::newRow("int") << QVariant(7) << "int";
+    QTest::newRow("64-bit") << QVariant(qint64(7)) << "bigint";
+    QTest::newRow("double") << QVariant(2.5) << "float";
+    QTest::newRow("bool") << QVariant(true) << "bit";
+    QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2)) << "varbinary(max)";
+}
+
+void TestTdsServer::theRecordingShowsParameterTypes()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, type);
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    fixture.Server->ClearRequests();
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query, QStringLiteral("select count(*) from Oficinas where ? is not null"), {value}),
+             QString());
+    const auto calls = Calls(*fixture.Server, QStringLiteral("sp_prepexec"));
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().Text, QStringLiteral("select count(*) from Oficinas where @P1 is not null"));
+    QCOMPARE(calls.first().Params.size(), 1);
+    QCOMPARE(calls.first().Params.first().Name, QStringLiteral("@P1"));
+    QCOMPARE(calls.first().Params.first().Type, type);
+    QCOMPARE(calls.first().Params.first().Value, value.typeId() == QMetaType::Bool ? QVariant(true)
+                                                 : value.typeId() == QMetaType::Int ? QVariant(qint64(7))
+                                                                                     : value);
+}
+
+// The data layer's reads go forward-only (sp_prepexec); its writes of a
+// dataset go through server cursors (sp_cursoropen, then sp_prepare).
+void TestTdsServer::theRecordingShowsHowTheDataLayerWrites()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    fixture.Server->ClearRequests();
+    TFDQuery query;
+    query.SetConnection(&connection);
+    query.Open(QStringLiteral("select * from Oficinas where id_oficina = 1"));
+    query.Edit();
+    query.FieldByName(QStringLiteral("Oficina"))->SetAsString(QStringLiteral("Matriz Centro"));
+    query.Post();
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select Oficina from Oficinas where id_oficina = 1"))),
+             QStringLiteral("Matriz Centro"));
+    const auto reads = Calls(*fixture.Server, QStringLiteral("sp_prepexec"));
+    QVERIFY(!reads.isEmpty());
+    QCOMPARE(reads.first().Text, QStringLiteral("select * from Oficinas where id_oficina = 1"));
+    const auto cursors = Calls(*fixture.Server, QStringLiteral("sp_cursoropen"));
+    QCOMPARE(cursors.size(), 1);
+    QCOMPARE(cursors.first().Text, QStringLiteral("update [Oficinas] set [Oficina] = @P1 where [id_oficina] = @P2"));
+    QCOMPARE(cursors.first().Definitions, QStringLiteral("@P1 VARCHAR(13),@P2 INT"));
+    QCOMPARE(cursors.first().Params.first().Type, QStringLiteral("varchar(13)"));
+    QCOMPARE(Calls(*fixture.Server, QStringLiteral("sp_prepare")).size(), 1);
+}
+
+// tds-standin: "port=N" first, a login of its own, stops on SIGTERM.
+void TestTdsServer::theProgramServesUntilStopped()
+{
+    QTemporaryDir dir;
+    TestSupport::TempSettingsDir settings;
+    QFile ini(settings.FilePath(QStringLiteral("config.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Conexion]\r\nMotor=SQLServer\r\nTiempoEspera=5\r\n");
+    ini.close();
+    QProcess program;
+    program.start(QStringLiteral(CORVANA_BIN_DIR "/tds-standin"),
+                  {QStringLiteral("--usuario"), QStringLiteral("corvana"), QStringLiteral("--script"),
+                   Source("sql/sqlserver/schema.sql"), dir.filePath(QStringLiteral("demo.sqlite"))});
+    QVERIFY(program.waitForStarted());
+    program.write("clave secreta\n");
+    program.closeWriteChannel();
+    QVERIFY(program.waitForReadyRead(10000));
+    const QByteArray first = program.readLine().trimmed();
+    QVERIFY2(first.startsWith("port="), first.constData());
+    const QString server = QStringLiteral("127.0.0.1,") + QString::fromLatin1(first.mid(5));
+    const auto open = [&](const QString &AUser, const QString &APassword) {
+        TFDConnection connection;
+        connection.Params().SetServer(server);
+        connection.Params().SetDatabase(QStringLiteral("Corvana"));
+        connection.Params().SetUser_Name(AUser);
+        connection.Params().SetPassword(APassword);
+        return Message([&] {
+            connection.Open();
+            const QString count = Text(Scalar(connection, QStringLiteral("select count(*) from Usuarios")));
+            if (count != QLatin1String("0"))
+                throw Exception(count);
+        });
+    };
+    QCOMPARE(open(QStringLiteral("corvana"), QStringLiteral("clave secreta")), QString());
+    QVERIFY(open(QStringLiteral("corvana"), QStringLiteral("otra")).contains(QStringLiteral("Login failed for user 'corvana'.")));
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestTdsServer)
+#include "tst_tdsserver.moc"
