@@ -25,9 +25,8 @@ int main(int argc, char *argv[])
         std::string password;
         std::getline(std::cin, password);
         const QString folder = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
-        const QString error = TestSupport::MakeSqlServerDemoFolder(folder, QString::fromLocal8Bit(argv[3]),
-                                                                   QString::fromLocal8Bit(argv[4]),
-                                                                   QString::fromStdString(password));
+        const QString error = TestSupport::MakeSqlServerDemoFolder(
+            folder, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]), QString::fromStdString(password));
         if (!error.isEmpty()) {
             std::fprintf(stderr, "demo-settings: %s\n", error.toLocal8Bit().constData());
             return 1;

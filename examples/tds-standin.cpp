@@ -72,7 +72,9 @@ int main(int argc, char *argv[])
         std::getline(std::cin, line);
         options.Password = QString::fromStdString(line);
     }
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = &OnSignal;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);

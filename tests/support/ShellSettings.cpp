@@ -95,11 +95,13 @@ QString MakeSqlServerDemoFolder(const QString &AFolder, const QString &AServer, 
         TSettingsFolder folder(AFolder);
         QFile::remove(folder.ConfigIni());
         folder.SetConexion(QStringLiteral("SQLServer"), 5);
-        TIniFile(folder.ConfigIni()).WriteString(QStringLiteral("Conexion"), QStringLiteral("Cifrado"), QStringLiteral("off"));
+        TIniFile(folder.ConfigIni())
+            .WriteString(QStringLiteral("Conexion"), QStringLiteral("Cifrado"), QStringLiteral("off"));
         folder.SetDB(AServer, QStringLiteral("Corvana"), AUser, APassword);
-        folder.SetBases(true, {{QStringLiteral("Matriz"), AServer, QStringLiteral("Corvana"), AUser, APassword},
-                               {QStringLiteral("Sucursal Norte"), AServer, QStringLiteral("CorvanaNorte"), AUser, APassword},
-                               {QStringLiteral("Pruebas"), AServer, QStringLiteral("CorvanaPruebas"), AUser, APassword}});
+        folder.SetBases(true,
+                        {{QStringLiteral("Matriz"), AServer, QStringLiteral("Corvana"), AUser, APassword},
+                         {QStringLiteral("Sucursal Norte"), AServer, QStringLiteral("CorvanaNorte"), AUser, APassword},
+                         {QStringLiteral("Pruebas"), AServer, QStringLiteral("CorvanaPruebas"), AUser, APassword}});
         if (!folder.CopyCxsp())
             return QStringLiteral("cannot copy cxsp.ini into ") + AFolder;
     } catch (const Exception &e) {

@@ -132,12 +132,15 @@ struct TToks
             if (t.Kind != TTok::Space && t.Kind != TTok::Comment)
                 List.append(t);
     }
-    explicit TToks(QList<TTok> AList) : List(std::move(AList)) {}
+    explicit TToks(QList<TTok> AList)
+        : List(std::move(AList))
+    {
+    }
     int Count() const { return int(List.size()); }
     bool Is(int k, const char *AWord) const
     {
         return k >= 0 && k < Count() && List.at(k).Kind == TTok::Word
-            && List.at(k).Text.compare(QLatin1String(AWord), Qt::CaseInsensitive) == 0;
+               && List.at(k).Text.compare(QLatin1String(AWord), Qt::CaseInsensitive) == 0;
     }
     bool IsPunct(int k, char c) const
     {
@@ -188,11 +191,11 @@ QString LiteralText(const QString &ALiteral)
 bool StatementWord(const QString &ALower)
 {
     static const QStringList words = {
-        QStringLiteral("begin"),  QStringLiteral("create"),  QStringLiteral("drop"),     QStringLiteral("alter"),
-        QStringLiteral("insert"), QStringLiteral("update"),  QStringLiteral("delete"),   QStringLiteral("select"),
-        QStringLiteral("set"),    QStringLiteral("exec"),    QStringLiteral("execute"),  QStringLiteral("print"),
-        QStringLiteral("return"), QStringLiteral("raiserror"), QStringLiteral("throw"),  QStringLiteral("declare"),
-        QStringLiteral("waitfor"), QStringLiteral("commit"), QStringLiteral("rollback"), QStringLiteral("use"),
+        QStringLiteral("begin"),    QStringLiteral("create"),    QStringLiteral("drop"),     QStringLiteral("alter"),
+        QStringLiteral("insert"),   QStringLiteral("update"),    QStringLiteral("delete"),   QStringLiteral("select"),
+        QStringLiteral("set"),      QStringLiteral("exec"),      QStringLiteral("execute"),  QStringLiteral("print"),
+        QStringLiteral("return"),   QStringLiteral("raiserror"), QStringLiteral("throw"),    QStringLiteral("declare"),
+        QStringLiteral("waitfor"),  QStringLiteral("commit"),    QStringLiteral("rollback"), QStringLiteral("use"),
         QStringLiteral("truncate"), QStringLiteral("if"),
     };
     return words.contains(ALower);
@@ -342,8 +345,8 @@ int TypeLength(const QString &AType)
 bool IsTextType(const QString &ABase)
 {
     return ABase == QLatin1String("varchar") || ABase == QLatin1String("nvarchar") || ABase == QLatin1String("char")
-        || ABase == QLatin1String("nchar") || ABase == QLatin1String("text") || ABase == QLatin1String("ntext")
-        || ABase == QLatin1String("sysname") || ABase == QLatin1String("uniqueidentifier");
+           || ABase == QLatin1String("nchar") || ABase == QLatin1String("text") || ABase == QLatin1String("ntext")
+           || ABase == QLatin1String("sysname") || ABase == QLatin1String("uniqueidentifier");
 }
 
 QString Affinity(const QString &ABase)
@@ -352,7 +355,8 @@ QString Affinity(const QString &ABase)
         return QStringLiteral("INTEGER");
     if (ABase == QLatin1String("float") || ABase == QLatin1String("real"))
         return QStringLiteral("REAL");
-    if (ABase == QLatin1String("decimal") || ABase == QLatin1String("numeric") || ABase.endsWith(QLatin1String("money")))
+    if (ABase == QLatin1String("decimal") || ABase == QLatin1String("numeric")
+        || ABase.endsWith(QLatin1String("money")))
         return QStringLiteral("NUMERIC");
     if (ABase.contains(QLatin1String("binary")) || ABase == QLatin1String("image"))
         return QStringLiteral("BLOB");
@@ -364,27 +368,6 @@ QString Affinity(const QString &ABase)
 QString FromUtf8(const unsigned char *AText, int ABytes)
 {
     return QString::fromUtf8(reinterpret_cast<const char *>(AText), ABytes);
-}
-
-[[maybe_unused]] QDateTime ParseDateTime(const QString &AText)
-{
-    QString s = AText.trimmed();
-    s.replace(QLatin1Char('T'), QLatin1Char(' '));
-    for (const char *format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
-        QString text = s;
-        // More than milliseconds: cut to them.
-        if (QLatin1String(format).endsWith(QLatin1String("zzz"))) {
-            const qsizetype dot = text.indexOf(QLatin1Char('.'));
-            if (dot > 0)
-                text = text.left(dot + 4).leftJustified(dot + 4, QLatin1Char('0'));
-        }
-        QDateTime value = QDateTime::fromString(text, QLatin1String(format));
-        if (value.isValid()) {
-            value.setTimeSpec(Qt::UTC);
-            return value;
-        }
-    }
-    return QDateTime();
 }
 
 // Whether every value of column AColumn is a date and time as getdate()
@@ -469,7 +452,7 @@ void DataLength(sqlite3_context *AContext, int, sqlite3_value **AArgs)
     if (sqlite3_value_type(AArgs[0]) == SQLITE_NULL)
         return sqlite3_result_null(AContext);
     sqlite3_result_int64(AContext, sqlite3_value_type(AArgs[0]) == SQLITE_BLOB ? sqlite3_value_bytes(AArgs[0])
-                                                                              : ArgText(AArgs[0]).size() * 2);
+                                                                               : ArgText(AArgs[0]).size() * 2);
 }
 
 void DbName(sqlite3_context *AContext, int, sqlite3_value **)
@@ -486,9 +469,9 @@ void HasDbAccess(sqlite3_context *AContext, int, sqlite3_value **AArgs)
 {
     const QString name = ArgText(AArgs[0]);
     const bool yes = name.compare(EngineOf(AContext)->Database(), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("msdb"), Qt::CaseInsensitive) == 0;
+                     || name.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0
+                     || name.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) == 0
+                     || name.compare(QLatin1String("msdb"), Qt::CaseInsensitive) == 0;
     sqlite3_result_int(AContext, yes ? 1 : 0);
 }
 
@@ -507,7 +490,7 @@ void ObjectId(sqlite3_context *AContext, int ACount, sqlite3_value **AArgs)
     if (sqlite3_step(stmt) == SQLITE_ROW) {
         const QString kind = FromUtf8(sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1));
         const bool fits = type.isEmpty() || (type == QLatin1String("U") && kind == QLatin1String("table"))
-            || (type == QLatin1String("V") && kind == QLatin1String("view"));
+                          || (type == QLatin1String("V") && kind == QLatin1String("view"));
         if (fits)
             sqlite3_result_int64(AContext, 1000 + sqlite3_column_int64(stmt, 0));
         else
@@ -534,7 +517,8 @@ void FnTranCount(sqlite3_context *AContext, int, sqlite3_value **)
 void Version(sqlite3_context *AContext, int, sqlite3_value **)
 {
     ResultText(AContext, QStringLiteral("Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64) (Corvana TDS stand-in "
-                                        "on SQLite %1)").arg(QLatin1String(sqlite3_libversion())));
+                                        "on SQLite %1)")
+                             .arg(QLatin1String(sqlite3_libversion())));
 }
 
 void ServerName(sqlite3_context *AContext, int, sqlite3_value **)
@@ -550,6 +534,28 @@ void FnSpid(sqlite3_context *AContext, int, sqlite3_value **)
 void RowCount(sqlite3_context *AContext, int, sqlite3_value **)
 {
     sqlite3_result_int64(AContext, EngineOf(AContext)->LastRowCount());
+}
+
+void ServerProperty(sqlite3_context *AContext, int, sqlite3_value **AArgs)
+{
+    const QString name = ArgText(AArgs[0]).toLower();
+    if (name == QLatin1String("productversion"))
+        ResultText(AContext, QStringLiteral("16.0.1000.6"));
+    else if (name == QLatin1String("productlevel"))
+        ResultText(AContext, QStringLiteral("RTM"));
+    else if (name == QLatin1String("edition"))
+        ResultText(AContext, QStringLiteral("Developer Edition (64-bit)"));
+    else if (name == QLatin1String("engineedition"))
+        sqlite3_result_int(AContext, 3);
+    else if (name == QLatin1String("servername") || name == QLatin1String("machinename"))
+        ResultText(AContext, QStringLiteral("STANDIN"));
+    else
+        sqlite3_result_null(AContext);
+}
+
+void EncryptOption(sqlite3_context *AContext, int, sqlite3_value **)
+{
+    ResultText(AContext, EngineOf(AContext)->Encrypted() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
 }
 
 void Zero(sqlite3_context *AContext, int, sqlite3_value **)
@@ -594,13 +600,27 @@ TTdsEngine::TTdsEngine(const QString &ADatabaseFile, const QString &ADatabase, c
         void (*Call)(sqlite3_context *, int, sqlite3_value **);
     };
     const TFunction functions[] = {
-        {"getdate", 0, &Now},          {"sysdatetime", 0, &Now},       {"getutcdate", 0, &UtcNow},
-        {"len", 1, &Len},              {"datalength", 1, &DataLength}, {"db_name", 0, &DbName},
-        {"suser_sname", 0, &LoginName}, {"suser_name", 0, &LoginName}, {"user_name", 0, &LoginName},
-        {"has_dbaccess", 1, &HasDbAccess}, {"object_id", 1, &ObjectId}, {"object_id", 2, &ObjectId},
-        {"scope_identity", 0, &ScopeIdentity}, {"standin_trancount", 0, &FnTranCount},
-        {"standin_version", 0, &Version}, {"standin_servername", 0, &ServerName}, {"standin_spid", 0, &FnSpid},
-        {"standin_rowcount", 0, &RowCount}, {"standin_error", 0, &Zero},
+        {"getdate", 0, &Now},
+        {"sysdatetime", 0, &Now},
+        {"getutcdate", 0, &UtcNow},
+        {"len", 1, &Len},
+        {"datalength", 1, &DataLength},
+        {"db_name", 0, &DbName},
+        {"suser_sname", 0, &LoginName},
+        {"suser_name", 0, &LoginName},
+        {"user_name", 0, &LoginName},
+        {"has_dbaccess", 1, &HasDbAccess},
+        {"object_id", 1, &ObjectId},
+        {"object_id", 2, &ObjectId},
+        {"scope_identity", 0, &ScopeIdentity},
+        {"standin_trancount", 0, &FnTranCount},
+        {"standin_version", 0, &Version},
+        {"standin_servername", 0, &ServerName},
+        {"standin_spid", 0, &FnSpid},
+        {"standin_rowcount", 0, &RowCount},
+        {"standin_error", 0, &Zero},
+        {"serverproperty", 1, &ServerProperty},
+        {"standin_encrypted", 0, &EncryptOption},
     };
     for (const TFunction &f : functions)
         sqlite3_create_function(FDb, f.Name, f.Args, SQLITE_UTF8, this, f.Call, nullptr, nullptr);
@@ -624,6 +644,8 @@ TTdsEngine::TTdsEngine(const QString &ADatabaseFile, const QString &ADatabase, c
         "name as TABLE_NAME, case type when 'view' then 'VIEW' else 'BASE TABLE' end as TABLE_TYPE from "
         "sqlite_master where type in ('table', 'view') and name not like 'sqlite\\_%' escape '\\' and name not like "
         "'standin\\_%' escape '\\'",
+        "create temp view sys_dm_exec_connections as select standin_spid() as session_id, standin_encrypted() as "
+        "encrypt_option, 'TCP' as net_transport, 'SQL' as auth_scheme, '127.0.0.1' as client_net_address",
         "create temp view information_schema_columns as select db_name() as TABLE_CATALOG, 'dbo' as TABLE_SCHEMA, "
         "m.name as TABLE_NAME, p.name as COLUMN_NAME, p.cid + 1 as ORDINAL_POSITION from sqlite_master m join "
         "pragma_table_info(m.name) p where m.type = 'table'",
@@ -862,8 +884,7 @@ QString TTdsEngine::Translate(const QString &AStatement)
     return SqlDialect::ToSQLite(sql + returning);
 }
 
-QString TTdsEngine::ColumnType(const QString &ATable, const QString &AColumn, const QString &ADeclared,
-                               bool &AIdentity)
+QString TTdsEngine::ColumnType(const QString &ATable, const QString &AColumn, const QString &ADeclared, bool &AIdentity)
 {
     AIdentity = false;
     if (!ATable.isEmpty()) {
@@ -897,7 +918,7 @@ QString TTdsEngine::ColumnType(const QString &ATable, const QString &AColumn, co
         if (!ATable.isEmpty()
             && sqlite3_table_column_metadata(FDb, nullptr, table.constData(), column.constData(), &type, nullptr,
                                              nullptr, &pk, nullptr)
-                == SQLITE_OK
+                   == SQLITE_OK
             && pk)
             AIdentity = true;
         return QStringLiteral("int");
@@ -926,8 +947,8 @@ QList<TTdsColumn> TTdsEngine::TableColumns(const QString &ATable)
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         TTdsColumn column;
         column.Name = FromUtf8(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
-        column.Type = ColumnType(table, column.Name, FromUtf8(sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1)),
-                                 column.Identity);
+        column.Type = ColumnType(
+            table, column.Name, FromUtf8(sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1)), column.Identity);
         if (column.Type.isEmpty())
             column.Type = QStringLiteral("nvarchar(4000)");
         column.Nullable = sqlite3_column_int(stmt, 2) == 0 && sqlite3_column_int(stmt, 3) == 0;
@@ -989,10 +1010,10 @@ bool TTdsEngine::SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int A
 {
     const int code = sqlite3_extended_errcode(FDb);
     const QString text = QString::fromUtf8(sqlite3_errmsg(FDb));
-    const QString verb = ACommand == 0xC3 ? QStringLiteral("INSERT")
-        : ACommand == 0xC5                ? QStringLiteral("UPDATE")
-        : ACommand == 0xC4                ? QStringLiteral("DELETE")
-                                          : QStringLiteral("SELECT");
+    const QString verb = ACommand == 0xC3   ? QStringLiteral("INSERT")
+                         : ACommand == 0xC5 ? QStringLiteral("UPDATE")
+                         : ACommand == 0xC4 ? QStringLiteral("DELETE")
+                                            : QStringLiteral("SELECT");
     const auto terminated = [&] {
         TTdsItem info;
         info.Kind = TTdsItem::Message;
@@ -1017,8 +1038,10 @@ bool TTdsEngine::SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int A
         QString name = (primary ? QStringLiteral("PK_") : QStringLiteral("UQ_")) + table;
         if (FCatalog || Exec(QStringLiteral("select 1 from standin_constraints limit 0"))) {
             sqlite3_stmt *stmt = nullptr;
-            if (sqlite3_prepare_v2(FDb, "select nombre from standin_constraints where tabla = ?1 and clase = ?2 "
-                                        "and columnas = ?3", -1, &stmt, nullptr)
+            if (sqlite3_prepare_v2(FDb,
+                                   "select nombre from standin_constraints where tabla = ?1 and clase = ?2 "
+                                   "and columnas = ?3",
+                                   -1, &stmt, nullptr)
                 == SQLITE_OK) {
                 const QByteArray t = table.toUtf8();
                 const QByteArray c = primary ? QByteArray("PRIMARY KEY") : QByteArray("UNIQUE KEY");
@@ -1030,6 +1053,52 @@ bool TTdsEngine::SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int A
                     name = FromUtf8(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
                 sqlite3_finalize(stmt);
             }
+        }
+        bool found = false;
+        if (!primary) {
+            // A unique index of CREATE UNIQUE INDEX: 2601, by its name.
+            sqlite3_stmt *stmt = nullptr;
+            const QByteArray t = table.toUtf8();
+            if (sqlite3_prepare_v2(FDb,
+                                   "select il.name, (select group_concat(name, ',') from (select name from "
+                                   "pragma_index_info(il.name) order by seqno)) from pragma_index_list(?1) il where "
+                                   "il.\"unique\" = 1 and il.origin = 'c'",
+                                   -1, &stmt, nullptr)
+                == SQLITE_OK) {
+                sqlite3_bind_text(stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                while (!found && sqlite3_step(stmt) == SQLITE_ROW) {
+                    const QString index = FromUtf8(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
+                    const QString names = FromUtf8(sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1));
+                    if (names.compare(columns.join(QLatin1Char(',')), Qt::CaseInsensitive) != 0)
+                        continue;
+                    bool constraint = false;
+                    sqlite3_stmt *named = nullptr;
+                    if (sqlite3_prepare_v2(FDb, "select 1 from standin_constraints where tabla = ?1 and nombre = ?2",
+                                           -1, &named, nullptr)
+                        == SQLITE_OK) {
+                        const QByteArray n = index.toUtf8();
+                        sqlite3_bind_text(named, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                        sqlite3_bind_text(named, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+                        constraint = sqlite3_step(named) == SQLITE_ROW;
+                    }
+                    sqlite3_finalize(named);
+                    if (constraint) {
+                        name = index;
+                        continue;
+                    }
+                    AddError(
+                        AItems, 2601, 14, 1,
+                        QStringLiteral("Cannot insert duplicate key row in object 'dbo.%1' with unique index '%2'.")
+                            .arg(table, index),
+                        ACommand);
+                    found = true;
+                }
+                sqlite3_finalize(stmt);
+            }
+        }
+        if (found) {
+            terminated();
+            return true;
         }
         AddError(AItems, 2627, 14, 1,
                  QStringLiteral("Violation of %1 constraint '%2'. Cannot insert duplicate key in object 'dbo.%3'.")
@@ -1186,7 +1255,8 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
             switch (type) {
             case SQLITE_INTEGER:
                 row.append(QVariant(qint64(sqlite3_column_int64(stmt, i))));
-                if (kinds[i] == SQLITE_NULL || (kinds[i] == SQLITE_INTEGER && qAbs(sqlite3_column_int64(stmt, i)) > 0x7fffffff))
+                if (kinds[i] == SQLITE_NULL
+                    || (kinds[i] == SQLITE_INTEGER && qAbs(sqlite3_column_int64(stmt, i)) > 0x7fffffff))
                     kinds[i] = qAbs(sqlite3_column_int64(stmt, i)) > 0x7fffffff ? -SQLITE_INTEGER : SQLITE_INTEGER;
                 break;
             case SQLITE_FLOAT:
@@ -1280,7 +1350,8 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
                                                    : QStringLiteral("nvarchar(%1)").arg(widths[i]);
                 // An expression has no name unless it was given one.
                 if (column.Name.contains(QLatin1Char('(')) || column.Name.contains(QLatin1Char(' '))
-                    || column.Name.contains(QLatin1Char('\'')) || (!column.Name.isEmpty() && column.Name.at(0).isDigit()))
+                    || column.Name.contains(QLatin1Char('\''))
+                    || (!column.Name.isEmpty() && column.Name.at(0).isDigit()))
                     column.Name.clear();
             }
             rows.Columns.append(column);
@@ -1484,7 +1555,9 @@ bool TTdsEngine::CreateTable(const QString &AStatement, QList<TTdsItem> &AItems)
             def += QLatin1Char(' ') + options.join(QLatin1Char(' '));
         const int length = TypeLength(type);
         if (length > 0 && (base.endsWith(QLatin1String("char"))))
-            def += QStringLiteral(" constraint standin_length check (length(rtrim(%1, ' ')) <= %2)").arg(quoted).arg(length);
+            def += QStringLiteral(" constraint standin_length check (length(rtrim(%1, ' ')) <= %2)")
+                       .arg(quoted)
+                       .arg(length);
         else if (length > 0 && base.endsWith(QLatin1String("binary")))
             def += QStringLiteral(" constraint standin_length check (length(%1) <= %2)").arg(quoted).arg(length);
         out.append(def);
@@ -1496,8 +1569,10 @@ bool TTdsEngine::CreateTable(const QString &AStatement, QList<TTdsItem> &AItems)
     AItems.removeLast(); // its DONE: the batch's own follows
     if (!AItems.isEmpty() && AItems.last().Kind == TTdsItem::Done && AItems.last().Error)
         return true;
-    Exec(QStringLiteral("delete from standin_columns where tabla = '%1'").arg(QString(table).replace(QLatin1Char('\''), QStringLiteral("''"))));
-    Exec(QStringLiteral("delete from standin_constraints where tabla = '%1'").arg(QString(table).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    Exec(QStringLiteral("delete from standin_columns where tabla = '%1'")
+             .arg(QString(table).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    Exec(QStringLiteral("delete from standin_constraints where tabla = '%1'")
+             .arg(QString(table).replace(QLatin1Char('\''), QStringLiteral("''"))));
     for (const TColumnRow &row : std::as_const(columnRows)) {
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(FDb, "insert into standin_columns values (?1, ?2, ?3, ?4, ?5)", -1, &stmt, nullptr);
@@ -1524,6 +1599,112 @@ bool TTdsEngine::CreateTable(const QString &AStatement, QList<TTdsItem> &AItems)
     TTdsItem done;
     done.Command = 0xC6;
     AItems.append(done);
+    return true;
+}
+
+bool TTdsEngine::AlterTable(const QString &AStatement, QList<TTdsItem> &AItems)
+{
+    // alter table NAME add constraint N unique (cols) | add col type [not null] [default v]
+    const TToks T(AStatement);
+    int k = 2;
+    QString name;
+    while (k < T.Count() && !T.Is(k, "add"))
+        name += T.List.at(k++).Text;
+    const QString table = BareName(name);
+    if (!T.Is(k, "add")) {
+        AddError(AItems, 50000, 16, 1, QStringLiteral("This ALTER TABLE is not served by the TDS stand-in."), 0xC6);
+        return false;
+    }
+    ++k;
+    EnsureCatalog();
+    const auto quoted = [](const QString &AName) { return QString(QLatin1Char('"') + AName + QLatin1Char('"')); };
+    if (T.Is(k, "constraint") && T.Is(k + 2, "unique")) {
+        const QString constraint = Unquote(T.List.at(k + 1).Text);
+        QStringList columns;
+        for (int j = k + 3; j < T.Count() && !T.IsPunct(j, ')'); ++j)
+            if (T.List.at(j).Kind == TTok::Word || T.List.at(j).Kind == TTok::Quoted)
+                if (!T.Is(j, "clustered") && !T.Is(j, "nonclustered") && !T.Is(j, "asc") && !T.Is(j, "desc"))
+                    columns.append(Unquote(T.List.at(j).Text));
+        QStringList quotedColumns;
+        for (const QString &column : std::as_const(columns))
+            quotedColumns.append(quoted(column));
+        if (!RunSql(QStringLiteral("create unique index %1 on %2 (%3)")
+                        .arg(quoted(constraint), quoted(table), quotedColumns.join(QStringLiteral(", "))),
+                    {}, AItems, 0xC6))
+            return false;
+        if (AItems.size() >= 2 && AItems.at(AItems.size() - 2).Kind == TTdsItem::Message)
+            return true;
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(FDb, "insert into standin_constraints values (?1, ?2, 'UNIQUE KEY', ?3)", -1, &stmt,
+                           nullptr);
+        const QByteArray t = table.toUtf8(), n = constraint.toUtf8(), c = columns.join(QLatin1Char(',')).toUtf8();
+        sqlite3_bind_text(stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 3, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+        sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        return true;
+    }
+    if (T.Is(k, "constraint") || T.Is(k, "primary") || T.Is(k, "foreign") || T.Is(k, "check")) {
+        AddError(AItems, 50000, 16, 1, QStringLiteral("This ALTER TABLE is not served by the TDS stand-in."), 0xC6);
+        return false;
+    }
+    // A column, as CREATE TABLE would declare it.
+    if (T.Is(k, "column"))
+        ++k;
+    const QString column = Unquote(T.List.value(k).Text);
+    QString type = T.List.value(k + 1).Text.toLower();
+    int j = k + 2;
+    if (T.IsPunct(j, '(')) {
+        type += QLatin1Char('(');
+        for (++j; j < T.Count() && !T.IsPunct(j, ')'); ++j)
+            type += T.List.at(j).Text.toLower();
+        type += QLatin1Char(')');
+        ++j;
+    }
+    const QString base = TypeBase(type);
+    QString def = quoted(column) + QLatin1Char(' ') + Affinity(base);
+    bool nullable = true;
+    for (; j < T.Count(); ++j) {
+        if (T.Is(j, "not") && T.Is(j + 1, "null")) {
+            nullable = false;
+            def += QStringLiteral(" not null");
+            ++j;
+        } else if (T.Is(j, "default") && j + 1 < T.Count()) {
+            QString value = T.List.at(j + 1).Text;
+            j += 1;
+            if (value == QLatin1String("(")) {
+                value.clear();
+                int depth = 1;
+                for (++j; j < T.Count() && depth > 0; ++j) {
+                    if (T.IsPunct(j, '('))
+                        ++depth;
+                    else if (T.IsPunct(j, ')') && --depth == 0)
+                        break;
+                    value += T.List.at(j).Text + QLatin1Char(' ');
+                }
+            }
+            def += QStringLiteral(" default (%1)").arg(Translate(value));
+        }
+    }
+    const int length = TypeLength(type);
+    if (length > 0 && base.endsWith(QLatin1String("char")))
+        def += QStringLiteral(" constraint standin_length check (length(rtrim(%1, ' ')) <= %2)")
+                   .arg(quoted(column))
+                   .arg(length);
+    if (!RunSql(QStringLiteral("alter table %1 add column %2").arg(quoted(table), def), {}, AItems, 0xC6))
+        return false;
+    if (AItems.size() >= 2 && AItems.at(AItems.size() - 2).Kind == TTdsItem::Message)
+        return true;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(FDb, "insert or replace into standin_columns values (?1, ?2, ?3, 0, ?4)", -1, &stmt, nullptr);
+    const QByteArray t = table.toUtf8(), c = column.toUtf8(), ty = type.toUtf8();
+    sqlite3_bind_text(stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 3, ty.constData(), int(ty.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 4, nullable ? 1 : 0);
+    sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
     return true;
 }
 
@@ -1579,7 +1760,7 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
         // waitfor delay 'hh:mm:ss[.mmm]'
         const QString text = LiteralText(T.List.value(2).Text);
         const QTime time = QTime::fromString(text, text.contains(QLatin1Char('.')) ? QStringLiteral("HH:mm:ss.zzz")
-                                                                                     : QStringLiteral("HH:mm:ss"));
+                                                                                   : QStringLiteral("HH:mm:ss"));
         return WaitFor(time.isValid() ? time.msecsSinceStartOfDay() : 0);
     }
     if (first == QLatin1String("print")) {
@@ -1621,8 +1802,8 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
             otherwise = block ? T.Join(end + 2, last - 1) : T.Join(end + 1, last);
         }
         QList<TTdsItem> test;
-        const QString sql = QStringLiteral("select case when ") + Translate(condition)
-            + QStringLiteral(" then 1 else 0 end");
+        const QString sql =
+            QStringLiteral("select case when ") + Translate(condition) + QStringLiteral(" then 1 else 0 end");
         const bool noCount = std::exchange(FNoCount, false);
         const bool ran = RunSql(sql, AParams, test, 0xC1);
         FNoCount = noCount;
@@ -1637,6 +1818,8 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
         return RunStatements(T.Join(1, T.Count() - 1), AParams, AItems);
     if (first == QLatin1String("create") && T.Is(1, "table"))
         return CreateTable(AStatement, AItems);
+    if (first == QLatin1String("alter") && T.Is(1, "table"))
+        return AlterTable(AStatement, AItems);
     if (first == QLatin1String("declare")) {
         AddError(AItems, 50000, 16, 1, QStringLiteral("DECLARE is not served by the TDS stand-in."));
         return false;
@@ -1646,7 +1829,8 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
         if (T.List.at(k).Kind != TTok::Var)
             continue;
         const bool left = T.IsPunct(k + 1, '=');
-        const bool right = T.IsPunct(k - 1, '=') && !T.IsPunct(k - 2, '<') && !T.IsPunct(k - 2, '>') && !T.IsPunct(k - 2, '!');
+        const bool right =
+            T.IsPunct(k - 1, '=') && !T.IsPunct(k - 2, '<') && !T.IsPunct(k - 2, '>') && !T.IsPunct(k - 2, '!');
         if (!left && !right)
             continue;
         for (const TTdsValue &p : AParams) {

@@ -33,19 +33,27 @@ struct sqlite3;
 //  - "output inserted.c, ..." (or deleted.) becomes "returning c, ...";
 //  - isnull( becomes ifnull(; @@identity becomes scope_identity();
 //    @@trancount, @@version, @@servername, @@spid, @@rowcount, @@error,
-//    system_user become functions of the session; getdate(),
+//    system_user become functions of the session; serverproperty(name)
+//    (ProductVersion, ProductLevel, Edition, ServerName, MachineName,
+//    EngineEdition), getdate(),
 //    sysdatetime(), getutcdate(), len(), datalength(), db_name(),
 //    suser_sname(), has_dbaccess(), object_id(name[, type]) and
 //    scope_identity() are functions of the session;
 //  - sys.databases, sys.tables, sys.objects, sys.indexes, sys.columns and
 //    INFORMATION_SCHEMA.TABLES / COLUMNS are views of the session over
-//    SQLite's catalogue (sys.databases lists the login's database);
+//    SQLite's catalogue (sys.databases lists master, tempdb, model, msdb
+//    and the login's database, has_dbaccess() is 1 for all but model);
+//    sys.dm_exec_connections has the session's own row (session_id,
+//    encrypt_option TRUE/FALSE, net_transport TCP, auth_scheme SQL,
+//    client_net_address);
 //  - CREATE TABLE: every type is kept in the stand-in's own catalogue
 //    (table standin_columns) and SQLite gets its affinity; an IDENTITY
 //    primary key becomes "INTEGER PRIMARY KEY AUTOINCREMENT"; texts get
 //    COLLATE NOCASE; varchar(n)/nvarchar(n)/varbinary(n) get a check of
 //    their length; named constraints are kept (standin_constraints);
-//    CREATE INDEX loses CLUSTERED/NONCLUSTERED;
+//    CREATE INDEX loses CLUSTERED/NONCLUSTERED; ALTER TABLE ... ADD column
+//    (kept in the catalogue like CREATE TABLE's) and ADD CONSTRAINT n
+//    UNIQUE (cols) (a unique index of that name) are served, no other ALTER;
 //  - handled by the session itself: SET NOCOUNT, SET LOCK_TIMEOUT, SET
 //    TRANSACTION ISOLATION LEVEL (kept, no effect), other SET options
 //    (accepted, no effect), BEGIN TRAN, COMMIT, ROLLBACK, SAVE TRAN
@@ -62,7 +70,8 @@ struct sqlite3;
 //    the length are allowed, as with ANSI padding);
 //  - a text or ntext parameter compared with "=" answers 402;
 //  - duplicate keys answer 2627 (PRIMARY KEY / UNIQUE KEY constraint, by
-//    the constraint's name when CREATE TABLE named it), NULL into NOT NULL
+//    the constraint's name when CREATE or ALTER TABLE named it), or 2601 for
+//    an index of CREATE UNIQUE INDEX, by its name; NULL into NOT NULL
 //    515, foreign keys 547, a missing table 208, a missing column 207, an
 //    existing object 2714, a syntax error 102, anything else 50000 with
 //    SQLite's text;
@@ -103,12 +112,12 @@ struct TTdsItem
 {
     enum TKind { Rows, Done, Message, EnvChange } Kind = Done;
     QList<TTdsColumn> Columns; // Rows
-    QList<QVariantList> Data;  // Rows
-    qint64 Count = -1;         // Done: rows affected; -1 no count
-    bool Error = false;        // Done: the statement failed
-    int Command = 0xC1;        // Done: the statement's token (select 0xC1, insert 0xC3, ...)
-    TTdsMessage Msg;           // Message
-    int EnvType = 0;           // EnvChange: 1 database, 8 begin, 9 commit, 10 rollback transaction
+    QList<QVariantList> Data; // Rows
+    qint64 Count = -1; // Done: rows affected; -1 no count
+    bool Error = false; // Done: the statement failed
+    int Command = 0xC1; // Done: the statement's token (select 0xC1, insert 0xC3, ...)
+    TTdsMessage Msg; // Message
+    int EnvType = 0; // EnvChange: 1 database, 8 begin, 9 commit, 10 rollback transaction
     QByteArray EnvNew, EnvOld; // raw values (a database name as UTF-16, a descriptor as 8 bytes)
 };
 
@@ -155,6 +164,10 @@ public:
     bool InTransaction() const { return FTransaction != 0; }
     QByteArray Descriptor() const;
 
+    // Whether the client's link is encrypted (sys.dm_exec_connections).
+    void SetEncrypted(bool AValue) { FEncrypted = AValue; }
+    bool Encrypted() const { return FEncrypted; }
+
     QString Database() const { return FDatabase; }
     QString IsolationLevel() const { return FIsolation; }
     int LockTimeout() const { return FLockTimeout; }
@@ -177,7 +190,9 @@ private:
     bool RunOne(const QString &AStatement, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems);
     bool RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems, int ACommand);
     bool CreateTable(const QString &AStatement, QList<TTdsItem> &AItems);
-    void AddError(QList<TTdsItem> &AItems, int ANumber, int AClass, int AState, const QString &AText, int ACommand = 0xC1);
+    bool AlterTable(const QString &AStatement, QList<TTdsItem> &AItems);
+    void AddError(QList<TTdsItem> &AItems, int ANumber, int AClass, int AState, const QString &AText,
+                  int ACommand = 0xC1);
     bool SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int ACommand);
     bool Exec(const QString &ASql, QString *AError = nullptr);
     void EnsureCatalog();
@@ -204,6 +219,7 @@ private:
     std::function<int()> FTakeFailure;
     bool FWasCancelled = false;
     bool FNoCount = false;
+    bool FEncrypted = false;
     int FLockTimeout = -1;
     QString FIsolation = QStringLiteral("read committed");
     quint64 FTransaction = 0; // descriptor of the open transaction, 0 none

@@ -29,6 +29,9 @@ namespace {
 // ALL_HEADERS.
 thread_local quint32 tVersion = 0x74000004;
 
+// Decimals of up to 38 digits.
+__extension__ typedef unsigned __int128 TUint128;
+
 bool Tds72()
 {
     return tVersion >= 0x72000000;
@@ -127,7 +130,8 @@ TType ParseType(const QString &AType)
         t.Length = t.Length < 0 ? 1 : 0;
     if ((t.Base == QLatin1String("nvarchar") || t.Base == QLatin1String("nchar")) && (t.Length < 0 || t.Length > 4000))
         t.Length = t.Length < 0 ? 1 : 0;
-    if ((t.Base == QLatin1String("varbinary") || t.Base == QLatin1String("binary")) && (t.Length < 0 || t.Length > 8000))
+    if ((t.Base == QLatin1String("varbinary") || t.Base == QLatin1String("binary"))
+        && (t.Length < 0 || t.Length > 8000))
         t.Length = t.Length < 0 ? 1 : 0;
     if ((t.Base == QLatin1String("decimal") || t.Base == QLatin1String("numeric")) && paren < 0) {
         t.Precision = 18;
@@ -171,8 +175,8 @@ int TimeBytes(int AScale)
 bool IsPlp(const TType &T)
 {
     return T.Length == 0
-        && (T.Base == QLatin1String("varchar") || T.Base == QLatin1String("nvarchar")
-            || T.Base == QLatin1String("varbinary"));
+           && (T.Base == QLatin1String("varchar") || T.Base == QLatin1String("nvarchar")
+               || T.Base == QLatin1String("varbinary"));
 }
 
 // TYPE_INFO of a result column or return value.
@@ -182,7 +186,10 @@ void PutTypeInfo(QByteArray &B, const TType &T)
     if (b == QLatin1String("int") || b == QLatin1String("bigint") || b == QLatin1String("smallint")
         || b == QLatin1String("tinyint")) {
         PutU8(B, 0x26);
-        PutU8(B, b == QLatin1String("int") ? 4 : b == QLatin1String("bigint") ? 8 : b == QLatin1String("smallint") ? 2 : 1);
+        PutU8(B, b == QLatin1String("int")        ? 4
+                 : b == QLatin1String("bigint")   ? 8
+                 : b == QLatin1String("smallint") ? 2
+                                                  : 1);
     } else if (b == QLatin1String("bit")) {
         PutU8(B, 0x68);
         PutU8(B, 1);
@@ -230,12 +237,14 @@ void PutTypeInfo(QByteArray &B, const TType &T)
 bool Known(const QString &ABase)
 {
     static const QStringList known = {
-        QStringLiteral("int"),      QStringLiteral("bigint"),   QStringLiteral("smallint"),  QStringLiteral("tinyint"),
-        QStringLiteral("bit"),      QStringLiteral("float"),    QStringLiteral("real"),      QStringLiteral("money"),
-        QStringLiteral("smallmoney"), QStringLiteral("decimal"), QStringLiteral("numeric"),  QStringLiteral("datetime"),
-        QStringLiteral("smalldatetime"), QStringLiteral("date"), QStringLiteral("datetime2"), QStringLiteral("time"),
-        QStringLiteral("varchar"),  QStringLiteral("char"),     QStringLiteral("nvarchar"),  QStringLiteral("nchar"),
-        QStringLiteral("varbinary"), QStringLiteral("binary"), QStringLiteral("text"), QStringLiteral("ntext"),
+        QStringLiteral("int"),           QStringLiteral("bigint"),  QStringLiteral("smallint"),
+        QStringLiteral("tinyint"),       QStringLiteral("bit"),     QStringLiteral("float"),
+        QStringLiteral("real"),          QStringLiteral("money"),   QStringLiteral("smallmoney"),
+        QStringLiteral("decimal"),       QStringLiteral("numeric"), QStringLiteral("datetime"),
+        QStringLiteral("smalldatetime"), QStringLiteral("date"),    QStringLiteral("datetime2"),
+        QStringLiteral("time"),          QStringLiteral("varchar"), QStringLiteral("char"),
+        QStringLiteral("nvarchar"),      QStringLiteral("nchar"),   QStringLiteral("varbinary"),
+        QStringLiteral("binary"),        QStringLiteral("text"),    QStringLiteral("ntext"),
         QStringLiteral("image"),
     };
     return known.contains(ABase);
@@ -262,13 +271,10 @@ QDateTime ToDateTime(const QVariant &AValue)
 }
 
 // A decimal value scaled to AScale digits: its magnitude and sign.
-// GCC's 128-bit integer, for decimal(38) magnitudes.
-__extension__ typedef unsigned __int128 TUInt128;
-
-bool ScaledDecimal(const QVariant &AValue, int AScale, TUInt128 &AMagnitude, bool &ANegative)
+bool ScaledDecimal(const QVariant &AValue, int AScale, TUint128 &AMagnitude, bool &ANegative)
 {
     QString text = AValue.typeId() == QMetaType::Double ? QString::number(AValue.toDouble(), 'f', AScale)
-                                                         : AValue.toString().trimmed();
+                                                        : AValue.toString().trimmed();
     ANegative = text.startsWith(QLatin1Char('-'));
     if (ANegative || text.startsWith(QLatin1Char('+')))
         text.remove(0, 1);
@@ -308,12 +314,12 @@ void PutValue(QByteArray &B, const TType &T, const QVariant &AValue)
             PutU8(B, 0);
             return;
         }
-        const QByteArray data = b == QLatin1String("image") ? AValue.toByteArray()
-            : b == QLatin1String("ntext")                   ? Ucs2(AValue.toString())
-                                                            : Cp1252(AValue.toString());
+        const QByteArray data = b == QLatin1String("image")   ? AValue.toByteArray()
+                                : b == QLatin1String("ntext") ? Ucs2(AValue.toString())
+                                                              : Cp1252(AValue.toString());
         PutU8(B, 16);
         B.append(QByteArray(16, char(0x01))); // text pointer
-        B.append(QByteArray(8, char(0x00)));  // timestamp
+        B.append(QByteArray(8, char(0x00))); // timestamp
         PutU32(B, quint32(data.size()));
         B.append(data);
         return;
@@ -354,7 +360,10 @@ void PutValue(QByteArray &B, const TType &T, const QVariant &AValue)
     }
     if (b == QLatin1String("int") || b == QLatin1String("bigint") || b == QLatin1String("smallint")
         || b == QLatin1String("tinyint")) {
-        const int size = b == QLatin1String("int") ? 4 : b == QLatin1String("bigint") ? 8 : b == QLatin1String("smallint") ? 2 : 1;
+        const int size = b == QLatin1String("int")        ? 4
+                         : b == QLatin1String("bigint")   ? 8
+                         : b == QLatin1String("smallint") ? 2
+                                                          : 1;
         const qint64 v = AValue.typeId() == QMetaType::QString ? AValue.toString().toLongLong() : AValue.toLongLong();
         PutU8(B, size);
         for (int i = 0; i < size; ++i)
@@ -377,7 +386,7 @@ void PutValue(QByteArray &B, const TType &T, const QVariant &AValue)
             PutU64(B, bits);
         }
     } else if (b == QLatin1String("money") || b == QLatin1String("smallmoney")) {
-        TUInt128 magnitude = 0;
+        TUint128 magnitude = 0;
         bool negative = false;
         ScaledDecimal(AValue, 4, magnitude, negative);
         const qint64 v = negative ? -qint64(magnitude) : qint64(magnitude);
@@ -385,7 +394,7 @@ void PutValue(QByteArray &B, const TType &T, const QVariant &AValue)
         PutU32(B, quint32(quint64(v) >> 32));
         PutU32(B, quint32(quint64(v) & 0xffffffffu));
     } else if (b == QLatin1String("decimal") || b == QLatin1String("numeric")) {
-        TUInt128 magnitude = 0;
+        TUint128 magnitude = 0;
         bool negative = false;
         ScaledDecimal(AValue, T.Scale, magnitude, negative);
         const int size = DecimalBytes(T.Precision);
@@ -551,7 +560,11 @@ bool Encode(QByteArray &B, const QList<TTdsItem> &AItems, bool AInProc, bool AFi
 class TReader
 {
 public:
-    explicit TReader(const QByteArray &AData, qsizetype AAt = 0) : FData(AData), FAt(AAt) {}
+    explicit TReader(const QByteArray &AData, qsizetype AAt = 0)
+        : FData(AData)
+        , FAt(AAt)
+    {
+    }
     bool AtEnd() const { return FAt >= FData.size(); }
     bool Ok() const { return FOk; }
     qsizetype Pos() const { return FAt; }
@@ -674,8 +687,10 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
         const int max = int(R.Uint(1));
         const int length = int(R.Uint(1));
         if (type == 0x26)
-            AType = max == 1 ? QStringLiteral("tinyint") : max == 2 ? QStringLiteral("smallint")
-                : max == 4 ? QStringLiteral("int") : QStringLiteral("bigint");
+            AType = max == 1   ? QStringLiteral("tinyint")
+                    : max == 2 ? QStringLiteral("smallint")
+                    : max == 4 ? QStringLiteral("int")
+                               : QStringLiteral("bigint");
         else if (type == 0x68)
             AType = QStringLiteral("bit");
         else if (type == 0x6D)
@@ -743,13 +758,15 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
         R.Uint(1);
         const int precision = int(R.Uint(1));
         const int scale = int(R.Uint(1));
-        AType = QStringLiteral("%1(%2,%3)").arg(type == 0x6A ? QStringLiteral("decimal") : QStringLiteral("numeric"))
-                    .arg(precision).arg(scale);
+        AType = QStringLiteral("%1(%2,%3)")
+                    .arg(type == 0x6A ? QStringLiteral("decimal") : QStringLiteral("numeric"))
+                    .arg(precision)
+                    .arg(scale);
         const int length = int(R.Uint(1));
         if (length == 0)
             return R.Ok();
         const bool positive = R.Uint(1) == 1;
-        TUInt128 magnitude = 0;
+        TUint128 magnitude = 0;
         const QByteArray data = R.Bytes(length - 1);
         for (int i = int(data.size()) - 1; i >= 0; --i)
             magnitude = (magnitude << 8) | quint8(data.at(i));
@@ -777,8 +794,9 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
     case 0x2B: {
         const int scale = int(R.Uint(1));
         AType = QStringLiteral("%1(%2)")
-                    .arg(type == 0x29 ? QStringLiteral("time") : type == 0x2A ? QStringLiteral("datetime2")
-                                                                              : QStringLiteral("datetimeoffset"))
+                    .arg(type == 0x29   ? QStringLiteral("time")
+                         : type == 0x2A ? QStringLiteral("datetime2")
+                                        : QStringLiteral("datetimeoffset"))
                     .arg(scale);
         const int length = int(R.Uint(1));
         if (length == 0)
@@ -793,7 +811,8 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
             date = QDate(1, 1, 1).addDays(qint64(R.Uint(3)));
         if (type == 0x2B)
             R.Uint(2);
-        AValue = type == 0x29 ? QVariant(time.toString(QStringLiteral("HH:mm:ss"))) : QVariant(QDateTime(date, time, Qt::UTC));
+        AValue = type == 0x29 ? QVariant(time.toString(QStringLiteral("HH:mm:ss")))
+                              : QVariant(QDateTime(date, time, Qt::UTC));
         return R.Ok();
     }
     case 0xA7:
@@ -807,9 +826,12 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
         const bool binary = type == 0xA5 || type == 0xAD;
         if (!binary)
             R.Bytes(5);
-        const QString name = type == 0xA7 ? QStringLiteral("varchar") : type == 0xAF ? QStringLiteral("char")
-            : type == 0xE7 ? QStringLiteral("nvarchar") : type == 0xEF ? QStringLiteral("nchar")
-            : type == 0xA5 ? QStringLiteral("varbinary") : QStringLiteral("binary");
+        const QString name = type == 0xA7   ? QStringLiteral("varchar")
+                             : type == 0xAF ? QStringLiteral("char")
+                             : type == 0xE7 ? QStringLiteral("nvarchar")
+                             : type == 0xEF ? QStringLiteral("nchar")
+                             : type == 0xA5 ? QStringLiteral("varbinary")
+                                            : QStringLiteral("binary");
         AType = max == 0xFFFF ? name + QStringLiteral("(max)")
                               : QStringLiteral("%1(%2)").arg(name).arg(unicode ? max / 2 : max);
         QByteArray data;
@@ -832,12 +854,16 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
         R.Uint(4);
         if (type != 0x22)
             R.Bytes(5);
-        AType = type == 0x23 ? QStringLiteral("text") : type == 0x63 ? QStringLiteral("ntext") : QStringLiteral("image");
+        AType = type == 0x23   ? QStringLiteral("text")
+                : type == 0x63 ? QStringLiteral("ntext")
+                               : QStringLiteral("image");
         const quint32 length = quint32(R.Uint(4));
         if (length == 0xFFFFFFFFu)
             return R.Ok();
         const QByteArray data = R.Bytes(length);
-        AValue = type == 0x22 ? QVariant(data) : type == 0x63 ? QVariant(FromUcs2(data)) : QVariant(Windows1252::Decode(data));
+        AValue = type == 0x22   ? QVariant(data)
+                 : type == 0x63 ? QVariant(FromUcs2(data))
+                                : QVariant(Windows1252::Decode(data));
         return R.Ok();
     }
     default:
@@ -847,10 +873,22 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
 
 QString ProcName(int AId)
 {
-    static const char *names[] = {nullptr,          "sp_cursor",      "sp_cursoropen",   "sp_cursorprepare",
-                                  "sp_cursorexecute", "sp_cursorprepexec", "sp_cursorunprepare", "sp_cursorfetch",
-                                  "sp_cursoroption", "sp_cursorclose", "sp_executesql",   "sp_prepare",
-                                  "sp_execute",     "sp_prepexec",    "sp_prepexecrpc",  "sp_unprepare"};
+    static const char *names[] = {nullptr,
+                                  "sp_cursor",
+                                  "sp_cursoropen",
+                                  "sp_cursorprepare",
+                                  "sp_cursorexecute",
+                                  "sp_cursorprepexec",
+                                  "sp_cursorunprepare",
+                                  "sp_cursorfetch",
+                                  "sp_cursoroption",
+                                  "sp_cursorclose",
+                                  "sp_executesql",
+                                  "sp_prepare",
+                                  "sp_execute",
+                                  "sp_prepexec",
+                                  "sp_prepexecrpc",
+                                  "sp_unprepare"};
     return AId > 0 && AId < 16 ? QString::fromLatin1(names[AId]) : QStringLiteral("proc#%1").arg(AId);
 }
 
@@ -913,8 +951,11 @@ TTdsServer::TTdsServer(const TOptions &AOptions)
         SSL_CTX *context = FTls->Context.get();
         // SQL Server speaks TLS 1.2 inside TDS 7.x.
         if (!context || SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION) != 1
-            || SSL_CTX_use_certificate_file(context, QFile::encodeName(FOptions.Certificate).constData(), SSL_FILETYPE_PEM) != 1
-            || SSL_CTX_use_PrivateKey_file(context, QFile::encodeName(FOptions.Key).constData(), SSL_FILETYPE_PEM) != 1) {
+            || SSL_CTX_use_certificate_file(context, QFile::encodeName(FOptions.Certificate).constData(),
+                                            SSL_FILETYPE_PEM)
+                   != 1
+            || SSL_CTX_use_PrivateKey_file(context, QFile::encodeName(FOptions.Key).constData(), SSL_FILETYPE_PEM)
+                   != 1) {
             ERR_clear_error();
             FStartError = QStringLiteral("cannot load the certificate %1 or its key").arg(FOptions.Certificate);
             return;
@@ -1052,16 +1093,16 @@ public:
     {
         QByteArray tokens;
         // A catalogue procedure called by name as a batch ("sp_datatype_info_100 11").
-        static const QRegularExpression call(QStringLiteral("^\\s*(?:exec(?:ute)?\\s+)?(sp_datatype_info\\w*)\\s*(-?\\d+)?"),
-                                             QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression call(
+            QStringLiteral("^\\s*(?:exec(?:ute)?\\s+)?(sp_datatype_info\\w*)\\s*(-?\\d+)?"),
+            QRegularExpression::CaseInsensitiveOption);
         const auto match = call.match(AText);
         Encode(tokens, match.hasMatch() ? TypeInfo(match.captured(2).toInt()) : FEngine.Run(AText), false, true);
         return tokens;
     }
 
     // One RPC call; AMore: another one follows in the same request.
-    QByteArray Rpc(const QString &AProc, QList<TRpcParam> &AParams, bool AMore,
-                   TTdsServer::TRequest &ARequest);
+    QByteArray Rpc(const QString &AProc, QList<TRpcParam> &AParams, bool AMore, TTdsServer::TRequest &ARequest);
 
     QByteArray Transaction(TReader &R, QString &AText)
     {
@@ -1074,7 +1115,7 @@ public:
             R.BVarchar(); // name
             const bool again = R.Uint(1) == 1;
             AText = (type == 7 ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"))
-                + (again ? QStringLiteral("+BEGIN") : QString());
+                    + (again ? QStringLiteral("+BEGIN") : QString());
             items = type == 7 ? FEngine.Commit(again) : FEngine.Rollback(again);
         } else {
             AText = QStringLiteral("TM%1").arg(type);
@@ -1124,7 +1165,8 @@ private:
         return values;
     }
 
-    QByteArray Sp(QList<TTdsItem> AItems, bool AMore, const QList<std::tuple<int, QString, QString, QVariant>> &AOutputs)
+    QByteArray Sp(QList<TTdsItem> AItems, bool AMore,
+                  const QList<std::tuple<int, QString, QString, QVariant>> &AOutputs)
     {
         QByteArray b;
         const bool error = Encode(b, AItems, true, false);
@@ -1154,10 +1196,10 @@ QVariant Param(const QList<TRpcParam> &AParams, int AIndex, const char *AName)
     for (const TRpcParam &p : AParams)
         if (p.Name.compare(QLatin1String(AName), Qt::CaseInsensitive) == 0)
             return p.Value;
-    return AIndex < AParams.size() && AParams.at(AIndex).Name.isEmpty() ? AParams.at(AIndex).Value
+    return AIndex < AParams.size() && AParams.at(AIndex).Name.isEmpty()                       ? AParams.at(AIndex).Value
            : AIndex < AParams.size() && !AParams.at(AIndex).Name.startsWith(QLatin1Char('@')) ? AParams.at(AIndex).Value
-           : AIndex < AParams.size() ? AParams.at(AIndex).Value
-                                     : QVariant();
+           : AIndex < AParams.size()                                                          ? AParams.at(AIndex).Value
+                                                                                              : QVariant();
 }
 
 // ODBC's number for a SQL Server type (SQL_VARCHAR, SQL_WVARCHAR, ...).
@@ -1165,12 +1207,24 @@ int OdbcType(const QString &AType)
 {
     const TType t = ParseType(AType);
     static const QList<QPair<QString, int>> types = {
-        {QStringLiteral("int"), 4},       {QStringLiteral("bigint"), -5},   {QStringLiteral("smallint"), 5},
-        {QStringLiteral("tinyint"), -6},  {QStringLiteral("bit"), -7},      {QStringLiteral("float"), 6},
-        {QStringLiteral("real"), 7},      {QStringLiteral("money"), 3},     {QStringLiteral("smallmoney"), 3},
-        {QStringLiteral("decimal"), 3},   {QStringLiteral("numeric"), 2},   {QStringLiteral("datetime"), 93},
-        {QStringLiteral("smalldatetime"), 93}, {QStringLiteral("datetime2"), 93}, {QStringLiteral("date"), 91},
-        {QStringLiteral("time"), 92},     {QStringLiteral("char"), 1},      {QStringLiteral("nchar"), -8},
+        {QStringLiteral("int"), 4},
+        {QStringLiteral("bigint"), -5},
+        {QStringLiteral("smallint"), 5},
+        {QStringLiteral("tinyint"), -6},
+        {QStringLiteral("bit"), -7},
+        {QStringLiteral("float"), 6},
+        {QStringLiteral("real"), 7},
+        {QStringLiteral("money"), 3},
+        {QStringLiteral("smallmoney"), 3},
+        {QStringLiteral("decimal"), 3},
+        {QStringLiteral("numeric"), 2},
+        {QStringLiteral("datetime"), 93},
+        {QStringLiteral("smalldatetime"), 93},
+        {QStringLiteral("datetime2"), 93},
+        {QStringLiteral("date"), 91},
+        {QStringLiteral("time"), 92},
+        {QStringLiteral("char"), 1},
+        {QStringLiteral("nchar"), -8},
         {QStringLiteral("binary"), -2},
     };
     for (const auto &[name, number] : types)
@@ -1204,30 +1258,57 @@ QList<TTdsItem> TConversation::Columns(const QString &ATable)
         const TType t = ParseType(c.Type);
         const bool text = t.Base.contains(QLatin1String("char")) || t.Base.contains(QLatin1String("binary"));
         const int size = text ? (t.Length == 0 ? 2147483647 : t.Length)
-            : t.Base == QLatin1String("decimal") || t.Base == QLatin1String("numeric") ? t.Precision
-            : t.Base == QLatin1String("int") ? 10 : t.Base == QLatin1String("bigint") ? 19
-            : t.Base == QLatin1String("datetime") ? 23 : t.Base == QLatin1String("bit") ? 1 : 15;
+                         : t.Base == QLatin1String("decimal") || t.Base == QLatin1String("numeric") ? t.Precision
+                         : t.Base == QLatin1String("int")                                           ? 10
+                         : t.Base == QLatin1String("bigint")                                        ? 19
+                         : t.Base == QLatin1String("datetime")                                      ? 23
+                         : t.Base == QLatin1String("bit")                                           ? 1
+                                                                                                    : 15;
         const QString typeName = c.Identity ? t.Base + QStringLiteral(" identity") : t.Base;
-        data.append({FEngine.Database(), QStringLiteral("dbo"), ATable, c.Name, OdbcType(c.Type), typeName, size,
-                     size, t.Scale, 10, c.Nullable ? 1 : 0, QVariant(), QVariant(), OdbcType(c.Type), QVariant(),
+        data.append({FEngine.Database(), QStringLiteral("dbo"), ATable, c.Name, OdbcType(c.Type), typeName, size, size,
+                     t.Scale, 10, c.Nullable ? 1 : 0, QVariant(), QVariant(), OdbcType(c.Type), QVariant(),
                      text ? size : 0, ++position, c.Nullable ? QStringLiteral("YES") : QStringLiteral("NO"), 39});
     }
     const QStringList names = {
-        QStringLiteral("TABLE_QUALIFIER"), QStringLiteral("TABLE_OWNER"),     QStringLiteral("TABLE_NAME"),
-        QStringLiteral("COLUMN_NAME"),     QStringLiteral("DATA_TYPE"),       QStringLiteral("TYPE_NAME"),
-        QStringLiteral("PRECISION"),       QStringLiteral("LENGTH"),          QStringLiteral("SCALE"),
-        QStringLiteral("RADIX"),           QStringLiteral("NULLABLE"),        QStringLiteral("REMARKS"),
-        QStringLiteral("COLUMN_DEF"),      QStringLiteral("SQL_DATA_TYPE"),   QStringLiteral("SQL_DATETIME_SUB"),
-        QStringLiteral("CHAR_OCTET_LENGTH"), QStringLiteral("ORDINAL_POSITION"), QStringLiteral("IS_NULLABLE"),
+        QStringLiteral("TABLE_QUALIFIER"),
+        QStringLiteral("TABLE_OWNER"),
+        QStringLiteral("TABLE_NAME"),
+        QStringLiteral("COLUMN_NAME"),
+        QStringLiteral("DATA_TYPE"),
+        QStringLiteral("TYPE_NAME"),
+        QStringLiteral("PRECISION"),
+        QStringLiteral("LENGTH"),
+        QStringLiteral("SCALE"),
+        QStringLiteral("RADIX"),
+        QStringLiteral("NULLABLE"),
+        QStringLiteral("REMARKS"),
+        QStringLiteral("COLUMN_DEF"),
+        QStringLiteral("SQL_DATA_TYPE"),
+        QStringLiteral("SQL_DATETIME_SUB"),
+        QStringLiteral("CHAR_OCTET_LENGTH"),
+        QStringLiteral("ORDINAL_POSITION"),
+        QStringLiteral("IS_NULLABLE"),
         QStringLiteral("SS_DATA_TYPE"),
     };
     const QStringList types = {
-        QStringLiteral("nvarchar(128)"), QStringLiteral("nvarchar(128)"), QStringLiteral("nvarchar(128)"),
-        QStringLiteral("nvarchar(128)"), QStringLiteral("smallint"),      QStringLiteral("nvarchar(128)"),
-        QStringLiteral("int"),           QStringLiteral("int"),           QStringLiteral("smallint"),
-        QStringLiteral("smallint"),      QStringLiteral("smallint"),      QStringLiteral("varchar(254)"),
-        QStringLiteral("nvarchar(4000)"), QStringLiteral("smallint"),     QStringLiteral("smallint"),
-        QStringLiteral("int"),           QStringLiteral("int"),           QStringLiteral("varchar(254)"),
+        QStringLiteral("nvarchar(128)"),
+        QStringLiteral("nvarchar(128)"),
+        QStringLiteral("nvarchar(128)"),
+        QStringLiteral("nvarchar(128)"),
+        QStringLiteral("smallint"),
+        QStringLiteral("nvarchar(128)"),
+        QStringLiteral("int"),
+        QStringLiteral("int"),
+        QStringLiteral("smallint"),
+        QStringLiteral("smallint"),
+        QStringLiteral("smallint"),
+        QStringLiteral("varchar(254)"),
+        QStringLiteral("nvarchar(4000)"),
+        QStringLiteral("smallint"),
+        QStringLiteral("smallint"),
+        QStringLiteral("int"),
+        QStringLiteral("int"),
+        QStringLiteral("varchar(254)"),
         QStringLiteral("tinyint"),
     };
     QList<TTdsItem> items{Rows(names, types, data)};
@@ -1244,11 +1325,12 @@ QList<TTdsItem> TConversation::PrimaryKeys(const QString &ATable)
     int sequence = 0;
     for (const QString &column : FEngine.PrimaryKey(ATable, name))
         data.append({FEngine.Database(), QStringLiteral("dbo"), ATable, column, ++sequence, name});
-    QList<TTdsItem> items{Rows({QStringLiteral("TABLE_QUALIFIER"), QStringLiteral("TABLE_OWNER"), QStringLiteral("TABLE_NAME"),
-                                QStringLiteral("COLUMN_NAME"), QStringLiteral("KEY_SEQ"), QStringLiteral("PK_NAME")},
-                               {QStringLiteral("nvarchar(128)"), QStringLiteral("nvarchar(128)"), QStringLiteral("nvarchar(128)"),
-                                QStringLiteral("nvarchar(128)"), QStringLiteral("smallint"), QStringLiteral("nvarchar(128)")},
-                               data)};
+    QList<TTdsItem> items{
+        Rows({QStringLiteral("TABLE_QUALIFIER"), QStringLiteral("TABLE_OWNER"), QStringLiteral("TABLE_NAME"),
+              QStringLiteral("COLUMN_NAME"), QStringLiteral("KEY_SEQ"), QStringLiteral("PK_NAME")},
+             {QStringLiteral("nvarchar(128)"), QStringLiteral("nvarchar(128)"), QStringLiteral("nvarchar(128)"),
+              QStringLiteral("nvarchar(128)"), QStringLiteral("smallint"), QStringLiteral("nvarchar(128)")},
+             data)};
     TTdsItem done;
     done.Count = data.size();
     items.append(done);
@@ -1260,24 +1342,55 @@ QList<TTdsItem> TConversation::TypeInfo(int AType)
     // One row, for the type QODBC asks about (its datetime precision).
     QList<QVariantList> data;
     if (AType == 11 || AType == 93)
-        data.append({QStringLiteral("datetime"), 93, 23, QStringLiteral("'"), QStringLiteral("'"), QVariant(), 1, 0, 3,
-                     QVariant(), 0, QVariant(), QStringLiteral("datetime"), 3, 3, 9, 3, QVariant(), QVariant(), 12});
+        data.append({QStringLiteral("datetime"),
+                     93,
+                     23,
+                     QStringLiteral("'"),
+                     QStringLiteral("'"),
+                     QVariant(),
+                     1,
+                     0,
+                     3,
+                     QVariant(),
+                     0,
+                     QVariant(),
+                     QStringLiteral("datetime"),
+                     3,
+                     3,
+                     9,
+                     3,
+                     QVariant(),
+                     QVariant(),
+                     12});
     const QStringList names = {
-        QStringLiteral("TYPE_NAME"),       QStringLiteral("DATA_TYPE"),      QStringLiteral("PRECISION"),
-        QStringLiteral("LITERAL_PREFIX"),  QStringLiteral("LITERAL_SUFFIX"), QStringLiteral("CREATE_PARAMS"),
-        QStringLiteral("NULLABLE"),        QStringLiteral("CASE_SENSITIVE"), QStringLiteral("SEARCHABLE"),
-        QStringLiteral("UNSIGNED_ATTRIBUTE"), QStringLiteral("MONEY"),       QStringLiteral("AUTO_INCREMENT"),
-        QStringLiteral("LOCAL_TYPE_NAME"), QStringLiteral("MINIMUM_SCALE"),  QStringLiteral("MAXIMUM_SCALE"),
-        QStringLiteral("SQL_DATA_TYPE"),   QStringLiteral("SQL_DATETIME_SUB"), QStringLiteral("NUM_PREC_RADIX"),
-        QStringLiteral("INTERVAL_PRECISION"), QStringLiteral("USERTYPE"),
+        QStringLiteral("TYPE_NAME"),
+        QStringLiteral("DATA_TYPE"),
+        QStringLiteral("PRECISION"),
+        QStringLiteral("LITERAL_PREFIX"),
+        QStringLiteral("LITERAL_SUFFIX"),
+        QStringLiteral("CREATE_PARAMS"),
+        QStringLiteral("NULLABLE"),
+        QStringLiteral("CASE_SENSITIVE"),
+        QStringLiteral("SEARCHABLE"),
+        QStringLiteral("UNSIGNED_ATTRIBUTE"),
+        QStringLiteral("MONEY"),
+        QStringLiteral("AUTO_INCREMENT"),
+        QStringLiteral("LOCAL_TYPE_NAME"),
+        QStringLiteral("MINIMUM_SCALE"),
+        QStringLiteral("MAXIMUM_SCALE"),
+        QStringLiteral("SQL_DATA_TYPE"),
+        QStringLiteral("SQL_DATETIME_SUB"),
+        QStringLiteral("NUM_PREC_RADIX"),
+        QStringLiteral("INTERVAL_PRECISION"),
+        QStringLiteral("USERTYPE"),
     };
     const QStringList types = {
-        QStringLiteral("nvarchar(128)"), QStringLiteral("smallint"), QStringLiteral("int"),
+        QStringLiteral("nvarchar(128)"), QStringLiteral("smallint"),    QStringLiteral("int"),
         QStringLiteral("varchar(32)"),   QStringLiteral("varchar(32)"), QStringLiteral("varchar(32)"),
-        QStringLiteral("smallint"),      QStringLiteral("smallint"), QStringLiteral("smallint"),
-        QStringLiteral("smallint"),      QStringLiteral("smallint"), QStringLiteral("smallint"),
-        QStringLiteral("nvarchar(128)"), QStringLiteral("smallint"), QStringLiteral("smallint"),
-        QStringLiteral("smallint"),      QStringLiteral("smallint"), QStringLiteral("int"),
+        QStringLiteral("smallint"),      QStringLiteral("smallint"),    QStringLiteral("smallint"),
+        QStringLiteral("smallint"),      QStringLiteral("smallint"),    QStringLiteral("smallint"),
+        QStringLiteral("nvarchar(128)"), QStringLiteral("smallint"),    QStringLiteral("smallint"),
+        QStringLiteral("smallint"),      QStringLiteral("smallint"),    QStringLiteral("int"),
         QStringLiteral("smallint"),      QStringLiteral("smallint"),
     };
     QList<TTdsItem> items{Rows(names, types, data)};
@@ -1297,7 +1410,8 @@ QByteArray TConversation::Rpc(const QString &AProc, QList<TRpcParam> &AParams, b
         const QString definitions = AParams.size() > 1 ? Param(AParams, 1, "@params").toString() : QString();
         ARequest.Text = statement;
         ARequest.Definitions = definitions;
-        const QList<TTdsValue> values = Values(AParams, definitions.isEmpty() ? 1 : 2, DeclaredNames(definitions), ARequest);
+        const QList<TTdsValue> values =
+            Values(AParams, definitions.isEmpty() ? 1 : 2, DeclaredNames(definitions), ARequest);
         return Sp(FEngine.Run(statement, values), AMore, {});
     }
     if (proc == QLatin1String("sp_prepare") || proc == QLatin1String("sp_prepexec")) {
@@ -1329,7 +1443,8 @@ QByteArray TConversation::Rpc(const QString &AProc, QList<TRpcParam> &AParams, b
             QList<TTdsItem> items;
             TTdsItem error;
             error.Kind = TTdsItem::Message;
-            error.Msg = TTdsMessage{8179, 2, 16, QStringLiteral("Could not find prepared statement with handle %1.").arg(handle)};
+            error.Msg = TTdsMessage{8179, 2, 16,
+                                    QStringLiteral("Could not find prepared statement with handle %1.").arg(handle)};
             items.append(error);
             TTdsItem done;
             done.Error = true;
@@ -1365,12 +1480,14 @@ QByteArray TConversation::Rpc(const QString &AProc, QList<TRpcParam> &AParams, b
                 if (item.Kind == TTdsItem::Done && item.Count >= 0)
                     count = item.Count;
             return Sp(items, AMore,
-                      {{1, QString(), QStringLiteral("int"), 0}, {3, QString(), QStringLiteral("int"), scroll},
+                      {{1, QString(), QStringLiteral("int"), 0},
+                       {3, QString(), QStringLiteral("int"), scroll},
                        {4, QString(), QStringLiteral("int"), concurrency},
                        {5, QString(), QStringLiteral("int"), count < 0 ? 0 : count}});
         }
         QList<TTdsItem> items = FEngine.Run(statement, values);
-        const auto rows = std::find_if(items.begin(), items.end(), [](const TTdsItem &AItem) { return AItem.Kind == TTdsItem::Rows; });
+        const auto rows = std::find_if(items.begin(), items.end(),
+                                       [](const TTdsItem &AItem) { return AItem.Kind == TTdsItem::Rows; });
         if (rows == items.end())
             return Sp(items, AMore, {{1, QString(), QStringLiteral("int"), 0}});
         const int id = FNextCursor++;
@@ -1378,11 +1495,14 @@ QByteArray TConversation::Rpc(const QString &AProc, QList<TRpcParam> &AParams, b
         const qint64 count = rows->Data.size();
         rows->Data.clear();
         // The metadata only; the rows come with sp_cursorfetch.
-        items.erase(std::remove_if(items.begin(), items.end(), [](const TTdsItem &AItem) { return AItem.Kind == TTdsItem::Done; }),
+        items.erase(std::remove_if(items.begin(), items.end(),
+                                   [](const TTdsItem &AItem) { return AItem.Kind == TTdsItem::Done; }),
                     items.end());
         return Sp(items, AMore,
-                  {{1, QString(), QStringLiteral("int"), id}, {3, QString(), QStringLiteral("int"), scroll},
-                   {4, QString(), QStringLiteral("int"), concurrency}, {5, QString(), QStringLiteral("int"), count}});
+                  {{1, QString(), QStringLiteral("int"), id},
+                   {3, QString(), QStringLiteral("int"), scroll},
+                   {4, QString(), QStringLiteral("int"), concurrency},
+                   {5, QString(), QStringLiteral("int"), count}});
     }
     if (proc == QLatin1String("sp_cursorfetch")) {
         // @cursor, @fetchtype, @rownum, @nrows
@@ -1395,8 +1515,9 @@ QByteArray TConversation::Rpc(const QString &AProc, QList<TRpcParam> &AParams, b
         if (it == FCursors.end()) {
             TTdsItem error;
             error.Kind = TTdsItem::Message;
-            error.Msg = TTdsMessage{16950, 2, 16,
-                                    QStringLiteral("The variable '@cursor' does not currently have a cursor allocated to it.")};
+            error.Msg =
+                TTdsMessage{16950, 2, 16,
+                            QStringLiteral("The variable '@cursor' does not currently have a cursor allocated to it.")};
             items.append(error);
             TTdsItem done;
             done.Error = true;
@@ -1406,13 +1527,26 @@ QByteArray TConversation::Rpc(const QString &AProc, QList<TRpcParam> &AParams, b
         TCursor &cursor = it->second;
         int from = cursor.Position;
         switch (type & 0xFF) {
-        case 0x01: from = 0; break;                                   // first
-        case 0x02: from = cursor.Position; break;                     // next
-        case 0x04: from = qMax(0, cursor.Position - 2 * nrows); break; // prior
-        case 0x08: from = qMax(0, int(cursor.Rows.size()) - nrows); break; // last
-        case 0x10: from = rownum - 1; break;                          // absolute
-        case 0x20: from = cursor.Position - nrows + rownum - 1; break; // relative
-        default: break;
+        case 0x01:
+            from = 0;
+            break; // first
+        case 0x02:
+            from = cursor.Position;
+            break; // next
+        case 0x04:
+            from = qMax(0, cursor.Position - 2 * nrows);
+            break; // prior
+        case 0x08:
+            from = qMax(0, int(cursor.Rows.size()) - nrows);
+            break; // last
+        case 0x10:
+            from = rownum - 1;
+            break; // absolute
+        case 0x20:
+            from = cursor.Position - nrows + rownum - 1;
+            break; // relative
+        default:
+            break;
         }
         from = qMax(0, from);
         TTdsItem rows;
@@ -1509,7 +1643,10 @@ void TTdsServer::Session(TSession *ASession)
             const int wanted = PreLoginOption(payload, 0x01);
             // Encryption on when we can and the client does not refuse it.
             const bool tls = FTls->Context && wanted != 2;
-            QByteArray reply = QByteArray::fromHex("00000b0006" "0100110001" "ff" "100003e80000");
+            QByteArray reply = QByteArray::fromHex("00000b0006"
+                                                   "0100110001"
+                                                   "ff"
+                                                   "100003e80000");
             reply.append(char(tls ? 0x01 : 0x02));
             link.Send(0x04, reply);
             bool ok = !tls || link.StartTls(FTls->Context.get());
@@ -1525,13 +1662,17 @@ void TTdsServer::Session(TSession *ASession)
                 // The version the client asks for, 7.1 to 7.4, is the one answered.
                 const quint32 version = quint32(TReader(payload, 4).Uint(4));
                 tVersion = version >= 0x71000001 && version <= 0x74000004 ? version : 0x74000004;
-                const int packetSize = FOptions.PacketSize > 0 ? FOptions.PacketSize
-                    : asked >= 512 && asked <= 32767 ? int(asked) : 4096;
+                const int packetSize = FOptions.PacketSize > 0          ? FOptions.PacketSize
+                                       : asked >= 512 && asked <= 32767 ? int(asked)
+                                                                        : 4096;
+                Record(TRequest{TRequest::Login, database, user, {}, QString(), ASession->Number});
                 QByteArray tokens;
-                const bool accepted = FOptions.User.isEmpty()
+                const bool accepted =
+                    FOptions.User.isEmpty()
                     || (user.compare(FOptions.User, Qt::CaseInsensitive) == 0 && password == FOptions.Password);
                 if (!accepted) {
-                    PutMessage(tokens, TTdsMessage{18456, 1, 14, QStringLiteral("Login failed for user '%1'.").arg(user)});
+                    PutMessage(tokens,
+                               TTdsMessage{18456, 1, 14, QStringLiteral("Login failed for user '%1'.").arg(user)});
                     PutDone(tokens, 0xFD, 0x02, 0, -1);
                     link.Send(0x04, tokens);
                 } else {
@@ -1539,17 +1680,19 @@ void TTdsServer::Session(TSession *ASession)
                     if (!engine.IsOpen()) {
                         PutMessage(tokens, TTdsMessage{4060, 1, 11,
                                                        QStringLiteral("Cannot open database \"%1\" requested by the "
-                                                                      "login. The login failed.").arg(database)});
+                                                                      "login. The login failed.")
+                                                           .arg(database)});
                         PutDone(tokens, 0xFD, 0x02, 0, -1);
                         link.Send(0x04, tokens);
                     } else {
                         PutEnvChange(tokens, 1, Ucs2(database), Ucs2(QStringLiteral("master")), true);
-                        PutMessage(tokens, TTdsMessage{5701, 2, 0,
-                                                       QStringLiteral("Changed database context to '%1'.").arg(database)});
+                        PutMessage(
+                            tokens,
+                            TTdsMessage{5701, 2, 0, QStringLiteral("Changed database context to '%1'.").arg(database)});
                         PutEnvChange(tokens, 7, CCollation, QByteArray(), false);
                         PutEnvChange(tokens, 2, Ucs2(QStringLiteral("us_english")), QByteArray(), true);
-                        PutMessage(tokens, TTdsMessage{5703, 1, 0,
-                                                       QStringLiteral("Changed language setting to us_english.")});
+                        PutMessage(tokens,
+                                   TTdsMessage{5703, 1, 0, QStringLiteral("Changed language setting to us_english.")});
                         QByteArray ack;
                         PutU8(ack, 1);
                         for (int shift = 24; shift >= 0; shift -= 8)
@@ -1569,6 +1712,7 @@ void TTdsServer::Session(TSession *ASession)
                             if (link.Encrypted())
                                 ++FEncryptedLogins;
                         }
+                        engine.SetEncrypted(link.Encrypted());
                         engine.SetFailureSource([this] {
                             QMutexLocker lock(&FMutex);
                             return std::exchange(FFailNext, 0);

@@ -66,24 +66,25 @@ public:
 
     struct TParam
     {
-        QString Name;  // "@P1"; a parameter sent without a name gets the declared one
-        QString Type;  // the TDS type as SQL names it: nvarchar(12), varchar(8000), varchar(max), int, ...
+        QString Name; // "@P1"; a parameter sent without a name gets the declared one
+        QString Type; // the TDS type as SQL names it: nvarchar(12), varchar(8000), varchar(max), int, ...
         QVariant Value;
     };
     struct TRequest
     {
-        enum TKind { Batch, Rpc, Transaction, Attention } Kind;
+        enum TKind { Batch, Rpc, Transaction, Attention, Login } Kind;
         // Batch: its text. Rpc: the statement (@stmt) of sp_executesql,
         // sp_prepare, sp_prepexec, sp_cursoropen; empty for the others.
         // Transaction: BEGIN, COMMIT, ROLLBACK, or COMMIT+BEGIN /
-        // ROLLBACK+BEGIN when a new transaction begins at once.
+        // ROLLBACK+BEGIN when a new transaction begins at once. Login: the
+        // database asked for (never the password; the user is Procedure).
         QString Text;
-        QString Procedure; // Rpc: sp_executesql, sp_prepexec, ... as SQL Server names it
+        QString Procedure; // Rpc: sp_executesql, sp_prepexec, ... as SQL Server names it; Login: the user
         // Rpc: the parameters after the procedure's own (@stmt, @params,
         // handles, cursor options); every parameter of a procedure by name.
         QList<TParam> Params;
         QString Definitions; // Rpc: the @params declaration text ("@P1 varchar(5),@P2 int")
-        int Connection = 0;  // which client connection (1, 2, ... in order of login)
+        int Connection = 0; // which client connection (1, 2, ... in order of login)
     };
     QList<TRequest> Requests() const;
     void ClearRequests();

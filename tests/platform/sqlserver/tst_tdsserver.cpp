@@ -2,14 +2,15 @@
 // QODBC, unixODBC and FreeTDS 1.3 with the project's own connection code
 // (TFDConnection, TFDQuery), on a database made by sql/sqlserver/schema.sql
 // and demo.sql run through the stand-in's own translation.
+#include "TdsEngine.h"
 #include "TdsServer.h"
 #include "TestCertificates.h"
 #include "TestSupport.h"
 
 #include "platform/data/DataSet.h"
-#include "platform/text/Exceptions.h"
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDQuery.h"
+#include "platform/text/Exceptions.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -77,7 +78,7 @@ public:
 QString ErrorText(const QSqlError &AError)
 {
     return AError.nativeErrorCode() + QLatin1Char(' ')
-        + QString(AError.databaseText()).remove(QStringLiteral("[FreeTDS][SQL Server]"));
+           + QString(AError.databaseText()).remove(QStringLiteral("[FreeTDS][SQL Server]"));
 }
 
 // Runs ASql forward-only with AValues bound in order; empty, or the error.
@@ -172,6 +173,8 @@ private slots:
     void theRecordingShowsParameterTypes_data();
     void theRecordingShowsParameterTypes();
     void theRecordingShowsHowTheDataLayerWrites();
+    void aPreparedStatementRunsAgainBySpExecute();
+    void wideParametersGoAsNvarcharThroughSpExecutesql();
     void theProgramServesUntilStopped();
 };
 
@@ -182,25 +185,63 @@ void TestTdsServer::typesArriveAsDeclared_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("literal");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("int") << "int" << "-2147483647" << "-2147483647";
-    QTest::newRow("bigint") << "bigint" << "9000000000123" << "9000000000123";
-    QTest::newRow("smallint") << "smallint" << "-32000" << "-32000";
-    QTest::newRow("tinyint") << "tinyint" << "200" << "200";
-    QTest::newRow("bit") << "bit" << "1" << "1";
-    QTest::newRow("decimal") << "decimal(10,2)" << "-1234.56" << "-1234.56";
-    QTest::newRow("numeric") << "numeric(20,4)" << "123456789012.5" << "123456789012.5";
-    QTest::newRow("money") << "money" << "-12.3456" << "-12.3456";
-    QTest::newRow("float") << "float" << "2.5" << "2.5";
-    QTest::newRow("datetime") << "datetime" << "'2026-12-17 10:20:30.120'" << "2026-12-17 10:20:30.120";
-    QTest::newRow("datetime2") << "datetime2(3)" << "'2026-12-17 10:20:30.125'" << "2026-12-17 10:20:30.125";
-    QTest::newRow("date") << "date" << "'2026-02-28'" << "2026-02-28";
-    QTest::newRow("varchar") << "varchar(20)" << "'Cuauhtémoc'" << "Cuauhtémoc";
-    QTest::newRow("nvarchar") << "nvarchar(20)" << "N'Ωmega ñ'" << "Ωmega ñ";
-    QTest::newRow("varchar outside the code page") << "varchar(20)" << "'Ωmega'" << "?mega";
-    QTest::newRow("nvarchar(max)") << "nvarchar(max)" << "N'Ω larga'" << "Ω larga";
-    QTest::newRow("varchar(max)") << "varchar(max)" << "'larga'" << "larga";
-    QTest::newRow("varbinary") << "varbinary(16)" << "0x00ff10" << "00ff10";
-    QTest::newRow("null") << "int" << "NULL" << "<null>";
+    QTest::newRow("int") << "int"
+                         << "-2147483647"
+                         << "-2147483647";
+    QTest::newRow("bigint") << "bigint"
+                            << "9000000000123"
+                            << "9000000000123";
+    QTest::newRow("smallint") << "smallint"
+                              << "-32000"
+                              << "-32000";
+    QTest::newRow("tinyint") << "tinyint"
+                             << "200"
+                             << "200";
+    QTest::newRow("bit") << "bit"
+                         << "1"
+                         << "1";
+    QTest::newRow("decimal") << "decimal(10,2)"
+                             << "-1234.56"
+                             << "-1234.56";
+    QTest::newRow("numeric") << "numeric(20,4)"
+                             << "123456789012.5"
+                             << "123456789012.5";
+    QTest::newRow("money") << "money"
+                           << "-12.3456"
+                           << "-12.3456";
+    QTest::newRow("float") << "float"
+                           << "2.5"
+                           << "2.5";
+    QTest::newRow("datetime") << "datetime"
+                              << "'2026-12-17 10:20:30.120'"
+                              << "2026-12-17 10:20:30.120";
+    QTest::newRow("datetime2") << "datetime2(3)"
+                               << "'2026-12-17 10:20:30.125'"
+                               << "2026-12-17 10:20:30.125";
+    QTest::newRow("date") << "date"
+                          << "'2026-02-28'"
+                          << "2026-02-28";
+    QTest::newRow("varchar") << "varchar(20)"
+                             << "'Cuauhtémoc'"
+                             << "Cuauhtémoc";
+    QTest::newRow("nvarchar") << "nvarchar(20)"
+                              << "N'Ωmega ñ'"
+                              << "Ωmega ñ";
+    QTest::newRow("varchar outside the code page") << "varchar(20)"
+                                                   << "'Ωmega'"
+                                                   << "?mega";
+    QTest::newRow("nvarchar(max)") << "nvarchar(max)"
+                                   << "N'Ω larga'"
+                                   << "Ω larga";
+    QTest::newRow("varchar(max)") << "varchar(max)"
+                                  << "'larga'"
+                                  << "larga";
+    QTest::newRow("varbinary") << "varbinary(16)"
+                               << "0x00ff10"
+                               << "00ff10";
+    QTest::newRow("null") << "int"
+                          << "NULL"
+                          << "<null>";
 }
 
 void TestTdsServer::typesArriveAsDeclared()
@@ -212,10 +253,12 @@ void TestTdsServer::typesArriveAsDeclared()
     TFDConnection connection;
     fixture.Connect(connection);
     QSqlQuery query;
-    QCOMPARE(Exec(connection, query,
-                  QStringLiteral("create table dbo.Tipos (id int identity(1,1) not null constraint PK_Tipos primary key, "
-                                 "valor %1 null)").arg(type)),
-             QString());
+    QCOMPARE(
+        Exec(connection, query,
+             QStringLiteral("create table dbo.Tipos (id int identity(1,1) not null constraint PK_Tipos primary key, "
+                            "valor %1 null)")
+                 .arg(type)),
+        QString());
     QCOMPARE(Exec(connection, query, QStringLiteral("insert into Tipos (valor) values (%1)").arg(literal)), QString());
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select valor from Tipos"))), expected);
 }
@@ -225,40 +268,57 @@ void TestTdsServer::sessionFormsAnswer_data()
 {
     QTest::addColumn<QString>("batch");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("db_name") << "select db_name()" << "Corvana";
-    QTest::newRow("suser_sname") << "select suser_sname()" << "sa";
-    QTest::newRow("@@servername") << "select @@servername" << "STANDIN";
-    QTest::newRow("@@version") << "select case when @@version like 'Microsoft SQL Server%' then 1 else 0 end" << "1";
-    QTest::newRow("@@trancount") << "select @@trancount" << "0";
-    QTest::newRow("begin tran") << "begin tran; select @@trancount" << "1";
+    QTest::newRow("db_name") << "select db_name()"
+                             << "Corvana";
+    QTest::newRow("suser_sname") << "select suser_sname()"
+                                 << "sa";
+    QTest::newRow("@@servername") << "select @@servername"
+                                  << "STANDIN";
+    QTest::newRow("@@version") << "select case when @@version like 'Microsoft SQL Server%' then 1 else 0 end"
+                               << "1";
+    QTest::newRow("@@trancount") << "select @@trancount"
+                                 << "0";
+    QTest::newRow("serverproperty") << "select serverproperty('ProductVersion')"
+                                    << "16.0.1000.6";
+    QTest::newRow("no encryption") << "select encrypt_option from sys.dm_exec_connections where session_id = @@spid"
+                                   << "FALSE";
+    QTest::newRow("begin tran") << "begin tran; select @@trancount"
+                                << "1";
     QTest::newRow("scope_identity") << "set nocount on; insert into Oficinas (Oficina) values (N'Este'); "
                                        "select scope_identity()"
                                     << "3";
-    QTest::newRow("@@identity") << "insert into Oficinas (Oficina) values ('Este') select @@identity" << "3";
-    QTest::newRow("output inserted") << "insert into dbo.[Oficinas] ([Oficina]) output inserted.[id_oficina] values ('Este')"
-                                     << "3";
+    QTest::newRow("@@identity") << "insert into Oficinas (Oficina) values ('Este') select @@identity"
+                                << "3";
+    QTest::newRow("output inserted")
+        << "insert into dbo.[Oficinas] ([Oficina]) output inserted.[id_oficina] values ('Este')"
+        << "3";
     QTest::newRow("top and nolock") << "select top 1 Oficina from Oficinas with (nolock) order by id_oficina desc"
                                     << "Sucursal Norte";
     QTest::newRow("top (n)") << "select top (1) Oficina from [dbo].[Oficinas] [with nolock] order by id_oficina"
                              << "Matriz";
-    QTest::newRow("isnull") << "select isnull(Celular, N'ninguno') from Usuarios where id_usuario = 3" << "ninguno";
-    QTest::newRow("len ignores trailing blanks") << "select len('ab  ')" << "2";
-    QTest::newRow("getdate") << "select case when getdate() > '2020-01-01' then 1 else 0 end" << "1";
+    QTest::newRow("isnull") << "select isnull(Celular, N'ninguno') from Usuarios where id_usuario = 3"
+                            << "ninguno";
+    QTest::newRow("len ignores trailing blanks") << "select len('ab  ')"
+                                                 << "2";
+    QTest::newRow("getdate") << "select case when getdate() > '2020-01-01' then 1 else 0 end"
+                             << "1";
     QTest::newRow("sys.databases") << "select count(*) from sys.databases where name = db_name() and "
                                       "has_dbaccess(name) = 1"
                                    << "1";
     QTest::newRow("object_id") << "select case when object_id(N'dbo.Oficinas', N'U') is not null and "
                                   "object_id('NoHay') is null then 1 else 0 end"
                                << "1";
-    QTest::newRow("if exists") << "if exists (select 1 from Usuarios where Usuario = 'admin') select 'si' else select 'no'"
-                               << "si";
+    QTest::newRow("if exists")
+        << "if exists (select 1 from Usuarios where Usuario = 'admin') select 'si' else select 'no'"
+        << "si";
     QTest::newRow("if not exists") << "IF NOT EXISTS (SELECT 1 FROM sys.tables WHERE name = N'Oficinas') SELECT 'no' "
                                       "ELSE BEGIN SELECT 'si' END"
                                    << "si";
     QTest::newRow("set options") << "set nocount on; set lock_timeout 1000; set transaction isolation level read "
                                     "uncommitted; set textsize 2147483647 select 'ok'"
                                  << "ok";
-    QTest::newRow("binary literal") << "select datalength(0x0A0B0C)" << "3";
+    QTest::newRow("binary literal") << "select datalength(0x0A0B0C)"
+                                    << "3";
 }
 
 void TestTdsServer::sessionFormsAnswer()
@@ -292,8 +352,9 @@ void TestTdsServer::schemaFormsRunTwice()
                        "        Nombre nvarchar(10) NOT NULL CONSTRAINT UQ_Prueba_Nombre UNIQUE,\r\n"
                        "        Alta datetime NULL CONSTRAINT DF_Prueba_Alta DEFAULT (getdate())\r\n    );\r\n"
                        "END"),
-        QStringLiteral("IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'IX_Prueba_Alta' AND object_id = "
-                       "OBJECT_ID(N'dbo.Prueba'))\r\n    CREATE NONCLUSTERED INDEX IX_Prueba_Alta ON dbo.Prueba (Alta);"),
+        QStringLiteral(
+            "IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'IX_Prueba_Alta' AND object_id = "
+            "OBJECT_ID(N'dbo.Prueba'))\r\n    CREATE NONCLUSTERED INDEX IX_Prueba_Alta ON dbo.Prueba (Alta);"),
     };
     QSqlQuery query;
     for (int round = 0; round < 2; ++round)
@@ -305,11 +366,30 @@ void TestTdsServer::schemaFormsRunTwice()
              QStringLiteral("1"));
     // The constraints keep their names and the default its value.
     QCOMPARE(Exec(connection, query, QStringLiteral("insert into Prueba (Nombre) values (N'uno')")), QString());
-    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Prueba (Nombre) values (N'UNO ')")),
-             QStringLiteral("3621 Violation of UNIQUE KEY constraint 'UQ_Prueba_Nombre'. Cannot insert duplicate key in "
-                            "object 'dbo.Prueba'. The statement has been terminated."));
+    QCOMPARE(
+        Exec(connection, query, QStringLiteral("insert into Prueba (Nombre) values (N'UNO ')")),
+        QStringLiteral("3621 Violation of UNIQUE KEY constraint 'UQ_Prueba_Nombre'. Cannot insert duplicate key in "
+                       "object 'dbo.Prueba'. The statement has been terminated."));
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Prueba where Alta is not null"))),
              QStringLiteral("1"));
+    // Keys added later answer by their names too.
+    QCOMPARE(Exec(connection, query, QStringLiteral("alter table dbo.Prueba add Codigo varchar(5) null")), QString());
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("ALTER TABLE dbo.Prueba ADD CONSTRAINT UQ_Prueba_Alta UNIQUE NONCLUSTERED (Alta)")),
+             QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("CREATE UNIQUE INDEX UX_Prueba_Codigo ON dbo.Prueba (Codigo)")),
+             QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("update Prueba set Codigo = 'abcdef'")),
+             QStringLiteral("3621 String or binary data would be truncated. The statement has been terminated."));
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("insert into Prueba (Nombre, Alta, Codigo) select N'dos', Alta, "
+                                 "'b' from Prueba")),
+             QStringLiteral("3621 Violation of UNIQUE KEY constraint 'UQ_Prueba_Alta'. Cannot insert duplicate key in "
+                            "object 'dbo.Prueba'. The statement has been terminated."));
+    QCOMPARE(Exec(connection, query, QStringLiteral("update Prueba set Codigo = 'c'")), QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Prueba (Nombre, Codigo) values (N'tres', 'C')")),
+             QStringLiteral("3621 Cannot insert duplicate key row in object 'dbo.Prueba' with unique index "
+                            "'UX_Prueba_Codigo'. The statement has been terminated."));
 }
 
 // Parameterised writes through the data layer (sp_prepexec): the count the
@@ -322,15 +402,19 @@ void TestTdsServer::writesAnswerTheirCounts_data()
     QTest::addColumn<QString>("check");
     QTest::addColumn<QString>("expected");
     QTest::newRow("insert") << "insert into Oficinas (Oficina) values (:o)" << QVariantList{QStringLiteral("Sur")} << 1
-                            << "select count(*) from Oficinas" << "3";
+                            << "select count(*) from Oficinas"
+                            << "3";
     QTest::newRow("update two") << "update Usuarios set Celular = :c where id_usuario <= :id"
                                 << QVariantList{QStringLiteral("55 0000"), 2} << 2
-                                << "select count(*) from Usuarios where Celular = '55 0000'" << "2";
+                                << "select count(*) from Usuarios where Celular = '55 0000'"
+                                << "2";
     QTest::newRow("update none") << "update Usuarios set Celular = :c where id_usuario = :id"
                                  << QVariantList{QStringLiteral("55 0000"), 99} << 0
-                                 << "select count(*) from Usuarios where Celular = '55 0000'" << "0";
+                                 << "select count(*) from Usuarios where Celular = '55 0000'"
+                                 << "0";
     QTest::newRow("delete") << "delete from Usuarios_Permisos where id_usuario = :id" << QVariantList{2} << 5
-                            << "select count(*) from Usuarios_Permisos" << "1";
+                            << "select count(*) from Usuarios_Permisos"
+                            << "1";
 }
 
 void TestTdsServer::writesAnswerTheirCounts()
@@ -376,8 +460,9 @@ void TestTdsServer::transactionsCommitAndRollBack()
     writer.StartTransaction();
     QCOMPARE(Text(Scalar(writer, QStringLiteral("select @@trancount"))), QStringLiteral("1"));
     QSqlQuery query;
-    QCOMPARE(Exec(writer, query, QStringLiteral("insert into Oficinas (Oficina) values (?)"), {QStringLiteral("Oeste")}),
-             QString());
+    QCOMPARE(
+        Exec(writer, query, QStringLiteral("insert into Oficinas (Oficina) values (?)"), {QStringLiteral("Oeste")}),
+        QString());
     commit ? writer.Commit() : writer.Rollback();
     QCOMPARE(Text(Scalar(writer, QStringLiteral("select @@trancount"))), QStringLiteral("0"));
     QCOMPARE(Text(Scalar(reader, QStringLiteral("select count(*) from Oficinas where Oficina = 'Oeste'"))), seen);
@@ -423,18 +508,22 @@ void TestTdsServer::errorsReachTheClient_data()
     // failed on a constraint, SQL Server's 3621 "The statement has been
     // terminated."
     const QString terminated = QStringLiteral(" The statement has been terminated.");
-    QTest::newRow("primary key") << "insert into Oficinas (id_oficina, Oficina) values (?, ?)"
-                                 << QVariantList{1, QStringLiteral("Doble")}
-                                 << QString(QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key "
-                                    "in object 'dbo.Oficinas'.") + terminated);
-    QTest::newRow("longer than varchar(50)") << "update Oficinas set Oficina = ? where id_oficina = 1"
-                                             << QVariantList{QString(51, QLatin1Char('x'))}
-                                             << QString(QStringLiteral("3621 String or binary data would be truncated.") + terminated);
-    QTest::newRow("longer than nvarchar(20)") << "update Empresa set RFC = ?" << QVariantList{QString(21, QChar(0xE9))}
-                                              << QString(QStringLiteral("3621 String or binary data would be truncated.") + terminated);
-    QTest::newRow("NULL into NOT NULL") << "insert into Usuarios (Nombre) values (?)" << QVariantList{QStringLiteral("x")}
-                                        << QString(QStringLiteral("3621 Cannot insert the value NULL into column 'Usuario', table "
-                                           "'Corvana.dbo.Usuarios'; column does not allow nulls. INSERT fails.") + terminated);
+    QTest::newRow("primary key")
+        << "insert into Oficinas (id_oficina, Oficina) values (?, ?)" << QVariantList{1, QStringLiteral("Doble")}
+        << QString(QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key "
+                                  "in object 'dbo.Oficinas'.")
+                   + terminated);
+    QTest::newRow("longer than varchar(50)")
+        << "update Oficinas set Oficina = ? where id_oficina = 1" << QVariantList{QString(51, QLatin1Char('x'))}
+        << QString(QStringLiteral("3621 String or binary data would be truncated.") + terminated);
+    QTest::newRow("longer than nvarchar(20)")
+        << "update Empresa set RFC = ?" << QVariantList{QString(21, QChar(0xE9))}
+        << QString(QStringLiteral("3621 String or binary data would be truncated.") + terminated);
+    QTest::newRow("NULL into NOT NULL")
+        << "insert into Usuarios (Nombre) values (?)" << QVariantList{QStringLiteral("x")}
+        << QString(QStringLiteral("3621 Cannot insert the value NULL into column 'Usuario', table "
+                                  "'Corvana.dbo.Usuarios'; column does not allow nulls. INSERT fails.")
+                   + terminated);
     QTest::newRow("missing table") << "select * from NoHay where a = ?" << QVariantList{1}
                                    << "208 Invalid object name 'NoHay'.";
     QTest::newRow("missing column") << "select NoHay from Oficinas where id_oficina = ?" << QVariantList{1}
@@ -481,7 +570,8 @@ void TestTdsServer::scrollableSelectsGoThroughServerCursors()
     fixture.Server->ClearRequests();
     {
         QSqlQuery query(connection.Database());
-        QVERIFY(query.prepare(QStringLiteral("select Usuario from Usuarios where id_usuario >= ? order by id_usuario")));
+        QVERIFY(
+            query.prepare(QStringLiteral("select Usuario from Usuarios where id_usuario >= ? order by id_usuario")));
         query.addBindValue(2);
         QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
         QStringList users;
@@ -502,11 +592,16 @@ void TestTdsServer::textComparesWithoutCaseAndTrailingBlanks_data()
 {
     QTest::addColumn<QString>("usuario");
     QTest::addColumn<QString>("found");
-    QTest::newRow("as stored") << "admin" << "1";
-    QTest::newRow("upper case") << "ADMIN" << "1";
-    QTest::newRow("trailing blanks") << "Admin   " << "1";
-    QTest::newRow("leading blank") << " admin" << "<no row>";
-    QTest::newRow("another") << "admin2" << "<no row>";
+    QTest::newRow("as stored") << "admin"
+                               << "1";
+    QTest::newRow("upper case") << "ADMIN"
+                                << "1";
+    QTest::newRow("trailing blanks") << "Admin   "
+                                     << "1";
+    QTest::newRow("leading blank") << " admin"
+                                   << "<no row>";
+    QTest::newRow("another") << "admin2"
+                             << "<no row>";
 }
 
 void TestTdsServer::textComparesWithoutCaseAndTrailingBlanks()
@@ -516,9 +611,10 @@ void TestTdsServer::textComparesWithoutCaseAndTrailingBlanks()
     TFixture fixture;
     TFDConnection connection;
     fixture.Connect(connection);
-    QCOMPARE(Text(Scalar(connection, QStringLiteral("select id_usuario from Usuarios [with nolock] where (Usuario = ?)"),
-                         {usuario})),
-             found);
+    QCOMPARE(
+        Text(Scalar(connection, QStringLiteral("select id_usuario from Usuarios [with nolock] where (Usuario = ?)"),
+                    {usuario})),
+        found);
 }
 
 // A writer blocked by another connection's open transaction waits until its
@@ -548,8 +644,9 @@ void TestTdsServer::aWriterWaitsForALockUntilItsTimeout()
     fixture.Connect(holder);
     fixture.Connect(waiter);
     QSqlQuery query;
-    QCOMPARE(Exec(holder, query, QStringLiteral("insert into config (Categoria, Clave, Valor) values ('General', "
-                                                "'Ruta Server', 'C:\\')")),
+    QCOMPARE(Exec(holder, query,
+                  QStringLiteral("insert into config (Categoria, Clave, Valor) values ('General', "
+                                 "'Ruta Server', 'C:\\')")),
              QString());
     holder.StartWriteTransaction();
     QCOMPARE(Exec(holder, query, holding), QString());
@@ -577,8 +674,9 @@ void TestTdsServer::textParametersOfOlderTdsCompareAsText()
     const QString longer = QString(255, QLatin1Char('a'));
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from config where Categoria = ?"), {longer})),
              QStringLiteral("error: 402 The data types nvarchar and text are incompatible in the equal to operator."));
-    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from config where Categoria = ?"), {longer.left(254)})),
-             QStringLiteral("0"));
+    QCOMPARE(
+        Text(Scalar(connection, QStringLiteral("select count(*) from config where Categoria = ?"), {longer.left(254)})),
+        QStringLiteral("0"));
     const auto calls = Calls(*fixture.Server, QStringLiteral("sp_prepexec"));
     QCOMPARE(calls.size(), 2);
     QCOMPARE(calls.at(0).Params.first().Type, QStringLiteral("text"));
@@ -602,7 +700,8 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
     query.setForwardOnly(true);
     QVERIFY(query.prepare(QStringLiteral("update Oficinas set Oficina = 'B' where id_oficina = 2")));
     const SQLHANDLE statement = *static_cast<const SQLHANDLE *>(query.result()->handle().constData());
-    QCOMPARE(SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0), SQLRETURN(SQL_SUCCESS));
+    QCOMPARE(SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0),
+             SQLRETURN(SQL_SUCCESS));
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!query.exec());
@@ -618,8 +717,8 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
     query = QSqlQuery(waiter.Database());
     query.setForwardOnly(true);
     QVERIFY(query.prepare(QStringLiteral("waitfor delay '00:00:30'")));
-    QCOMPARE(SQLSetStmtAttr(*static_cast<const SQLHANDLE *>(query.result()->handle().constData()), SQL_ATTR_QUERY_TIMEOUT,
-                            reinterpret_cast<SQLPOINTER>(1), 0),
+    QCOMPARE(SQLSetStmtAttr(*static_cast<const SQLHANDLE *>(query.result()->handle().constData()),
+                            SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0),
              SQLRETURN(SQL_SUCCESS));
     timer.restart();
     QVERIFY(!query.exec());
@@ -642,13 +741,15 @@ void TestTdsServer::theServerRollsBackADeadlockVictim()
     fixture.Server->FailNext(1205);
     const QString error = Exec(connection, query, QStringLiteral("insert into Oficinas (Oficina) values ('Segunda')"));
     QVERIFY2(error.startsWith(QStringLiteral("1205 Transaction (Process ID ")), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("chosen as the deadlock victim. Rerun the transaction.")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("chosen as the deadlock victim. Rerun the transaction.")),
+             qPrintable(error));
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select @@trancount"))), QStringLiteral("0"));
     QCOMPARE(Text(Scalar(other, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
     // The client's own rollback then finds no transaction.
     const QString rollback = Message([&] { connection.Rollback(); });
-    QVERIFY2(rollback.contains(QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.")),
-             qPrintable(rollback));
+    QVERIFY2(
+        rollback.contains(QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.")),
+        qPrintable(rollback));
 }
 
 void TestTdsServer::droppedConnectionsFailAndNewOnesWork()
@@ -658,11 +759,20 @@ void TestTdsServer::droppedConnectionsFailAndNewOnesWork()
     fixture.Connect(connection);
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
     fixture.Server->DropConnections();
-    QVERIFY(Text(Scalar(connection, QStringLiteral("select count(*) from Oficinas"))).startsWith(QStringLiteral("error: ")));
+    QVERIFY(Text(Scalar(connection, QStringLiteral("select count(*) from Oficinas")))
+                .startsWith(QStringLiteral("error: ")));
     TFDConnection again;
     fixture.Connect(again);
     QCOMPARE(Text(Scalar(again, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
     QCOMPARE(fixture.Server->Logins(), 2);
+    int logins = 0;
+    for (const TTdsServer::TRequest &request : fixture.Server->Requests())
+        if (request.Kind == TTdsServer::TRequest::Login) {
+            QCOMPARE(request.Text, QStringLiteral("Corvana"));
+            QCOMPARE(request.Procedure, QStringLiteral("sa"));
+            ++logins;
+        }
+    QCOMPARE(logins, 2);
 }
 
 void TestTdsServer::tlsEncryptsTheWholeConnection()
@@ -672,12 +782,16 @@ void TestTdsServer::tlsEncryptsTheWholeConnection()
     TTdsServer::TOptions options;
     options.Certificate = server.Certificado;
     options.Key = server.Clave;
-    TFixture fixture("Cifrado=require\r\nCertificadoCA=" + QFile::encodeName(certificates.Autoridad()) + "\r\n", options);
+    TFixture fixture("Cifrado=require\r\nCertificadoCA=" + QFile::encodeName(certificates.Autoridad()) + "\r\n",
+                     options);
     TFDConnection connection;
     fixture.Connect(connection);
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select Nombre from Usuarios where id_usuario = ?"), {1})),
              QStringLiteral("Administrador del sistema"));
     QCOMPARE(fixture.Server->EncryptedLogins(), 1);
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select encrypt_option from sys.dm_exec_connections where "
+                                                    "session_id = @@spid"))),
+             QStringLiteral("TRUE"));
 }
 
 // Two result sets of one batch, and an answer far larger than a packet
@@ -752,9 +866,9 @@ void TestTdsServer::theRecordingShowsParameterTypes()
     QCOMPARE(calls.first().Params.size(), 1);
     QCOMPARE(calls.first().Params.first().Name, QStringLiteral("@P1"));
     QCOMPARE(calls.first().Params.first().Type, type);
-    QCOMPARE(calls.first().Params.first().Value, value.typeId() == QMetaType::Bool ? QVariant(true)
+    QCOMPARE(calls.first().Params.first().Value, value.typeId() == QMetaType::Bool  ? QVariant(true)
                                                  : value.typeId() == QMetaType::Int ? QVariant(qint64(7))
-                                                                                     : value);
+                                                                                    : value);
 }
 
 // The data layer's reads go forward-only (sp_prepexec); its writes of a
@@ -782,6 +896,75 @@ void TestTdsServer::theRecordingShowsHowTheDataLayerWrites()
     QCOMPARE(cursors.first().Definitions, QStringLiteral("@P1 VARCHAR(13),@P2 INT"));
     QCOMPARE(cursors.first().Params.first().Type, QStringLiteral("varchar(13)"));
     QCOMPARE(Calls(*fixture.Server, QStringLiteral("sp_prepare")).size(), 1);
+}
+
+// A statement prepared once and run twice with the same binding (through
+// the ODBC API: QODBC binds again and FreeTDS prepares again): sp_prepexec,
+// then sp_execute on the handle the first one answered.
+void TestTdsServer::aPreparedStatementRunsAgainBySpExecute()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    fixture.Server->ClearRequests();
+    const SQLHANDLE dbc = *static_cast<const SQLHANDLE *>(connection.Database().driver()->handle().constData());
+    SQLHANDLE statement = nullptr;
+    QCOMPARE(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQLRETURN(SQL_SUCCESS));
+    QByteArray sql = "insert into Oficinas (Oficina) values (?)";
+    QVERIFY(SQL_SUCCEEDED(SQLPrepare(statement, reinterpret_cast<SQLCHAR *>(sql.data()), SQLINTEGER(sql.size()))));
+    char buffer[16] = "Uno";
+    SQLLEN length = 3;
+    QVERIFY(SQL_SUCCEEDED(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, buffer,
+                                           sizeof buffer, &length)));
+    QVERIFY(SQL_SUCCEEDED(SQLExecute(statement)));
+    qstrcpy(buffer, "Dos");
+    QVERIFY(SQL_SUCCEEDED(SQLExecute(statement)));
+    SQLLEN count = -1;
+    QCOMPARE(SQLRowCount(statement, &count), SQLRETURN(SQL_SUCCESS));
+    QCOMPARE(count, SQLLEN(1));
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    QCOMPARE(Calls(*fixture.Server, QStringLiteral("sp_prepexec")).size(), 1);
+    const auto again = Calls(*fixture.Server, QStringLiteral("sp_execute"));
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again.first().Text, QStringLiteral("insert into Oficinas (Oficina) values (@P1)"));
+    QCOMPARE(again.first().Params.first().Value, QVariant(QStringLiteral("Dos")));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Oficinas where Oficina in ('Uno', 'Dos')"))),
+             QStringLiteral("2"));
+}
+
+// Through the ODBC API itself: a statement run directly with a parameter
+// bound as wide text goes as sp_executesql with an NVARCHAR parameter, and
+// characters outside Windows-1252 arrive whole.
+void TestTdsServer::wideParametersGoAsNvarcharThroughSpExecutesql()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    fixture.Server->ClearRequests();
+    const SQLHANDLE dbc = *static_cast<const SQLHANDLE *>(connection.Database().driver()->handle().constData());
+    SQLHANDLE statement = nullptr;
+    QCOMPARE(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQLRETURN(SQL_SUCCESS));
+    const QString value = QStringLiteral("Ωmega");
+    std::u16string text(reinterpret_cast<const char16_t *>(value.utf16()), size_t(value.size()));
+    SQLLEN length = SQLLEN(text.size() * 2);
+    QCOMPARE(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, SQLULEN(text.size()), 0,
+                              text.data(), length, &length),
+             SQLRETURN(SQL_SUCCESS));
+    const QByteArray sql = "update Empresa set Razon_Comercial = ?";
+    QVERIFY(SQL_SUCCEEDED(SQLExecDirect(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.constData())),
+                                        SQLINTEGER(sql.size()))));
+    SQLLEN count = -1;
+    QCOMPARE(SQLRowCount(statement, &count), SQLRETURN(SQL_SUCCESS));
+    QCOMPARE(count, SQLLEN(1));
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    const auto calls = Calls(*fixture.Server, QStringLiteral("sp_executesql"));
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().Text, QStringLiteral("update Empresa set Razon_Comercial = @P1"));
+    QCOMPARE(calls.first().Params.first().Type, QStringLiteral("nvarchar(5)"));
+    QCOMPARE(calls.first().Params.first().Value, QVariant(value));
+    TestSupport::TTdsEngine engine(fixture.DatabaseFile(), QStringLiteral("Corvana"), QStringLiteral("sa"), 1);
+    const auto items = engine.Run(QStringLiteral("select Razon_Comercial from Empresa"));
+    QCOMPARE(items.first().Data.first().first().toString(), value);
 }
 
 // tds-standin: "port=N" first, a login of its own, stops on SIGTERM.
@@ -818,7 +1001,8 @@ void TestTdsServer::theProgramServesUntilStopped()
         });
     };
     QCOMPARE(open(QStringLiteral("corvana"), QStringLiteral("clave secreta")), QString());
-    QVERIFY(open(QStringLiteral("corvana"), QStringLiteral("otra")).contains(QStringLiteral("Login failed for user 'corvana'.")));
+    QVERIFY(open(QStringLiteral("corvana"), QStringLiteral("otra"))
+                .contains(QStringLiteral("Login failed for user 'corvana'.")));
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
