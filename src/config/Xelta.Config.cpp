@@ -236,7 +236,8 @@ void TXeltaDBConfig::Bloqueado(const std::function<void()> &AWork)
         // SQL Server gave up waiting for another program's lock: said as the
         // SQLite step says it.
         if (!connection.IsSQLite()
-            && (e.Kind() == TFDCommandExceptionKind::ekRecordLocked || e.Kind() == TFDCommandExceptionKind::ekCmdAborted))
+            && (e.Kind() == TFDCommandExceptionKind::ekRecordLocked
+                || e.Kind() == TFDCommandExceptionKind::ekCmdAborted))
             throw EDatabaseError(TStepLock::TimeoutMessage(connection.Descripcion(), connection.TiempoEspera() * 1000));
         throw;
     } catch (...) {

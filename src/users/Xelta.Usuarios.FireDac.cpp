@@ -70,8 +70,9 @@ bool TPermisos::Permiso(const QString &ACategoria, const QString &APermiso) cons
     query.SetConnection(FOwner->FDConnection());
     // Nothing keeps a user's category and option unique: the row added
     // first decides, whatever plan the server picks.
-    query.SetSQL(QStringLiteral("select top 1 Permiso from Usuarios_Permisos [with nolock] where ( (id_usuario = :id) "
-                                "and ( (Categoria = :Categoria) and (Opcion = :Opcion) ) ) order by id_usuariopermiso"));
+    query.SetSQL(
+        QStringLiteral("select top 1 Permiso from Usuarios_Permisos [with nolock] where ( (id_usuario = :id) "
+                       "and ( (Categoria = :Categoria) and (Opcion = :Opcion) ) ) order by id_usuariopermiso"));
     query.Params()[0].SetAsInteger(FOwner->IDUsuario());
     query.Params()[1].SetAsString(ACategoria);
     query.Params()[2].SetAsString(APermiso);

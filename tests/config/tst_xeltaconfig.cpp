@@ -412,9 +412,8 @@ private slots:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int status = TestSupport::EnCadaMotor(argc, argv, [](TestSupport::TMotor AMotor) {
-        return std::make_unique<TestStore>(AMotor, false);
-    });
+    int status = TestSupport::EnCadaMotor(
+        argc, argv, [](TestSupport::TMotor AMotor) { return std::make_unique<TestStore>(AMotor, false); });
     std::printf("********* Settings file *********\n");
     TestStore ini(TestSupport::TMotor::SQLite, true);
     status |= QTest::qExec(&ini, argc, argv);

@@ -974,8 +974,9 @@ private slots:
             TConfig other(FIniFile);
             other.SetDataset(&impatient.Table());
             const QString held = SqlServer() ? QStringLiteral("Corvana on ") + FBase->ServidorDB() : FBase->Archivo();
-            QCOMPARE(MessageOf<EDatabaseError>([&] { other.Ventas()->NuevoFolio(); }),
-                     QStringLiteral("Another program kept %1 locked for more than 1 s; the step was not made").arg(held));
+            QCOMPARE(
+                MessageOf<EDatabaseError>([&] { other.Ventas()->NuevoFolio(); }),
+                QStringLiteral("Another program kept %1 locked for more than 1 s; the step was not made").arg(held));
             QVERIFY(!impatient.Connection().InTransaction());
         }
         holder.kill();
@@ -1075,9 +1076,8 @@ int main(int argc, char **argv)
         TestReadRules rules;
         status |= QTest::qExec(&rules, argc, argv);
     }
-    status |= TestSupport::EnCadaMotor(argc, argv, [](TestSupport::TMotor AMotor) {
-        return std::make_unique<TestConfig>(AMotor, false);
-    });
+    status |= TestSupport::EnCadaMotor(
+        argc, argv, [](TestSupport::TMotor AMotor) { return std::make_unique<TestConfig>(AMotor, false); });
     {
         std::printf("********* Settings file *********\n");
         TestConfig ini(TestSupport::TMotor::SQLite, true);

@@ -322,8 +322,7 @@ private slots:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    return TestSupport::EnCadaMotor(argc, argv, [](TestSupport::TMotor AMotor) {
-        return std::make_unique<TstEmpresa>(AMotor);
-    });
+    return TestSupport::EnCadaMotor(argc, argv,
+                                    [](TestSupport::TMotor AMotor) { return std::make_unique<TstEmpresa>(AMotor); });
 }
 #include "tst_empresa.moc"

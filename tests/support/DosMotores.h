@@ -1,9 +1,9 @@
 #pragma once
 
 #include "TestSupport.h"
-#include "platform/settings/DBEngineSettings.h"
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDTable.h"
+#include "platform/settings/DBEngineSettings.h"
 
 #include <QMetaType>
 #include <QObject>

@@ -225,8 +225,7 @@ private slots:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    return TestSupport::EnCadaMotor(argc, argv, [](TestSupport::TMotor AMotor) {
-        return std::make_unique<TstBitacora>(AMotor);
-    });
+    return TestSupport::EnCadaMotor(argc, argv,
+                                    [](TestSupport::TMotor AMotor) { return std::make_unique<TstBitacora>(AMotor); });
 }
 #include "tst_bitacora.moc"

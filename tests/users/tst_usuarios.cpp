@@ -403,9 +403,11 @@ void TstUsuarios::categoryPermissionFirstRowWhateverThePlan()
     QFETCH(int, second);
     QFETCH(QString, order);
     for (int permiso : {first, second})
-        FDb->Exec(S("insert into Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso) values (2, 'Clientes', 'Doble', :p)"),
+        FDb->Exec(S("insert into Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso) values (2, 'Clientes', "
+                    "'Doble', :p)"),
                   {permiso});
-    FDb->Exec(S("create index IX_Permisos_Cubre on Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso %1)").arg(order));
+    FDb->Exec(S("create index IX_Permisos_Cubre on Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso %1)")
+                  .arg(order));
     auto *user = new TUsuarioPrueba(FDb->Connection());
     user->SetIDUsuario(2);
     QCOMPARE(user->Permiso(S("Clientes"), S("Doble")), first != 0);
@@ -484,8 +486,7 @@ void TstUsuarios::columnNameIsDelimited()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    return TestSupport::EnCadaMotor(argc, argv, [](TestSupport::TMotor AMotor) {
-        return std::make_unique<TstUsuarios>(AMotor);
-    });
+    return TestSupport::EnCadaMotor(argc, argv,
+                                    [](TestSupport::TMotor AMotor) { return std::make_unique<TstUsuarios>(AMotor); });
 }
 #include "tst_usuarios.moc"

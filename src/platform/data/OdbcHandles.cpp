@@ -186,9 +186,9 @@ QString TOdbcParams::Bind(const QSqlQuery &AQuery, const QVariantList &AValues)
         // A Null is sent without data; the driver wants a pointer all the same.
         if (buffer->Data.isEmpty())
             buffer->Data = QByteArray(2, '\0');
-        const SQLRETURN r = SQLBindParameter(statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, size,
-                                             digits, buffer->Data.data(), SQLLEN(buffer->Data.size()),
-                                             &buffer->Indicator);
+        const SQLRETURN r =
+            SQLBindParameter(statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, size, digits,
+                             buffer->Data.data(), SQLLEN(buffer->Data.size()), &buffer->Indicator);
         FBuffers.push_back(std::move(buffer));
         if (!SQL_SUCCEEDED(r))
             return Diagnostics(SQL_HANDLE_STMT, statement);

@@ -44,9 +44,9 @@ XELTA_DECLARE_EXCEPTION(EDatabaseError, Exception)
 // What kind of failure an engine error is, where callers act on it.
 enum class TFDCommandExceptionKind {
     ekOther,
-    ekRecordLocked,  // a lock wait ran out (SQL Server 1222, a busy SQLite file)
-    ekCmdAborted,    // the statement's time limit ran out, or it was cancelled
-    ekServerGone,    // the link to the server is lost
+    ekRecordLocked, // a lock wait ran out (SQL Server 1222, a busy SQLite file)
+    ekCmdAborted, // the statement's time limit ran out, or it was cancelled
+    ekServerGone, // the link to the server is lost
     ekServerRollback // the server rolled the transaction back (a deadlock victim, 1205)
 };
 

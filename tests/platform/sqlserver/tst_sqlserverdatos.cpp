@@ -12,13 +12,13 @@
 #include "TdsServer.h"
 
 #include "config/Xelta.Config.DatosBase.h"
+#include "dbconfig/dBase.h"
 #include "erp/uGral.h"
 #include "messages/Xelta.Mensajes.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDQuery.h"
 #include "platform/data/FDTable.h"
-#include "dbconfig/dBase.h"
 #include "tools/Xelta.Strings.h"
 
 #include <QApplication>
@@ -37,8 +37,9 @@ QList<TRequest> Find(const QList<TRequest> &ARequests, TRequest::TKind AKind, co
 {
     QList<TRequest> found;
     for (const TRequest &r : ARequests)
-        if (r.Kind == AKind && (AText.isEmpty() || r.Text.contains(AText, Qt::CaseInsensitive)
-                                || r.Procedure.contains(AText, Qt::CaseInsensitive)))
+        if (r.Kind == AKind
+            && (AText.isEmpty() || r.Text.contains(AText, Qt::CaseInsensitive)
+                || r.Procedure.contains(AText, Qt::CaseInsensitive)))
             found << r;
     return found;
 }
@@ -50,7 +51,9 @@ QString Describe(const QList<TRequest> &ARequests)
         QStringList params;
         for (const TTdsServer::TParam &p : r.Params)
             params << p.Name + QLatin1Char(' ') + p.Type;
-        lines << QStringLiteral("%1 %2 %3 [%4]").arg(int(r.Kind)).arg(r.Procedure, r.Text.left(120), params.join(QStringLiteral(", ")));
+        lines << QStringLiteral("%1 %2 %3 [%4]")
+                     .arg(int(r.Kind))
+                     .arg(r.Procedure, r.Text.left(120), params.join(QStringLiteral(", ")));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -194,7 +197,9 @@ private slots:
         query.Edit();
         query.FieldByName(S("Valor"))->SetAsString(S("2"));
         query.Post();
-        QCOMPARE(Count(FMine->Connection(), S("select count(*) from config where id_config = :id and Valor = '2'"), {id}), 1);
+        QCOMPARE(
+            Count(FMine->Connection(), S("select count(*) from config where id_config = :id and Valor = '2'"), {id}),
+            1);
 
         // Another program deletes the row: the update finds none and says so.
         TTablaConfig other(*FBase);
@@ -343,7 +348,8 @@ private slots:
         Server().DropConnections();
         TFDQuery insert;
         insert.SetConnection(dm.fdcMain);
-        QVERIFY_THROWS_EXCEPTION(EFDDBEngineException, insert.ExecSQL(S("insert into Oficinas (Oficina) values ('Nueva')")));
+        QVERIFY_THROWS_EXCEPTION(EFDDBEngineException,
+                                 insert.ExecSQL(S("insert into Oficinas (Oficina) values ('Nueva')")));
         QCOMPARE(Count(*dm.fdcMain, S("select count(*) from Oficinas")), 2);
         insert.ExecSQL(S("insert into Oficinas (Oficina) values ('Nueva')"));
         QCOMPARE(Count(*dm.fdcMain, S("select count(*) from Oficinas")), 3);

@@ -388,8 +388,7 @@ void TstUsuariosPermisos::freedModuleDiscardsUnpostedRowsAndClearsItsVariable()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return TestSupport::EnCadaMotor(argc, argv, [](TestSupport::TMotor AMotor) {
-        return std::make_unique<TstUsuariosPermisos>(AMotor);
-    });
+    return TestSupport::EnCadaMotor(
+        argc, argv, [](TestSupport::TMotor AMotor) { return std::make_unique<TstUsuariosPermisos>(AMotor); });
 }
 #include "tst_usuariospermisos.moc"
