@@ -293,6 +293,8 @@ private slots:
         empresa.Actualizar();
         SetRows({Distinct(QStringLiteral("new-"))});
 
+        if (FBase->SqlServer() && change.contains(QLatin1String("rename column")))
+            QSKIP("the TDS stand-in serves no column renames");
         FConnection->StartTransaction(); // the change is rolled back below
         if (!change.isEmpty())
             Exec(change);

@@ -270,7 +270,10 @@ void TstUsuarios::databaseFailures()
 {
     auto *user = new TUsuarioPrueba(FDb->Connection());
     QCOMPARE(user->Login(S("admin"), Md5("admin123")), lrCorrecto);
-    FDb->Exec(S("alter table Usuarios rename to UsuariosViejos"));
+    // The table is gone until the rollback below (both engines drop a table
+    // inside a transaction).
+    FDb->Connection()->StartTransaction();
+    FDb->Exec(S("drop table Usuarios"));
 
     // The login has logged out before its query failed.
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, user->Login(S("admin"), Md5("admin123")));
@@ -283,7 +286,7 @@ void TstUsuarios::databaseFailures()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, user->CambiarClave(Md5("x")));
     // No fallback answer, not even for administrators.
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, user->Permiso(S("Vendedor")));
-    FDb->Exec(S("alter table UsuariosViejos rename to Usuarios"));
+    FDb->Connection()->Rollback();
     user->SetIDUsuario(1);
     QVERIFY(user->Administrador());
     FDb->Exec(S("drop table Usuarios_Permisos"));

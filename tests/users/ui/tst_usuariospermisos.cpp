@@ -189,7 +189,9 @@ void TstUsuariosPermisos::failedReloadRestoresLinksAndCursor()
 {
     FDm->SetFDConnection(FDb->Connection());
     FDm->AbrirTablas();
-    FDb->Exec(S("alter table Usuarios_Permisos rename to Otra"));
+    // The table is gone until the rollback below.
+    FDb->Connection()->StartTransaction();
+    FDb->Exec(S("drop table Usuarios_Permisos"));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, FDm->fdqPermisosCategorias->Next());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QVERIFY(FDm->fdqListaUsuarios->AfterScroll());
@@ -197,7 +199,7 @@ void TstUsuariosPermisos::failedReloadRestoresLinksAndCursor()
     QVERIFY(!FDm->fdqPermisos->Active());
 
     // Once the table is back, the next move reloads again.
-    FDb->Exec(S("alter table Otra rename to Usuarios_Permisos"));
+    FDb->Connection()->Rollback();
     FDm->fdqListaUsuarios->Locate(S("id_usuario"), 2);
     QVERIFY(FDm->fdqPermisos->Active());
 }
