@@ -11,6 +11,7 @@
 #include "platform/text/Format.h"
 #include "service/DiagnosticoConexion.h"
 #include "service/PruebaConexion.h"
+#include "service/PruebasBases.h"
 #include "service/ServicioConfiguracion.h"
 #include "shell/AppStart.h"
 #include "widgets/ButtonEdit.h"
@@ -21,13 +22,14 @@
 #include "widgets/Styles.h"
 #include "widgets/ToggleSwitch.h"
 
-#include <QCloseEvent>
 #include <QAction>
+#include <QCloseEvent>
+#include <QCompleter>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -36,6 +38,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStringListModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -87,11 +91,15 @@ void ConfigurarTarjetasBases(TCardView *AView)
     navigator->SetButtonName(TNavigateBtn::nbEdit, QStringLiteral("Editar base"));
     navigator->SetButtonName(TNavigateBtn::nbPost, QStringLiteral("Aceptar cambios de la base"));
     navigator->SetButtonName(TNavigateBtn::nbCancel, QStringLiteral("Cancelar cambios de la base"));
+    navigator->SetCustomButton(Pictures::ProbarConexion(), QStringLiteral("Probar la conexión de esta base"));
+    navigator->SetButtonName(TNavigateBtn::nbCustom, QStringLiteral("Probar base"));
+    navigator->SetButtonVisible(TNavigateBtn::nbCustom, true);
 }
 
 TfrmDBConfig::TfrmDBConfig(QWidget *AOwner)
     : QWidget(AOwner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , FPruebasBases(new TPruebasBases(this))
 {
     CrearComponentes();
 
@@ -134,10 +142,37 @@ void TfrmDBConfig::MostrarMotor()
                               static_cast<QLineEdit *>(txtClave)})
         sinUso->setEnabled(!FSQLite);
     lblNotaMotor->setVisible(FSQLite);
-    txtBase->Button()->setVisible(FSQLite);
     txtBase->setToolTip(FSQLite ? QStringLiteral("Archivo de la base de datos SQLite, relativo a la carpeta de "
                                                  "config.ini")
                                 : QString());
+    OfrecerBasesServidor({});
+}
+
+void TfrmDBConfig::OfrecerBasesServidor(const QStringList &ABases)
+{
+    static_cast<QStringListModel *>(FBasesServidor->model())->setStringList(ABases);
+    const bool lista = !FSQLite && !ABases.isEmpty();
+    if (FSQLite) {
+        txtBase->SetButtonIcon(Pictures::Folder());
+        txtBase->SetButtonHint(QStringLiteral("Elegir el archivo de la base de datos"));
+        txtBase->SetButtonName(QStringLiteral("Elegir archivo de la base de datos"));
+    } else {
+        txtBase->SetButtonIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+        txtBase->SetButtonHint(QStringLiteral("Las bases del servidor que este usuario puede abrir"));
+        txtBase->SetButtonName(QStringLiteral("Elegir base del servidor"));
+    }
+    txtBase->Button()->setVisible(FSQLite || lista);
+    // Typed names are completed from the list; without one, nothing pops up.
+    txtBase->setCompleter(lista ? FBasesServidor : nullptr);
+}
+
+TServicioConfiguracion::TConexion TfrmDBConfig::ConexionTarjeta(int ACard) const
+{
+    const auto valor = [&](const char *ACampo) {
+        const int columna = grdBases->Columna(QString::fromLatin1(ACampo));
+        return columna < 0 ? QString() : grdBases->model()->index(ACard, columna).data(Qt::EditRole).toString();
+    };
+    return {valor("Servidor"), valor("Base"), valor("Usuario"), valor("Clave")};
 }
 
 TfrmDBConfig::~TfrmDBConfig()
@@ -204,6 +239,11 @@ void TfrmDBConfig::CrearComponentes()
     txtBase->SetButtonHint(QStringLiteral("Elegir el archivo de la base de datos"));
     txtBase->SetButtonName(QStringLiteral("Elegir archivo de la base de datos"));
     txtBase->Button()->setVisible(false);
+    FBasesServidor = new QCompleter(new QStringListModel(this), this);
+    FBasesServidor->setObjectName(QStringLiteral("cmpBasesServidor"));
+    FBasesServidor->setCaseSensitivity(Qt::CaseInsensitive);
+    FBasesServidor->setCompletionMode(QCompleter::PopupCompletion);
+    FBasesServidor->popup()->setAccessibleName(QStringLiteral("Bases del servidor"));
     txtUsuario = new QLineEdit(tabBaseDefault);
     txtUsuario->setObjectName(QStringLiteral("txtUsuario"));
     txtClave = new TButtonEdit(tabBaseDefault);
@@ -254,11 +294,22 @@ void TfrmDBConfig::CrearComponentes()
     grdBases->setFrameShape(QFrame::NoFrame);
     ConfigurarTarjetasBases(grdBases);
     grdBases->SetDataSource(dmDBConfig->dtsBases);
+    // Each card's last line: the result of its test.
+    grdBases->SetCardNote(QStringLiteral("Prueba"),
+                          [this](int ACard) { return FPruebasBases->Linea(ConexionTarjeta(ACard)); });
+    connect(FPruebasBases, &TPruebasBases::Cambio, grdBases, &TCardView::NotesChanged);
+    btnProbarTodas = new QPushButton(Pictures::ProbarConexion(), QStringLiteral("Probar todas"), tabBases);
+    btnProbarTodas->setObjectName(QStringLiteral("btnProbarTodas"));
+    btnProbarTodas->setToolTip(QStringLiteral("Probar la conexión de cada base de la lista a la vez"));
     pclConfiguracion->addTab(tabBases, QStringLiteral("Mult Base"));
     pclConfiguracion->setTabEnabled(pclConfiguracion->indexOf(tabBases), false);
     auto *margins = new QVBoxLayout(tabBases);
     margins->setContentsMargins(3, 3, 3, 3);
-    margins->addWidget(grdBases);
+    margins->addWidget(grdBases, 1);
+    auto *pruebas = new QHBoxLayout;
+    pruebas->addStretch(1);
+    pruebas->addWidget(btnProbarTodas);
+    margins->addLayout(pruebas);
 
     // The panel on top, the pages, and "Guardar" in the bottom right corner
     // of the 60 pixels left below them.
@@ -295,6 +346,17 @@ void TfrmDBConfig::CrearComponentes()
     connect(bedBasesINI, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::bedBasesINIPropertiesButtonClick));
     connect(txtClave, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::txtClavePropertiesButtonClick));
     connect(txtBase, &TButtonEdit::ButtonClick, this, guarded(&TfrmDBConfig::txtBasePropertiesButtonClick));
+    connect(btnProbarTodas, &QPushButton::clicked, this, guarded(&TfrmDBConfig::btnProbarTodasClick));
+    grdBases->Navigator()->SetOnButtonClick([this](QObject *, int ABoton, bool &AHecho) {
+        if (ABoton != int(TNavigateBtn::nbCustom))
+            return;
+        AHecho = true;
+        btnProbarBaseClick();
+    });
+    // The list belongs to the login that read it.
+    for (QLineEdit *caja : {static_cast<QLineEdit *>(txtServidor), static_cast<QLineEdit *>(txtUsuario),
+                            static_cast<QLineEdit *>(txtClave)})
+        connect(caja, &QLineEdit::textChanged, this, [this] { OfrecerBasesServidor({}); });
 
     AjustarTamano();
     // Centred on the screen.
@@ -392,6 +454,13 @@ void TfrmDBConfig::txtClavePropertiesButtonClick()
 
 void TfrmDBConfig::txtBasePropertiesButtonClick()
 {
+    if (!FSQLite) {
+        // The box takes what is chosen only while it has the focus.
+        txtBase->setFocus(Qt::PopupFocusReason);
+        FBasesServidor->setCompletionPrefix(QString());
+        FBasesServidor->complete();
+        return;
+    }
     const QDir carpeta(Application::SettingsDir());
     QFileDialog dialogo(this, QStringLiteral("Archivo de la base de datos SQLite"));
     dialogo.setObjectName(QStringLiteral("fopArchivoBase"));
@@ -426,7 +495,9 @@ void TfrmDBConfig::btnProbarClick()
     }
 
     bool conectada = false;
+    QString texto = QStringLiteral("Error al conectarse");
     if (prueba) {
+        prueba->ListarBases = prueba->Motor.Motor != TDBEngine::SQLite;
         const QString objetivo = prueba->Motor.Motor == TDBEngine::SQLite
             ? prueba->Motor.ArchivoSQLite(prueba->Base)
             : servidor;
@@ -441,10 +512,31 @@ void TfrmDBConfig::btnProbarClick()
         conectada = resultado->Conectada;
         if (!conectada)
             dmDBConfig->MostrarFalloConexion(resultado->Mensaje, resultado->Clase, servidor);
+        else
+            texto = TServicioConfiguracion::LineasExito(*resultado).join(QStringLiteral("\r\n"));
+        // Offered for the values tested; typed over meanwhile, they are not theirs.
+        if (resultado->BasesServidor && txtServidor->text() == conexion.Servidor
+            && txtUsuario->text() == conexion.Usuario && txtClave->text() == conexion.Clave)
+            OfrecerBasesServidor(*resultado->BasesServidor);
     }
-    dmDBConfig->MostrarNotificacion(QStringLiteral("Base correcta"), Application::Title(),
-                                    conectada ? QStringLiteral("Conexión existora") : QStringLiteral("Error al conectarse"));
+    dmDBConfig->MostrarNotificacion(QStringLiteral("Base correcta"), Application::Title(), texto);
     dmDBConfig->CerrarDB();
+}
+
+void TfrmDBConfig::btnProbarBaseClick()
+{
+    const QModelIndex actual = grdBases->currentIndex();
+    if (!actual.isValid())
+        return;
+    FPruebasBases->Probar(*dmDBConfig->Config(), ConexionTarjeta(actual.row()));
+}
+
+void TfrmDBConfig::btnProbarTodasClick()
+{
+    if (!grdBases->model())
+        return;
+    for (int tarjeta = 0; tarjeta < grdBases->model()->rowCount(); ++tarjeta)
+        FPruebasBases->Probar(*dmDBConfig->Config(), ConexionTarjeta(tarjeta));
 }
 
 std::optional<TResultadoPrueba> TfrmDBConfig::Probar(const QPointer<TfrmDBConfig> &ASelf, const TDatosPrueba &ADatos,

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "service/ServicioConfiguracion.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
 
+class QCompleter;
 class QEventLoop;
 class QLabel;
 class QLineEdit;
@@ -13,6 +16,7 @@ class QPushButton;
 class QTabWidget;
 class TButtonEdit;
 class TCardView;
+class TPruebasBases;
 class TToggleSwitch;
 struct TDatosPrueba;
 struct TResultadoPrueba;
@@ -20,12 +24,16 @@ struct TResultadoPrueba;
 // The cards of "Mult Base", one per database of bases.ini: the description
 // as the title, then server, database, user and the masked password; the
 // navigator adds, deletes, edits, posts and cancels, and counts
-// "[RecordIndex] de [RecordCount]".
+// "[RecordIndex] de [RecordCount]"; its own button, "Probar base", is the
+// owner's to handle.
 void ConfigurarTarjetasBases(TCardView *AView);
 
 // The configurator's window: the stored default connection and the
-// multi-database settings; "Probar" tests the connection on screen, "Guardar"
-// stores everything and ends the program; closing it stores nothing. Laid
+// multi-database settings; "Probar" tests the connection on screen (and, on
+// SQL Server, offers the server's databases in "Base"), "Probar base" and
+// "Probar todas" test the cards of "Mult Base" without blocking the window,
+// "Guardar" stores everything and ends the program; closing it stores
+// nothing. Laid
 // out by layouts: the designed size, grown (never shrunk) when the font or
 // the texts need more; not resizable by the user.
 class TfrmDBConfig : public QWidget
@@ -49,8 +57,13 @@ public:
     void swiMultibaseClick();
     void bedBasesINIPropertiesButtonClick();
     void txtClavePropertiesButtonClick();
-    // With the embedded engine: picks the database file.
+    // With the embedded engine: picks the database file; on SQL Server,
+    // after a "Probar" that listed them, drops down the server's databases.
     void txtBasePropertiesButtonClick();
+    // Tests the current card, or every card, each on its own connection and
+    // thread; the result shows on the card.
+    void btnProbarBaseClick();
+    void btnProbarTodasClick();
 
 protected:
     // Closing during a test drops the test, as "Cancelar" does.
@@ -79,6 +92,7 @@ private:
     QLabel *lblNotaMotor;
     QWidget *tabBases;
     TCardView *grdBases;
+    QPushButton *btnProbarTodas;
     QPushButton *btnGuardar;
 
     // Runs the test on a thread of its own while the wait window shows what
@@ -95,10 +109,16 @@ private:
     void AjustarTamano();
     // The text boxes as the engine of config.ini uses them.
     void MostrarMotor();
+    // "Base" offers these databases (none: the drop-down goes).
+    void OfrecerBasesServidor(const QStringList &ABases);
+    // The connection of the card of model row ACard.
+    TServicioConfiguracion::TConexion ConexionTarjeta(int ACard) const;
 
     bool FCreando = false;
     bool FSQLite = false;
     QPointer<QEventLoop> FEsperaPrueba;
+    TPruebasBases *FPruebasBases;
+    QCompleter *FBasesServidor;
     // Section DB's password could not be deciphered at start.
     bool FClaveIlegible = false;
 };

@@ -6,6 +6,8 @@
 #include "platform/text/Exceptions.h"
 #include "service/DiagnosticoConexion.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -28,6 +30,66 @@ void RevisarTablaConfig(TFDConnection &AConexion)
     if (query.lastError().isValid())
         AConexion.RaiseError(query.lastError());
     AConexion.RaiseError(QStringLiteral("The SQLite database has no table config"));
+}
+
+// What the server says about this connection, in statements without
+// parameters that every login may run. A server that does not answer one
+// leaves its details empty: the login itself has been proven.
+void LeerDetallesSqlServer(TFDConnection &AConexion, const TDBEngineSettings &AMotor, TDetallesConexion &ADetalles)
+{
+    QSqlQuery query(AConexion.Database());
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("select @@servername, @@version, db_name(), suser_sname()")) && query.next()) {
+        ADetalles.Servidor = query.value(0).toString();
+        // Its first line: product, release and build ("Microsoft SQL Server
+        // 2022 (RTM) - 16.0.1000.6 (X64)"); the rest is dates and the OS.
+        ADetalles.Version = query.value(1).toString().section(QLatin1Char('\n'), 0, 0).trimmed();
+        ADetalles.Base = query.value(2).toString();
+        ADetalles.Usuario = query.value(3).toString();
+    }
+    query.finish();
+    if (query.exec(QStringLiteral("select cast(connectionproperty('encrypt_option') as nvarchar(10))"))
+        && query.next()) {
+        const QString cifrado = query.value(0).toString().trimmed();
+        if (cifrado.compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0)
+            ADetalles.Cifrada = true;
+        else if (cifrado.compare(QStringLiteral("FALSE"), Qt::CaseInsensitive) == 0)
+            ADetalles.Cifrada = false;
+    }
+    // Otherwise the settings tell: the driver refuses a server that cannot
+    // encrypt when it is required, and never encrypts when it is off.
+    if (!ADetalles.Cifrada && AMotor.Cifrado == TCifrado::Require)
+        ADetalles.Cifrada = true;
+    if (!ADetalles.Cifrada && AMotor.Cifrado == TCifrado::Off)
+        ADetalles.Cifrada = false;
+}
+
+void LeerDetallesSQLite(TFDConnection &AConexion, const TDatosPrueba &ADatos, TDetallesConexion &ADetalles)
+{
+    ADetalles.Archivo = QFileInfo(ADatos.Motor.ArchivoSQLite(ADatos.Base)).absoluteFilePath();
+    QSqlQuery query(AConexion.Database());
+    if (query.exec(QStringLiteral("select sqlite_version()")) && query.next())
+        ADetalles.Version = query.value(0).toString();
+}
+
+// The databases of the server that this login can open, by name.
+void ListarBasesServidor(TFDConnection &AConexion, TResultadoPrueba &AResultado)
+{
+    QSqlQuery query(AConexion.Database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select name from sys.databases where has_dbaccess(name) = 1 order by name"))) {
+        AResultado.ErrorBases = query.lastError().databaseText().isEmpty() ? query.lastError().driverText()
+                                                                           : query.lastError().databaseText();
+        return;
+    }
+    QStringList bases;
+    while (query.next())
+        bases << query.value(0).toString();
+    if (query.lastError().isValid()) {
+        AResultado.ErrorBases = query.lastError().text();
+        return;
+    }
+    AResultado.BasesServidor = bases;
 }
 
 } // namespace
@@ -61,14 +123,24 @@ TResultadoPrueba ProbarConexion(const TDatosPrueba &ADatos)
     TFDConnection conexion;
     conexion.SetEngineSettings(ADatos.Motor);
     conexion.SetReadOnly(true);
+    resultado.Detalles.Motor = ADatos.Motor.Motor;
+    QElapsedTimer reloj;
+    reloj.start();
     try {
         // The file is what is tested: Base of section Conexion does not stand in.
         if (ADatos.Motor.Motor == TDBEngine::SQLite && ADatos.Base.trimmed().isEmpty())
             conexion.RaiseError(QStringLiteral("No SQLite database file given"));
         AbrirConRegistro(conexion, ADatos.Servidor, ADatos.Base, ADatos.Usuario, ADatos.Clave);
-        if (conexion.IsSQLite())
+        if (conexion.IsSQLite()) {
             RevisarTablaConfig(conexion);
+            LeerDetallesSQLite(conexion, ADatos, resultado.Detalles);
+        } else {
+            LeerDetallesSqlServer(conexion, ADatos.Motor, resultado.Detalles);
+        }
         resultado.Conectada = conexion.Connected();
+        resultado.Milisegundos = reloj.elapsed();
+        if (resultado.Conectada && ADatos.ListarBases && !conexion.IsSQLite())
+            ListarBasesServidor(conexion, resultado);
     } catch (const Exception &e) {
         resultado.Mensaje = DetalleFalloConexion(e, ADatos.Motor, ADatos.Servidor, ADatos.Base, ADatos.Usuario);
         resultado.Clase = e.ClassName();
@@ -76,6 +148,8 @@ TResultadoPrueba ProbarConexion(const TDatosPrueba &ADatos)
         resultado.Mensaje = QString::fromUtf8(e.what());
         resultado.Clase = QStringLiteral("Exception");
     }
+    if (!resultado.Conectada)
+        resultado.Milisegundos = reloj.elapsed();
     conexion.Close();
     return resultado;
 }

@@ -4,8 +4,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // The values of one connection test, taken on the user-interface thread
 // (the password deciphered there: the crypt library is not asked from
@@ -17,6 +19,9 @@ struct TDatosPrueba
     QString Usuario;
     QString Clave;
     TDBEngineSettings Motor;
+    // After the login, the databases of the server that the login can open
+    // are read too (SQL Server only).
+    bool ListarBases = false;
 };
 
 class TFDConnection;
@@ -33,14 +38,40 @@ void AbrirConRegistro(TFDConnection &AConexion, const QString &AServidor, const 
 // settings as they are now; errors (the crypt library's) propagate.
 TDatosPrueba DatosPrueba(TXeltaDatosBase *ADatosBase);
 
+// What the engine told about the connection once it was open. On SQL
+// Server: its name (@@servername), its version (the first line of
+// @@version: "Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)"), the
+// database and the login as the server names them, and whether the
+// connection is encrypted (the server's connectionproperty, else what
+// Cifrado require or off implies; unknown with request when the server does
+// not say). On SQLite: the library's version ("3.40.1") and the database
+// file. What is not known stays empty.
+struct TDetallesConexion
+{
+    TDBEngine Motor = TDBEngine::SqlServer;
+    QString Servidor;
+    QString Version;
+    QString Base;
+    QString Usuario;
+    std::optional<bool> Cifrada;
+    QString Archivo;
+};
+
 // What a test found. When it failed: what failed, in an administrator's
 // words, then the driver's own text (never the password), and the class of
-// the error.
+// the error. When it connected: the details, and with ListarBases the
+// server's databases (or, when the server would not list them, why not in
+// ErrorBases). Milisegundos: the login and the details, the listing left
+// out.
 struct TResultadoPrueba
 {
     bool Conectada = false;
     QString Mensaje;
     QString Clase;
+    TDetallesConexion Detalles;
+    qint64 Milisegundos = 0;
+    std::optional<QStringList> BasesServidor;
+    QString ErrorBases;
 };
 
 // "Probar" for the window and the command line alike: a connection of its

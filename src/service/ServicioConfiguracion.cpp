@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -284,14 +285,97 @@ TDatosPrueba TServicioConfiguracion::DatosPrueba(TConfig &AConfig, const TConexi
 
 TResultadoPrueba TServicioConfiguracion::Probar(TConfig &AConfig, const TConexion &AConexion)
 {
+    return Probar(AConfig, AConexion, false);
+}
+
+TResultadoPrueba TServicioConfiguracion::Probar(TConfig &AConfig, const TConexion &AConexion, bool AListarBases)
+{
     try {
-        return ::ProbarConexion(DatosPrueba(AConfig, AConexion));
+        TDatosPrueba datos = DatosPrueba(AConfig, AConexion);
+        datos.ListarBases = AListarBases;
+        return ::ProbarConexion(datos);
     } catch (const Exception &e) {
         TResultadoPrueba resultado;
         resultado.Mensaje = DetalleFalloConexion(e, AConexion.Servidor, AConexion.Base, AConexion.Usuario);
         resultado.Clase = e.ClassName();
+        try {
+            resultado.Detalles.Motor = TDBEngineSettings::Load(ArchivoConfig(AConfig)).Motor;
+        } catch (const Exception &) {
+            // An unknown engine is the failure itself.
+        }
         return resultado;
     }
+}
+
+TResultadoPrueba TServicioConfiguracion::ListarBasesServidor(TConfig &AConfig, const TConexion &AConexion)
+{
+    if (TDBEngineSettings::Load(ArchivoConfig(AConfig)).Motor == TDBEngine::SQLite)
+        throw EAjusteInvalido(
+            QStringLiteral("no se aplica con el motor SQLite (sección Conexion de config.ini): la base "
+                           "de datos es un archivo, no hay un servidor con otras bases"),
+            QStringLiteral("--listar-bases-servidor"));
+    return Probar(AConfig, AConexion, true);
+}
+
+QStringList TServicioConfiguracion::LineasExito(const TResultadoPrueba &AResultado)
+{
+    const TDetallesConexion &d = AResultado.Detalles;
+    QStringList lineas{QStringLiteral("Conexión existora")};
+    const auto agregar = [&](const char *AEtiqueta, const QString &AValor) {
+        if (!AValor.isEmpty())
+            lineas << QString::fromUtf8(AEtiqueta) + QStringLiteral(": ") + Visible(AValor);
+    };
+    if (d.Motor == TDBEngine::SQLite) {
+        agregar("Motor", QStringLiteral("SQLite ") + d.Version);
+        agregar("Archivo", d.Archivo);
+    } else {
+        agregar("Servidor", d.Servidor);
+        agregar("Motor", d.Version);
+        agregar("Base", d.Base);
+        agregar("Usuario", d.Usuario);
+        if (d.Cifrada)
+            agregar("Cifrada", *d.Cifrada ? QString::fromUtf8("sí") : QStringLiteral("no"));
+    }
+    agregar("Tiempo", QStringLiteral("%1 ms").arg(AResultado.Milisegundos));
+    return lineas;
+}
+
+QJsonObject TServicioConfiguracion::JsonPrueba(const TResultadoPrueba &AResultado, const QString &AServidor)
+{
+    const TDetallesConexion &d = AResultado.Detalles;
+    QJsonObject json{{QStringLiteral("conectada"), AResultado.Conectada},
+                     {QStringLiteral("motor"),
+                      d.Motor == TDBEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("SQLServer")},
+                     {QStringLiteral("milisegundos"), AResultado.Milisegundos}};
+    if (!AResultado.Conectada) {
+        json.insert(QStringLiteral("error"), TextoFallo(AResultado, AServidor));
+        return json;
+    }
+    json.insert(QStringLiteral("mensaje"), QStringLiteral("Conexión existora"));
+    const auto agregar = [&](const char *ANombre, const QString &AValor) {
+        if (!AValor.isEmpty())
+            json.insert(QString::fromUtf8(ANombre), AValor);
+    };
+    agregar("version", d.Version);
+    if (d.Motor == TDBEngine::SQLite) {
+        agregar("archivo", d.Archivo);
+    } else {
+        agregar("servidor", d.Servidor);
+        agregar("base", d.Base);
+        agregar("usuario", d.Usuario);
+        if (d.Cifrada)
+            json.insert(QStringLiteral("cifrada"), *d.Cifrada);
+    }
+    return json;
+}
+
+QString TServicioConfiguracion::LineaResultado(const TResultadoPrueba &AResultado)
+{
+    if (AResultado.Conectada)
+        return QStringLiteral("Conexión existora");
+    return Visible(
+        AResultado.Mensaje.section(QRegularExpression(QStringLiteral("[\\r\\n]+")), 0, 0, QString::SectionSkipEmpty)
+            .trimmed());
 }
 
 QString TServicioConfiguracion::TextoFallo(const TResultadoPrueba &AResultado, const QString &AServidor)

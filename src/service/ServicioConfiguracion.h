@@ -3,6 +3,7 @@
 #include "platform/text/Exceptions.h"
 #include "service/PruebaConexion.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -105,10 +106,29 @@ public:
     // does; the engine as config.ini sets it now. Errors propagate.
     static TDatosPrueba DatosPrueba(TConfig &AConfig, const TConexion &AConexion);
     // A test on the calling thread; a failure of DatosPrueba is a failed
-    // test with its diagnosis.
+    // test with its diagnosis. With AListarBases, a login to SQL Server also
+    // reads the server's databases that the login can open.
     static TResultadoPrueba Probar(TConfig &AConfig, const TConexion &AConexion);
+    static TResultadoPrueba Probar(TConfig &AConfig, const TConexion &AConexion, bool AListarBases);
+    // Probar with the list of the server's databases. On the embedded
+    // engine there is no server to ask: EAjusteInvalido, naming
+    // --listar-bases-servidor, before anything is tried.
+    static TResultadoPrueba ListarBasesServidor(TConfig &AConfig, const TConexion &AConexion);
     // The words of a failed test: what failed with the server, then why.
     static QString TextoFallo(const TResultadoPrueba &AResultado, const QString &AServidor);
+    // The words of a test that connected: "Conexión existora", then one line
+    // for each detail that applies to the engine and is known ("Servidor: …",
+    // "Motor: Microsoft SQL Server 2022 …", "Base: …", "Usuario: …",
+    // "Cifrada: sí", or "Motor: SQLite 3.40.1", "Archivo: …"; then
+    // "Tiempo: 12 ms"), control characters escaped.
+    static QStringList LineasExito(const TResultadoPrueba &AResultado);
+    // A test as JSON: "conectada", then "mensaje" (success) or "error" (the
+    // words of TextoFallo), "motor", the known details ("servidor",
+    // "version", "base", "usuario", "cifrada", "archivo") and "milisegundos".
+    static QJsonObject JsonPrueba(const TResultadoPrueba &AResultado, const QString &AServidor);
+    // A test in one line, for a card: "Conexión existora", or the first line
+    // of what failed.
+    static QString LineaResultado(const TResultadoPrueba &AResultado);
 
     // The stored settings and the list (multi-database mode only, without
     // passwords; nothing deciphered), as text with control characters

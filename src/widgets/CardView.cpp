@@ -116,6 +116,21 @@ void TCardDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOptio
         APainter->setPen(AOption.palette.color(QPalette::Text));
         APainter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, area.width()));
     }
+    if (FView->HasCardNote()) {
+        const QFont font = FView->font();
+        const QFontMetrics fm(font);
+        APainter->setFont(font);
+        const QRect cell = FView->NoteRect(AOption.rect);
+        APainter->setPen(CaptionText);
+        const QRect caption(cell.left() + 2, cell.top(), FView->CaptionWidth() - 4, cell.height());
+        APainter->drawText(caption, Qt::AlignLeft | Qt::AlignVCenter,
+                           fm.elidedText(FView->CardNoteCaption(), Qt::ElideRight, caption.width()));
+        const int indent = FView->CellIndent();
+        const QRect area = cell.adjusted(FView->CaptionWidth() + indent, 0, -indent, 0);
+        APainter->setPen(AOption.palette.color(QPalette::Text));
+        APainter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                           fm.elidedText(FView->CardNote(AIndex.row()), Qt::ElideRight, area.width()));
+    }
     APainter->restore();
 }
 
@@ -332,7 +347,41 @@ QString TCardView::CardDescription(int ACard) const
             continue;
         parts << row.Caption + QStringLiteral(": ") + RowText(ACard, r);
     }
+    if (const QString note = CardNote(ACard); !note.isEmpty())
+        parts << FNoteCaption + QStringLiteral(": ") + note;
     return parts.join(QStringLiteral(", "));
+}
+
+void TCardView::SetCardNote(const QString &ACaption, TCardNote ANote)
+{
+    FNoteCaption = ACaption;
+    FNote = std::move(ANote);
+    // The cards change height.
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+QString TCardView::CardNote(int ACard) const
+{
+    return FNote && model() && ACard >= 0 && ACard < model()->rowCount() ? FNote(ACard) : QString();
+}
+
+void TCardView::NotesChanged()
+{
+    viewport()->update();
+}
+
+QRect TCardView::NoteRect(const QRect &ACard) const
+{
+    int top = ACard.top() + FCardBorder;
+    for (int r = 0; r < FRows.size(); ++r)
+        top += RowHeight(r);
+    return QRect(ACard.left() + FCardBorder, top, ACard.width() - 2 * FCardBorder, NoteHeight());
+}
+
+int TCardView::NoteHeight() const
+{
+    return FNote ? QFontMetrics(font()).height() + 8 : 0;
 }
 
 QString TCardView::RowText(int ACard, int ARow) const
@@ -507,6 +556,8 @@ int TCardView::CaptionWidth() const
     for (int r = 0; r < FRows.size(); ++r)
         if (FRows.at(r).ShowCaption())
             width = std::max(width, QFontMetrics(RowFont(r)).horizontalAdvance(FRows.at(r).Caption));
+    if (FNote)
+        width = std::max(width, QFontMetrics(font()).horizontalAdvance(FNoteCaption));
     return width + 12;
 }
 
@@ -515,6 +566,7 @@ QSize TCardView::CardSize() const
     int height = 2 * FCardBorder;
     for (int r = 0; r < FRows.size(); ++r)
         height += RowHeight(r);
+    height += NoteHeight();
     const int width = FLayout == TLayout::Fixed ? FCardWidth : std::max(60, viewport()->width() - 2 * spacing());
     return QSize(width, height);
 }

@@ -8,6 +8,8 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class QLineEdit;
 class TDBNavigator;
 class TDataLink;
@@ -175,6 +177,20 @@ public:
     QString CardName(int ACard) const;
     QString CardDescription(int ACard) const;
 
+    // A last line on every card, below the rows and bound to no field: what
+    // ANote answers for the card of model row ACard, after ACaption (a card
+    // whose answer is empty shows the caption alone); a screen reader gets
+    // "ACaption: text" at the end of the card's description. Read when
+    // painted: NotesChanged repaints. An empty function removes the line.
+    using TCardNote = std::function<QString(int ACard)>;
+    void SetCardNote(const QString &ACaption, TCardNote ANote);
+    QString CardNote(int ACard) const;
+    const QString &CardNoteCaption() const { return FNoteCaption; }
+    void NotesChanged();
+    // Where the note line of a card is, in viewport coordinates.
+    QRect NoteRect(const QRect &ACard) const;
+    bool HasCardNote() const { return bool(FNote); }
+
     // Geometry of a row of a card, in viewport coordinates.
     QRect CellRect(const QRect &ACard, int ARow) const;
     QRect ValueRect(const QRect &ACard, int ARow) const;
@@ -213,6 +229,7 @@ private:
     // The text a screen reader gets for a row of a card (not masked).
     QString RowText(int ACard, int ARow) const;
     int RowAt(const QRect &ACard, const QPoint &APos) const;
+    int NoteHeight() const;
     void LayoutNavigator();
 
     TDataLink *FLink;
@@ -228,6 +245,8 @@ private:
     int FFocusedRow = 0;
     bool FSyncing = false;
     bool FInput = false; // inside a handler of the user's input
+    QString FNoteCaption;
+    TCardNote FNote;
     QLineEdit *FEditor;
     TDBNavigator *FNavigator;
     TCardDelegate *FDelegate;

@@ -14,12 +14,24 @@ void TcxStyle::SetFont(const QFont &AFont)
     HasFont = true;
 }
 
+const QList<TSustitutoSegoe> &SustitutosSegoe()
+{
+    static const QList<TSustitutoSegoe> list{
+        {QStringLiteral("Selawik"), QString()},
+        {QStringLiteral("Noto Sans"), QStringLiteral("fonts-noto-core")},
+        {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("fonts-dejavu-extra")},
+        {QStringLiteral("DejaVu Sans"), QStringLiteral("fonts-dejavu-core")},
+    };
+    return list;
+}
+
 QFont FuenteSegoe(int AHeight, QFont::Weight AWeight)
 {
     [[maybe_unused]] static const bool substitutes = [] {
-        QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
-                                   {QStringLiteral("Selawik"), QStringLiteral("Noto Sans"),
-                                    QStringLiteral("DejaVu Sans Condensed")});
+        QStringList families;
+        for (const TSustitutoSegoe &s : SustitutosSegoe())
+            families << s.Familia;
+        QFont::insertSubstitutions(QStringLiteral("Segoe UI"), families);
         return true;
     }();
     QFont font(QStringLiteral("Segoe UI"));

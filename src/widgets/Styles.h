@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QObject>
 #include <QRgb>
+#include <QString>
 
 class QPainter;
 class QRect;
@@ -38,8 +40,22 @@ public:
 };
 
 // "Segoe UI", the font every window is laid out for, AHeight pixels high.
-// Where it is not installed, fonts of similar width take its place.
+// Where it is not installed, the first installed face of SustitutosSegoe()
+// takes its place.
 QFont FuenteSegoe(int AHeight, QFont::Weight AWeight = QFont::Normal);
+
+// A face that takes the place of "Segoe UI", and the Debian package that
+// brings it (empty when none does).
+struct TSustitutoSegoe
+{
+    QString Familia;
+    QString Paquete;
+};
+
+// The faces in the order tried: those of similar width first (the program's
+// package depends on one), and last "DejaVu Sans", the face that fontconfig
+// itself pulls in, so that every Debian system shows one of the list.
+const QList<TSustitutoSegoe> &SustitutosSegoe();
 
 // The styles a module offers to the windows of the program.
 class TcxStyleRepository : public QObject

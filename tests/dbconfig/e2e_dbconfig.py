@@ -152,6 +152,14 @@ def labels(root):
     return [n.name for n in descendants(root) if n.getRole() == pyatspi.ROLE_LABEL]
 
 
+def result_box(p):
+    """The box of a test that connected and its text (not the wait window
+    that may come first)."""
+    box = p.top_level(other_than=p.window)
+    text = next((t for t in labels(box) if t.startswith("Conexión existora")), None) if box else None
+    return (box, text) if text else None
+
+
 def silent_listener():
     """A loopback port that takes connections and never answers: a SQL Server
     that hangs in the login."""
@@ -269,11 +277,124 @@ class TestDBConfigThroughTheAccessibilityTree(unittest.TestCase):
         p = self.program()
         before = read_bytes(p.file("config.ini"))
         press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Probar"))
-        box = wait_for("the result", lambda: p.top_level(other_than=p.window))
-        self.assertIn("Conexión existora", labels(box))
+        box, text = wait_for("the result", lambda: result_box(p))
+        # What was found follows, as it applies to the embedded engine.
+        lines = text.splitlines()
+        self.assertEqual(lines[0], "Conexión existora")
+        self.assertRegex(lines[1], r"^Motor: SQLite 3\.\d+\.\d+$")
+        self.assertEqual(lines[2], "Archivo: " + p.file("demo.sqlite"))
+        self.assertRegex(lines[3], r"^Tiempo: \d+ ms$")
+        self.assertEqual(len(lines), 4, lines)
         press(next(b for b in descendants(box) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON))
         wait_for("the box closed", lambda: p.top_level(other_than=p.window) is None)
         self.assertEqual(read_bytes(p.file("config.ini")), before)
+
+    def test_probar_todas_shows_each_result_on_its_card(self):
+        """On the embedded engine a card's Base is a database file: one card
+        on the demo database works, the others name files that are not
+        there. Each card says its own result."""
+        def one_card_on_the_demo(prog):
+            path = bases_ini(prog)
+            raw = read_bytes(path)
+            assert b"Base=CorvanaPruebas" in raw, raw
+            with open(path, "wb") as f:
+                f.write(raw.replace(b"Base=CorvanaPruebas", b"Base=demo.sqlite", 1))
+
+        p = self.program(prepare=one_card_on_the_demo)
+        press(p.control(pyatspi.ROLE_PAGE_TAB, "Mult Base"))
+        cards = p.control(pyatspi.ROLE_LIST, "Bases de datos")
+        described = lambda: {c.name: c.description for c in descendants_once(cards)
+                             if c.getRole() == pyatspi.ROLE_LIST_ITEM}
+        self.assertNotIn("Prueba:", " ".join(described().values()))
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Probar todas"))
+        done = lambda: all("Prueba: " in d and "Probando" not in d for d in described().values()) and described()
+        results = wait_for("a result on every card", done)
+        self.assertTrue(results["Pruebas"].endswith("Prueba: Conexión existora"), results["Pruebas"])
+        for name in ("Matriz", "Sucursal Norte"):
+            self.assertIn("Prueba: No existe el archivo de la base de datos SQLite", results[name])
+        # No box: the results are on the cards.
+        self.assertIsNone(p.top_level(other_than=p.window))
+
+    def test_probar_todas_leaves_the_window_free(self):
+        """On SQL Server, a card on a closed port fails at once while one on
+        a server that never answers is still being tried (login limit ten
+        minutes): the window works meanwhile, and "Guardar" ends the program
+        without waiting for the attempt."""
+        listener = silent_listener()
+        self.addCleanup(listener.close)
+        closed = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        closed.bind(("127.0.0.1", 0))
+        closed_port = closed.getsockname()[1]
+        closed.close()
+
+        def two_cards(prog):
+            path = bases_ini(prog)
+            raw = read_bytes(path)
+            raw = raw.replace(b"Servidor=srv-matriz\\SQLEXPRESS", b"Servidor=127.0.0.1,%d" % closed_port, 1)
+            raw = raw.replace(b"Servidor=localhost", b"Servidor=127.0.0.1,%d" % listener.getsockname()[1], 1)
+            with open(path, "wb") as f:
+                f.write(raw)
+            set_login_limit(prog, 600)
+
+        p = self.program("SQLServer", prepare=two_cards)
+        press(p.control(pyatspi.ROLE_PAGE_TAB, "Mult Base"))
+        cards = p.control(pyatspi.ROLE_LIST, "Bases de datos")
+        described = lambda: {c.name: c.description for c in descendants_once(cards)
+                             if c.getRole() == pyatspi.ROLE_LIST_ITEM}
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Probar todas"))
+        wait_for("the closed port's result",
+                 lambda: "Prueba: Nada escucha en el puerto %d" % closed_port in described()["Matriz"])
+        self.assertTrue(described()["Pruebas"].endswith("Prueba: Probando…"), described()["Pruebas"])
+        # The window answers meanwhile: another tab, a value typed.
+        press(p.control(pyatspi.ROLE_PAGE_TAB, "Base por defecto"))
+        server = p.control(pyatspi.ROLE_TEXT, "Servidor:")
+        server.queryEditableText().setTextContents("otro-servidor")
+        wait_for("the value typed", lambda: server.queryText().getText(0, -1) == "otro-servidor")
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Guardar"))
+        status, err = p.wait_end(timeout=30.0)  # the login limit is 600 s
+        self.assertEqual(status, 0, err)
+        _, ini = read_ini(p.file("config.ini"))
+        self.assertEqual(ini["db"]["servidor"], "otro-servidor")
+
+    def test_probar_on_sql_server_offers_its_databases(self):
+        """Against the TDS stand-in (the program tds-standin): the box says
+        what the server told, and "Base" then drops down the databases the
+        login may open; one chosen with the keyboard is saved."""
+        server = tds_standin(self)
+        p = self.program("SQLServer")
+        p.control(pyatspi.ROLE_TEXT, "Servidor:").queryEditableText().setTextContents("127.0.0.1,%d" % server)
+        p.control(pyatspi.ROLE_TEXT, "Base:").queryEditableText().setTextContents("Corvana")
+        p.control(pyatspi.ROLE_TEXT, "Usuario:").queryEditableText().setTextContents("sa")
+        p.control(pyatspi.ROLE_PASSWORD_TEXT, "Clave:").queryEditableText().setTextContents("Clave-1")
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Probar"))
+        box, text = wait_for("the result", lambda: result_box(p))
+        lines = text.splitlines()
+        self.assertEqual(lines[1], "Servidor: STANDIN")
+        self.assertTrue(lines[2].startswith("Motor: Microsoft SQL Server 2022"), lines)
+        self.assertIn("Base: Corvana", lines)
+        self.assertIn("Usuario: sa", lines)
+        press(next(b for b in descendants(box) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON))
+        wait_for("the box closed", lambda: p.top_level(other_than=p.window) is None)
+
+        # A click into the box: the window is active again (there is no
+        # window manager to give it back after the box).
+        base = p.control(pyatspi.ROLE_TEXT, "Base:")
+        x, y, width, height = base.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(x + width // 3, y + height // 2, pyatspi.MOUSE_B1C)
+        wait_for("the box focused", lambda: base.getState().contains(pyatspi.STATE_FOCUSED))
+        # The list drops down from the button; Qt lists no popup in the
+        # tree, so the keyboard chooses, as a screen reader's user does.
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Elegir base del servidor"))
+        key(0xff54)  # Down: the first, Corvana
+        key(0xff54)  # master, shown in the box while highlighted
+        wait_for("master highlighted", lambda: base.queryText().getText(0, -1) == "master")
+        key(0xff0d)  # Return
+        wait_for("the database chosen", lambda: base.queryText().getText(0, -1) == "master")
+        press(p.control(pyatspi.ROLE_PUSH_BUTTON, "Guardar"))
+        status, err = p.wait_end()
+        self.assertEqual(status, 0, err)
+        _, ini = read_ini(p.file("config.ini"))
+        self.assertEqual(ini["db"]["base"], "master")
 
     def test_probar_cancelled_then_save_ends_at_once(self):
         """Against a server that never answers, with a login limit of ten
@@ -299,6 +420,29 @@ class TestDBConfigThroughTheAccessibilityTree(unittest.TestCase):
         self.assertEqual(status, 0, err)
         _, ini = read_ini(p.file("config.ini"))
         self.assertEqual(ini["db"]["servidor"], target)
+
+
+def tds_standin(test):
+    """The TDS stand-in program on a database of its own, stopped when the
+    test ends; answers its port."""
+    folder = tempfile.mkdtemp(prefix="e2e-tds-")
+    test.addCleanup(shutil.rmtree, folder, True)
+    process = subprocess.Popen([os.path.join(BIN, "tds-standin"), os.path.join(folder, "servidor.sqlite")],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def stop():
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        process.stdout.close()
+    test.addCleanup(stop)
+    first = process.stdout.readline().decode()
+    if not first.startswith("port="):
+        raise AssertionError("tds-standin did not start: %r" % first)
+    return int(first[len("port="):])
 
 
 def set_login_limit(p, seconds):

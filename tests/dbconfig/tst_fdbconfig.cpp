@@ -6,6 +6,7 @@
 #include "PrivateBus.h"
 #include "RecordingPresenter.h"
 #include "ShellSettings.h"
+#include "TdsServer.h"
 #include "TdsStandIns.h"
 
 #include "config/Xelta.Crypt.h"
@@ -24,8 +25,10 @@
 #include "widgets/DBNavigator.h"
 #include "widgets/ToggleSwitch.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileDialog>
@@ -34,10 +37,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -293,16 +296,87 @@ private slots:
         TProgram program;
         Control<QPushButton>(program.Frm.get(), "btnProbar")->click();
         QCOMPARE(boxes.Boxes().size(), 1);
-        QCOMPARE(boxes.Last().Text, S("Conexión existora"));
+        // What was found follows, as it applies to SQLite: no server, login
+        // or encryption lines.
+        const QStringList lines = boxes.Last().Text.split(S("\r\n"));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), S("Conexión existora"));
+        QVERIFY2(QRegularExpression(S("^Motor: SQLite 3\\.\\d+\\.\\d+$")).match(lines.at(1)).hasMatch(),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(lines.at(2), S("Archivo: ") + QFileInfo(FSettings->DemoDatabase()).absoluteFilePath());
+        QVERIFY2(QRegularExpression(S("^Tiempo: \\d+ ms$")).match(lines.at(3)).hasMatch(), qPrintable(lines.at(3)));
         QCOMPARE(boxes.Last().Caption, CTitle);
         QCOMPARE(boxes.Last().Flags, MB_OK);
         QVERIFY(!program.Dm->fdcMain->Connected());
         QCOMPARE(ReadAll(FSettings->ConfigIni()), before);
         QVERIFY(service->waitForReadyRead(30000));
         const QString line = QString::fromUtf8(service->readLine()).trimmed();
-        QVERIFY2(line.startsWith(S("notify app=%1 summary=%1 body=Conexión existora ").arg(CTitle)), qPrintable(line));
+        QVERIFY2(line.startsWith(S("notify app=%1 summary=%1 body=%2 ").arg(CTitle, lines.join(S("\\r\\n")))),
+                 qPrintable(line));
         service->kill();
         service->waitForFinished();
+    }
+
+    // On SQL Server the box says what the server told; the same login
+    // listed the databases it may open, which "Base" then offers from its
+    // button and while typing, until the login's values change.
+    void probarOnSqlServerOffersItsDatabases()
+    {
+        FSettings->UseSqlServer(2);
+        QTemporaryDir serverDir;
+        QVERIFY(serverDir.isValid());
+        TTdsServer::TOptions options;
+        options.Database = serverDir.filePath(S("servidor.sqlite"));
+        TTdsServer server(options);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        frm->show();
+        TButtonEdit *txtBase = Control<TButtonEdit>(frm, "txtBase");
+        QVERIFY(!txtBase->Button()->isVisible());
+        QVERIFY(!txtBase->completer());
+        Control<QLineEdit>(frm, "txtServidor")->setText(S("127.0.0.1,%1").arg(server.Port()));
+        Control<QPushButton>(frm, "btnProbar")->click();
+
+        QCOMPARE(boxes.Boxes().size(), 1);
+        const QStringList lines = boxes.Last().Text.split(S("\r\n"));
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.at(0), S("Conexión existora"));
+        QCOMPARE(lines.at(1), S("Servidor: STANDIN"));
+        QVERIFY2(lines.at(2).startsWith(S("Motor: Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)")),
+                 qPrintable(lines.at(2)));
+        // The login's database and name, as the server knows them.
+        QCOMPARE(lines.at(3), S("Base: Corvaña"));
+        QCOMPARE(lines.at(4), S("Usuario: admin"));
+        QVERIFY2(QRegularExpression(S("^Tiempo: \\d+ ms$")).match(lines.at(5)).hasMatch(), qPrintable(lines.at(5)));
+        QVERIFY(!boxes.Last().Text.contains(S("Clave-Ñ-01")));
+
+        QVERIFY(txtBase->Button()->isVisible());
+        QCOMPARE(txtBase->Button()->text(), S("Elegir base del servidor"));
+        QCompleter *completer = txtBase->completer();
+        QVERIFY(completer);
+        QStringList offered;
+        for (int r = 0; r < completer->model()->rowCount(); ++r)
+            offered << completer->model()->index(r, 0).data().toString();
+        QCOMPARE(offered, (QStringList{S("Corvaña"), S("master"), S("msdb"), S("tempdb")}));
+
+        // Dropped down from the button, every database whatever is typed;
+        // one chosen goes into the box.
+        QApplication::setActiveWindow(frm);
+        txtBase->Button()->trigger();
+        QVERIFY(txtBase->hasFocus());
+        QAbstractItemView *popup = completer->popup();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->model()->rowCount(), 4);
+        popup->setCurrentIndex(popup->model()->index(2, 0));
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(txtBase->text(), S("msdb"));
+        QTRY_VERIFY(!popup->isVisible());
+
+        // Another login: the list was not its.
+        Control<QLineEdit>(frm, "txtUsuario")->setText(S("otro"));
+        QVERIFY(!txtBase->Button()->isVisible());
+        QVERIFY(!txtBase->completer());
     }
 
     void probarOnAClosedPort()
@@ -370,7 +444,9 @@ private slots:
         QCOMPARE(Control<TButtonEdit>(frm, "txtBase")->text(), S("datos/otra.sqlite"));
         Control<QPushButton>(frm, "btnProbar")->click();
         QCOMPARE(boxes.Boxes().size(), 1);
-        QCOMPARE(boxes.Last().Text, S("Conexión existora"));
+        QVERIFY2(boxes.Last().Text.startsWith(S("Conexión existora\r\n")), qPrintable(boxes.Last().Text));
+        QVERIFY2(boxes.Last().Text.contains(S("\r\nArchivo: ") + QFileInfo(other).absoluteFilePath() + S("\r\n")),
+                 qPrintable(boxes.Last().Text));
     }
 
     // "Probar" with the embedded engine opens the file read-only and wants
@@ -696,6 +772,53 @@ private slots:
         QCOMPARE(config.ReadString(S("Bases"), S("BaseINI"), QString()), FSettings->BasesDir());
         QCOMPARE(TXeltaCrypt::Decrypt(config.ReadString(S("DB"), S("Clave"), QString())), S("Clave-Ñ-01"));
         QCOMPARE(TIniFile(FSettings->BasesIni()).ReadSections(), QStringList());
+    }
+
+    // "Probar todas": every card at once, each on a connection and a thread
+    // of its own, so the click returns at once; each card's last line then
+    // tells its own result, and no box is shown. A card changed since its
+    // test shows none. Released while a test runs, the window leaves it to
+    // end by itself within the login limit.
+    void probarTodasShowsEachResultOnItsCard()
+    {
+        FSettings->UseSqlServer(2);
+        TSilentListener silent;
+        const quint16 closed = ClosedPort();
+        FSettings->SetBases(true, {{S("Cerrado"), S("127.0.0.1,%1").arg(closed), S("b1"), S("u1"), S("c1")},
+                                   {S("Mudo"), S("127.0.0.1,%1").arg(silent.Port()), S("b2"), S("u2"), S("c2")}});
+        RecordingPresenter boxes;
+        auto program = std::make_unique<TProgram>();
+        TCardView *cards = Control<TCardView>(program->Frm.get(), "grdBases");
+        QCOMPARE(program->Cards(), (QStringList{S("Cerrado"), S("Mudo")}));
+        QCOMPARE(cards->CardNote(0), QString());
+        QCOMPARE(cards->CardNote(1), QString());
+
+        Control<QPushButton>(program->Frm.get(), "btnProbarTodas")->click();
+        QCOMPARE(cards->CardNote(0), S("Probando…"));
+        QCOMPARE(cards->CardNote(1), S("Probando…"));
+        QTRY_VERIFY_WITH_TIMEOUT(cards->CardNote(0).startsWith(S("Nada escucha en el puerto %1").arg(closed)), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(cards->CardNote(1), S("El servidor \"127.0.0.1\" no respondió en 2 s."), 30000);
+        QVERIFY2(cards->CardDescription(1).endsWith(S(", Prueba: ") + cards->CardNote(1)),
+                 qPrintable(cards->CardDescription(1)));
+        QVERIFY(silent.Connections() >= 1);
+        QVERIFY(boxes.Boxes().isEmpty());
+        for (int card : {0, 1})
+            QVERIFY(!cards->CardDescription(card).contains(S("c%1").arg(card + 1)));
+
+        // The result belonged to the values tested.
+        program->Dm->memBases->First();
+        program->Dm->memBases->Edit();
+        program->Dm->memBases->FieldByName(S("Base"))->SetAsString(S("otra"));
+        program->Dm->memBases->Post();
+        QCOMPARE(cards->CardNote(0), QString());
+
+        // "Probar base" tests the current card alone.
+        program->Dm->memBases->Last();
+        cards->Navigator()->Button(TNavigateBtn::nbCustom)->click();
+        QCOMPARE(cards->CardNote(1), S("Probando…"));
+        QCOMPARE(cards->CardNote(0), QString());
+        program.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(TPruebaConexion::EnCurso(), 0, 30000);
     }
 
     void closingWritesNothing()

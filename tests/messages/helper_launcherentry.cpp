@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <cstdio>
@@ -19,6 +19,14 @@ class Listener : public QObject
 public slots:
     void Update(const QDBusMessage &AMessage)
     {
+        if (AMessage.path() == ProbePath()) {
+            if (!FReady) {
+                FReady = true;
+                std::printf("ready\n");
+                std::fflush(stdout);
+            }
+            return;
+        }
         const QList<QVariant> args = AMessage.arguments();
         const QString uri = args.value(0).toString();
         const QVariantMap props = qdbus_cast<QVariantMap>(args.value(1));
@@ -30,6 +38,26 @@ public slots:
         std::printf("%s\n", line.toUtf8().constData());
         std::fflush(stdout);
     }
+
+    // Sent to ourselves until it comes back: only then is the match rule in
+    // force at the bus. A method call's round trip does not prove that, since
+    // the rule may still wait in the connection's own queue.
+    void Probe()
+    {
+        if (FReady)
+            return;
+        QDBusMessage probe = QDBusMessage::createSignal(
+            ProbePath(), QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
+        probe << QStringLiteral("probe") << QVariantMap();
+        QDBusConnection::sessionBus().send(probe);
+        QTimer::singleShot(50, this, &Listener::Probe);
+    }
+
+public:
+    static QString ProbePath() { return QStringLiteral("/com/corvana/tests/probe"); }
+
+private:
+    bool FReady = false;
 };
 
 int main(int argc, char *argv[])
@@ -46,10 +74,7 @@ int main(int argc, char *argv[])
         std::printf("cannot listen\n");
         return 3;
     }
-    // A round trip after the match rule: the bus has applied it before answering.
-    bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
-    std::printf("ready\n");
-    std::fflush(stdout);
+    listener.Probe();
     return app.exec();
 }
 

@@ -267,7 +267,7 @@ private slots:
 
     // The configurator, its data module's styles and the users dialogs get
     // "Segoe UI" from one place: where it is not installed, all of them show
-    // the same substitute of similar width.
+    // the first installed face of the substitutes.
     void segoeUiIsOneFont()
     {
         const QFont font = FuenteSegoe(13, QFont::Bold);
@@ -275,8 +275,24 @@ private slots:
         QCOMPARE(font.pixelSize(), 13);
         QCOMPARE(font.weight(), QFont::Bold);
         const QString shown = QFontInfo(FuenteSegoe(12)).family();
-        if (!QFontDatabase::families().contains(S("Segoe UI")))
-            QVERIFY2(QFont::substitutes(S("Segoe UI")).contains(shown, Qt::CaseInsensitive), qPrintable(shown));
+        const QStringList installed = QFontDatabase::families();
+        if (!installed.contains(S("Segoe UI"))) {
+            QString first;
+            QStringList packages;
+            for (const TSustitutoSegoe &s : SustitutosSegoe()) {
+                if (installed.contains(s.Familia, Qt::CaseInsensitive)) {
+                    first = s.Familia;
+                    break;
+                }
+                packages << (s.Paquete.isEmpty() ? S("\"%1\" (no Debian package)").arg(s.Familia)
+                                                 : S("\"%1\" (%2)").arg(s.Familia, s.Paquete));
+            }
+            if (first.isEmpty())
+                QFAIL(qPrintable(
+                    S("no face that replaces \"Segoe UI\" is installed; missing: %1").arg(packages.join(S(", ")))));
+            QCOMPARE(shown, first);
+            QCOMPARE(QFontInfo(FuenteSegoe(13, QFont::Bold)).family(), first);
+        }
         TXeltaDialog dialog(nullptr, S("Editar permiso"), 423, 188);
         QCOMPARE(QFontInfo(dialog.font()).family(), shown);
         QCOMPARE(dialog.font().pixelSize(), 12);

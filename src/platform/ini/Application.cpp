@@ -21,7 +21,10 @@ void SetTitle(const QString &ATitle) { TitleStorage() = ATitle; }
 
 QString ExeName()
 {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    // The kernel's link already holds the resolved path. Resolving it again
+    // (canonicalFilePath) fails where the program may not enter a folder
+    // above its own, as when root starts it as another user from /root.
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 }
 
 static QString WithSlash(QString APath)

@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -44,6 +47,7 @@ struct TOpciones
     bool Mostrar = false;
     bool Json = false;
     bool Probar = false;
+    bool ListarBasesServidor = false;
     bool Guardar = false;
     bool ClaveStdin = false;
     std::optional<QString> Servidor;
@@ -55,6 +59,10 @@ struct TOpciones
     std::optional<QString> QuitarBase;
 
     bool HayConexion() const { return Servidor || Base || Usuario || ClaveStdin; }
+    bool HayOtraAccion() const
+    {
+        return Mostrar || Probar || Guardar || MultiBase || RutaBases || AgregarBase || QuitarBase;
+    }
 };
 
 void Escribir(std::FILE *AArchivo, const QString &ATexto)
@@ -82,6 +90,12 @@ void Error(const QString &AMensaje)
                          + QLatin1Char('\n'));
 }
 
+template<typename TJson>
+QString Json(const TJson &AValor)
+{
+    return QString::fromUtf8(QJsonDocument(AValor).toJson(QJsonDocument::Indented));
+}
+
 // ------------------------------------------------------------------ options
 
 // The options that are actions; those of the settings come from
@@ -98,11 +112,16 @@ constexpr TAccion Acciones[] = {
      "muestra la conexión guardada (servidor, base, usuario y si hay una\n"
      "clave guardada, nunca la clave), el modo multibase, la carpeta de\n"
      "bases.ini y sus bases (sin claves; la lista, solo en modo multibase)"},
-    {"--json", nullptr, "con --mostrar: en formato JSON"},
+    {"--json", nullptr, "con --mostrar, --probar o --listar-bases-servidor: en formato JSON"},
     {"--probar", nullptr,
      "prueba la conexión guardada, o la de las opciones de conexión;\n"
-     "escribe \"Conexión existora\" o el error de la ventana; dura a lo\n"
-     "sumo el tiempo de espera de conexión (TiempoEspera)"},
+     "escribe \"Conexión existora\" y lo que encontró (servidor, versión,\n"
+     "base, usuario, si va cifrada, el tiempo; con SQLite la versión y el\n"
+     "archivo), o el error de la ventana; dura a lo sumo el tiempo de\n"
+     "espera de conexión (TiempoEspera)"},
+    {"--listar-bases-servidor", nullptr,
+     "inicia sesión como --probar y escribe las bases del servidor que\n"
+     "ese usuario puede abrir, una por línea (no se aplica a SQLite)"},
     {"--guardar", nullptr, "guarda la conexión en la sección DB de config.ini, como \"Guardar\""},
     {"--agregar-base", "DESCRIPCIÓN",
      "agrega a bases.ini la base con las opciones de conexión (los datos\n"
@@ -235,6 +254,8 @@ void Asignar(TOpciones &AOpciones, const QString &ANombre, const QString &AValor
         AOpciones.Json = true;
     else if (ANombre == QLatin1String("--probar"))
         AOpciones.Probar = true;
+    else if (ANombre == QLatin1String("--listar-bases-servidor"))
+        AOpciones.ListarBasesServidor = true;
     else if (ANombre == QLatin1String("--guardar"))
         AOpciones.Guardar = true;
     else if (ANombre == QLatin1String("--agregar-base")) {
@@ -285,14 +306,20 @@ TOpciones Analizar(const QStringList &AArgumentos)
         Asignar(o, nombre, valor);
     }
 
-    if (!o.Mostrar && !o.Probar && !o.Guardar && !o.MultiBase && !o.RutaBases && !o.AgregarBase && !o.QuitarBase)
-        throw EUsoIncorrecto(QStringLiteral("no se indicó qué hacer: --mostrar, --probar, --guardar, --multibase, "
-                                            "--ruta-bases, --agregar-base o --quitar-base (vea --help)"));
-    if (o.Json && !o.Mostrar)
-        throw EUsoIncorrecto(QStringLiteral("--json solo se usa con --mostrar"));
-    if (o.HayConexion() && !o.Probar && !o.Guardar && !o.AgregarBase)
+    if (!o.HayOtraAccion() && !o.ListarBasesServidor)
+        throw EUsoIncorrecto(QStringLiteral("no se indicó qué hacer: --mostrar, --probar, --listar-bases-servidor, "
+                                            "--guardar, --multibase, --ruta-bases, --agregar-base o --quitar-base "
+                                            "(vea --help)"));
+    if (o.ListarBasesServidor && o.HayOtraAccion())
+        throw EUsoIncorrecto(QStringLiteral("--listar-bases-servidor no se combina con otras acciones"));
+    if (o.Json && !o.Mostrar && !o.Probar && !o.ListarBasesServidor)
+        throw EUsoIncorrecto(QStringLiteral("--json solo se usa con --mostrar, --probar o --listar-bases-servidor"));
+    if (o.Json && o.Mostrar && o.Probar)
+        throw EUsoIncorrecto(QStringLiteral("--json da un solo documento: úselo con --mostrar o con --probar, no con "
+                                            "los dos"));
+    if (o.HayConexion() && !o.Probar && !o.Guardar && !o.AgregarBase && !o.ListarBasesServidor)
         throw EUsoIncorrecto(QStringLiteral("--servidor, --base, --usuario y --clave-stdin se usan con --probar, "
-                                            "--guardar o --agregar-base"));
+                                            "--listar-bases-servidor, --guardar o --agregar-base"));
     if (o.AgregarBase && (o.Probar || o.Guardar))
         throw EUsoIncorrecto(QStringLiteral("--agregar-base no se combina con --probar ni con --guardar: las opciones "
                                             "de conexión serían de los dos"));
@@ -418,17 +445,44 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
     // A failed test writes nothing. The connection tested is the stored one
     // with the options given in its place; only the test needs the stored
     // password in plain.
-    if (o.Probar) {
-        const TServicioConfiguracion::TConexion conexion{
-            o.Servidor.value_or(guardado.Servidor), o.Base.value_or(guardado.Base),
-            o.Usuario.value_or(guardado.Usuario), AClave ? *AClave : TServicioConfiguracion::ClaveDB(config, guardado)};
-        const TResultadoPrueba resultado = TServicioConfiguracion::Probar(config, conexion);
-        if (!resultado.Conectada) {
-            Error(QStringLiteral("Error al conectarse: ")
-                  + TServicioConfiguracion::TextoFallo(resultado, conexion.Servidor));
+    const auto conexion = [&] {
+        return TServicioConfiguracion::TConexion{o.Servidor.value_or(guardado.Servidor), o.Base.value_or(guardado.Base),
+                                                 o.Usuario.value_or(guardado.Usuario),
+                                                 AClave ? *AClave : TServicioConfiguracion::ClaveDB(config, guardado)};
+    };
+    const auto fallo = [&](const TResultadoPrueba &AResultado, const QString &AServidor) {
+        Error(QStringLiteral("Error al conectarse: ") + TServicioConfiguracion::TextoFallo(AResultado, AServidor));
+        if (o.Json)
+            Escribir(stdout, Json(TServicioConfiguracion::JsonPrueba(AResultado, AServidor)));
+        return FalloConexion;
+    };
+    if (o.ListarBasesServidor) {
+        const TServicioConfiguracion::TConexion datos = conexion();
+        const TResultadoPrueba resultado = TServicioConfiguracion::ListarBasesServidor(config, datos);
+        if (!resultado.Conectada)
+            return fallo(resultado, datos.Servidor);
+        if (!resultado.BasesServidor) {
+            Error(QStringLiteral("el servidor no dio la lista de sus bases: ") + resultado.ErrorBases);
             return FalloConexion;
         }
-        Escribir(stdout, QStringLiteral("Conexión existora\n"));
+        if (o.Json) {
+            Escribir(stdout, Json(QJsonArray::fromStringList(*resultado.BasesServidor)));
+        } else {
+            QString texto;
+            for (const QString &base : *resultado.BasesServidor)
+                texto += TServicioConfiguracion::Visible(base) + QLatin1Char('\n');
+            Escribir(stdout, texto);
+        }
+        return Hecho;
+    }
+    if (o.Probar) {
+        const TServicioConfiguracion::TConexion datos = conexion();
+        const TResultadoPrueba resultado = TServicioConfiguracion::Probar(config, datos);
+        if (!resultado.Conectada)
+            return fallo(resultado, datos.Servidor);
+        Escribir(stdout,
+                 o.Json ? Json(TServicioConfiguracion::JsonPrueba(resultado, datos.Servidor))
+                        : TServicioConfiguracion::LineasExito(resultado).join(QLatin1Char('\n')) + QLatin1Char('\n'));
     }
 
     if (cambios.GuardarDB || cambios.MultiBase || cambios.RutaBases || cambios.Agregar || cambios.Quitar)
@@ -500,8 +554,9 @@ QList<TOpcionAyuda> AyudaConexion()
 QList<TEstadoAyuda> AyudaEstados()
 {
     return {{Hecho, QStringLiteral("hecho")},
-            {FalloConexion, QStringLiteral("la prueba de conexión falló")},
-            {UsoIncorrecto, QStringLiteral("uso incorrecto (no se escribió nada)")},
+            {FalloConexion, QStringLiteral("la prueba de conexión falló (o el servidor no dio la lista de sus bases)")},
+            {UsoIncorrecto,
+             QStringLiteral("uso incorrecto (no se escribió nada); también --listar-bases-servidor con SQLite")},
             {ErrorConfiguracion, QStringLiteral("no se pudo leer o escribir la configuración")}};
 }
 
@@ -530,9 +585,10 @@ QString Ayuda()
                "Acciones:\n"
                "@ACCIONES@"
                "\n"
-               "Opciones de conexión (con --probar, --guardar o --agregar-base):\n"
+               "Opciones de conexión (con --probar, --listar-bases-servidor, --guardar o --agregar-base):\n"
                "@OPCIONES@"
-               "  Con --probar y --guardar, lo que no se dé conserva el valor guardado.\n"
+               "  Con --probar, --listar-bases-servidor y --guardar, lo que no se dé conserva el valor\n"
+               "  guardado.\n"
                "\n"
                "Se revisan todas las opciones antes de escribir nada. --probar va primero y, si falla, no se\n"
                "escribe nada. Después se escribe en el orden de \"Guardar\": bases.ini, luego las secciones Bases\n"

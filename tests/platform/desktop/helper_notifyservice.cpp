@@ -26,8 +26,11 @@ public slots:
         const QString sound = AHints.value(QStringLiteral("suppress-sound")).toBool()
             ? QStringLiteral("off")
             : AHints.value(QStringLiteral("sound-name")).toString();
+        // One line per notification: the body's line breaks written as \r and \n.
+        QString body = ABody;
+        body.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
         const QString line = QStringLiteral("notify app=%1 summary=%2 body=%3 actions=%4 sound=%5 timeout=%6\n")
-                                 .arg(AApp, ASummary, ABody, AActions.join(QLatin1Char(',')), sound)
+                                 .arg(AApp, ASummary, body, AActions.join(QLatin1Char(',')), sound)
                                  .arg(ATimeout);
         std::fputs(line.toUtf8().constData(), stdout);
         std::fflush(stdout);

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <netdb.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -84,6 +86,22 @@ QString OpenError(TFDConnection &AConnection)
         return e.Message();
     }
     return QStringLiteral("<opened>");
+}
+
+// Whether AHost resolves to 127.0.0.1, where the stand-ins listen.
+bool ResolvesToLoopback(const QString &AHost)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(AHost.toUtf8().constData(), nullptr, &hints, &found) != 0)
+        return false;
+    bool loopback = false;
+    for (const addrinfo *ai = found; ai && !loopback; ai = ai->ai_next)
+        loopback = reinterpret_cast<const sockaddr_in *>(ai->ai_addr)->sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+    freeaddrinfo(found);
+    return loopback;
 }
 
 } // namespace
@@ -266,6 +284,10 @@ void TestSqlServerOdbc::checkCertificate()
     QFETCH(QString, kind);
     QFETCH(QString, host);
     QFETCH(int, expected);
+    // Every installed system names localhost in /etc/hosts; without it these
+    // rows could not tell a wrong name check from a server never reached.
+    if (host == QStringLiteral("localhost") && !ResolvesToLoopback(host))
+        QFAIL("localhost does not resolve (to 127.0.0.1): /etc/hosts does not name it");
     TestSupport::TTestCertificates certificates;
     std::unique_ptr<TestSupport::TLoopbackStandIn> standIn;
     if (kind == QStringLiteral("refusing")) {

@@ -5,6 +5,7 @@
 // only when the list is used, unreadable settings, control characters.
 #include "RecordingPresenter.h"
 #include "ShellSettings.h"
+#include "TdsServer.h"
 #include "TdsStandIns.h"
 #include "TestCertificates.h"
 
@@ -219,10 +220,11 @@ private slots:
             const TRun run = Run(args);
             QVERIFY2(run.Code == 0, qPrintable(Describe(run)));
             QVERIFY(run.Out.startsWith(S("Uso: corvana-dbconfig [OPCIÓN...]\n")));
-            for (const char *option : {"--mostrar", "--json", "--probar", "--guardar", "--multibase si|no",
-                                       "--ruta-bases CARPETA", "--agregar-base DESCRIPCIÓN", "--quitar-base DESCRIPCIÓN",
-                                       "--servidor", "--base", "--usuario", "--clave-stdin", "--help", "--version",
-                                       "Estado de salida", "CORVANA_CONFIG_DIR"})
+            for (const char *option :
+                 {"--mostrar", "--json", "--probar", "--listar-bases-servidor", "--guardar", "--multibase si|no",
+                  "--ruta-bases CARPETA", "--agregar-base DESCRIPCIÓN", "--quitar-base DESCRIPCIÓN", "--servidor",
+                  "--base", "--usuario", "--clave-stdin", "--help", "--version", "Estado de salida",
+                  "CORVANA_CONFIG_DIR"})
                 QVERIFY2(run.Out.contains(S(option)), option);
             QVERIFY(run.Err.isEmpty());
         }
@@ -533,8 +535,10 @@ private slots:
     }
 
     // "Probar" on the stored connection or on the one of the options: the
-    // success text, or the window's failure text (what failed first) on one
-    // line of standard error with exit status 1; config.ini never changes.
+    // success text and what was found (the whole output, a pattern, where
+    // the test succeeds: %db the database file), or the window's failure
+    // text (what failed first) on one line of standard error with exit
+    // status 1; config.ini never changes.
     void probar_data()
     {
         QTest::addColumn<QString>("kind");
@@ -542,8 +546,11 @@ private slots:
         QTest::addColumn<QStringList>("extraArgs");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("expected");
+        // On SQLite what applies: the engine's version, the file, the time;
+        // no server, login or encryption.
         QTest::newRow("stored connection, demo database")
-            << S("sqlite") << false << QStringList() << 0 << S("Conexión existora");
+            << S("sqlite") << false << QStringList() << 0
+            << S("Conexión existora\nMotor: SQLite 3\\.\\d+\\.\\d+\nArchivo: %db\nTiempo: \\d+ ms\n");
         QTest::newRow("stored server, nothing listens")
             << S("closed") << false << QStringList() << 1 << S("Nada escucha en el puerto %1 del servidor \"127.0.0.1\"");
         QTest::newRow("given server in place of the stored one")
@@ -555,8 +562,26 @@ private slots:
             << S("silent") << true << QStringList() << 1 << S("El servidor \"127.0.0.1\" no respondió en 2 s.");
         // Cifrado=require: the server's certificate is checked against
         // CertificadoCA (%ca), or the system's store without it.
+        // A stand-in that answers queries: what the server says of itself;
+        // the encryption as Cifrado tells it (request: the stand-in does not
+        // say, off: never encrypted, require: always).
+        QTest::newRow("server that answers, encryption requested")
+            << S("tds") << false << QStringList() << 0
+            << S("Conexión existora\nServidor: STANDIN\nMotor: Microsoft SQL Server 2022 \\(RTM\\) - 16\\.0\\.1000\\.6 "
+                 "\\(X64\\) [^\n]*\nBase: Corvana\nUsuario: sa\nTiempo: \\d+ ms\n");
+        QTest::newRow("server that answers, encryption off")
+            << S("tds-off") << false << QStringList{S("--usuario"), S("lector"), S("--clave-stdin")} << 0
+            << S("Conexión existora\nServidor: STANDIN\nMotor: [^\n]+\nBase: Corvana\nUsuario: lector\nCifrada: no\n"
+                 "Tiempo: \\d+ ms\n");
+        QTest::newRow("server that answers over TLS, encryption required")
+            << S("tds-tls") << false << QStringList() << 0
+            << S("Conexión existora\nServidor: STANDIN\nMotor: [^\n]+\nBase: Corvana\nUsuario: sa\nCifrada: sí\n"
+                 "Tiempo: \\d+ ms\n");
+        // This stand-in answers no query: of the details only the encryption
+        // is known, from Cifrada=require, which refuses a plain connection.
         QTest::newRow("encryption required, certificate trusted and of this name")
-            << S("tls-trusted") << false << QStringList() << 0 << S("Conexión existora");
+            << S("tls-trusted") << false << QStringList() << 0
+            << S("Conexión existora\nCifrada: sí\nTiempo: \\d+ ms\n");
         QTest::newRow("encryption required, certificate of another authority")
             << S("tls-foreign") << false << QStringList() << 1
             << S("El certificado del servidor \"127.0.0.1\" no es de confianza: no lo firma ninguna autoridad del "
@@ -587,6 +612,15 @@ private slots:
             standIn = std::make_unique<TRefusingServer>(18456, S("Login failed for user 'lector'."));
         } else if (kind == S("silent")) {
             standIn = std::make_unique<TSilentListener>();
+        } else if (kind.startsWith(S("tds"))) {
+            TTdsServer::TOptions options;
+            options.Database = settings.FilePath(S("servidor.sqlite"));
+            if (kind == S("tds-tls")) {
+                const auto server = certificates.Servidor({S("localhost"), S("127.0.0.1")});
+                options.Certificate = server.Certificado;
+                options.Key = server.Clave;
+            }
+            standIn = std::make_unique<TTdsServer>(options);
         } else if (kind.startsWith(S("tls-"))) {
             const auto server = kind == S("tls-othername")
                 ? certificates.Servidor({S("otro.example")})
@@ -600,12 +634,14 @@ private slots:
         else
             settings.UseSqlServer(2);
         const QString ca = kind == S("tls-noca") ? settings.FilePath(S("no-existe.pem")) : certificates.Autoridad();
-        if (kind.startsWith(S("tls-"))) {
+        if (kind.startsWith(S("tls-")) || kind == S("tds-tls")) {
             TIniFile ini(settings.ConfigIni());
             ini.WriteString(S("Conexion"), S("Cifrado"), S("require"));
             if (kind != S("tls-system"))
                 ini.WriteString(S("Conexion"), S("CertificadoCA"), ca);
         }
+        if (kind == S("tds-off"))
+            TIniFile(settings.ConfigIni()).WriteString(S("Conexion"), S("Cifrado"), S("off"));
         const QString storedServer = givenServer ? S("no-usado.invalid,1433") : server;
         // With SQLite the database is the file, relative to the settings folder.
         settings.SetDB(storedServer, kind == S("sqlite") ? S("demo.sqlite") : S("Corvana"), S("sa"), S("guardada-1"));
@@ -620,7 +656,9 @@ private slots:
         if (auto *tls = dynamic_cast<TTlsServer *>(standIn.get()))
             QCOMPARE(tls->Logins(), code == 0 ? 1 : 0);
         if (code == 0) {
-            QCOMPARE(run.Out, expected + S("\n"));
+            const QString pattern = QString(expected).replace(
+                S("%db"), QRegularExpression::escape(QFileInfo(settings.DemoDatabase()).absoluteFilePath()));
+            QVERIFY2(QRegularExpression(S("^") + pattern + S("$")).match(run.Out).hasMatch(), qPrintable(run.Out));
             QVERIFY(run.Err.isEmpty());
         } else {
             QVERIFY(run.Out.isEmpty());
@@ -694,9 +732,182 @@ private slots:
         settings.UseSQLite();
         const TRun done = Run(args);
         QVERIFY2(done.Code == 0, qPrintable(Describe(done)));
-        QCOMPARE(done.Out, S("Conexión existora\n"));
+        QVERIFY2(done.Out.startsWith(S("Conexión existora\nMotor: SQLite ")), qPrintable(done.Out));
         QCOMPARE(TIniFile(settings.ConfigIni()).ReadString(S("DB"), S("Servidor"), QString()), args.at(3));
         QCOMPARE(StoredPassword(settings.ConfigIni(), S("DB")), S("x"));
+    }
+
+    // --probar --json: one object on standard output, also when the test
+    // fails (the failure's words in "error", and the one line on standard
+    // error as without --json); the keys of what does not apply are absent.
+    void probarJson_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("demo database") << S("sqlite") << 0
+                                       << QStringList{S("archivo"),      S("conectada"), S("mensaje"),
+                                                      S("milisegundos"), S("motor"),     S("version")};
+        QTest::newRow("nothing listens") << S("closed") << 1
+                                         << QStringList{S("conectada"), S("error"), S("milisegundos"), S("motor")};
+        QTest::newRow("server that answers")
+            << S("tds") << 0 << QStringList{S("base"),  S("conectada"), S("mensaje"), S("milisegundos"),
+                                            S("motor"), S("servidor"),  S("usuario"), S("version")};
+        QTest::newRow("encryption required")
+            << S("tls") << 0 << QStringList{S("cifrada"), S("conectada"), S("mensaje"), S("milisegundos"), S("motor")};
+    }
+    void probarJson()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        QFETCH(QStringList, keys);
+        TShellSettings settings;
+        TTestCertificates certificates;
+        std::unique_ptr<TTlsServer> tls;
+        std::unique_ptr<TTdsServer> tds;
+        quint16 port = ClosedPort();
+        if (kind == S("tds")) {
+            TTdsServer::TOptions options;
+            options.Database = settings.FilePath(S("servidor.sqlite"));
+            tds = std::make_unique<TTdsServer>(options);
+            port = tds->Port();
+        }
+        if (kind == S("tls")) {
+            const auto server = certificates.Servidor({S("localhost"), S("127.0.0.1")});
+            tls = std::make_unique<TTlsServer>(server.Certificado, server.Clave);
+            port = tls->Port();
+        }
+        if (kind == S("sqlite")) {
+            settings.UseSQLite();
+        } else {
+            settings.UseSqlServer(2);
+        }
+        if (tls) {
+            TIniFile ini(settings.ConfigIni());
+            ini.WriteString(S("Conexion"), S("Cifrado"), S("require"));
+            ini.WriteString(S("Conexion"), S("CertificadoCA"), certificates.Autoridad());
+        }
+        const QString server = S("127.0.0.1,%1").arg(port);
+        settings.SetDB(server, kind == S("sqlite") ? S("demo.sqlite") : S("Corvana"), S("sa"), S("guardada-1"));
+
+        const TRun run = Run({S("--probar"), S("--json")});
+        QVERIFY2(run.Code == code, qPrintable(Describe(run)));
+        QJsonParseError error;
+        const QJsonObject root = QJsonDocument::fromJson(run.Out.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(run.Out));
+        QCOMPARE(root.keys(), keys);
+        QCOMPARE(root.value(S("conectada")).toBool(), code == 0);
+        QCOMPARE(root.value(S("motor")).toString(), kind == S("sqlite") ? S("SQLite") : S("SQLServer"));
+        QVERIFY(root.value(S("milisegundos")).isDouble());
+        if (code == 0) {
+            QCOMPARE(root.value(S("mensaje")).toString(), S("Conexión existora"));
+            QVERIFY(run.Err.isEmpty());
+        } else {
+            QVERIFY2(
+                root.value(S("error"))
+                    .toString()
+                    .startsWith(
+                        S("Ocurrio un problema al conectarse a la base de datos (%1): Nada escucha en el puerto %2")
+                            .arg(server)
+                            .arg(port)),
+                qPrintable(run.Out));
+            QVERIFY2(run.Err.startsWith(CPrograma + S(": Error al conectarse: "))
+                         && run.Err.count(QLatin1Char('\n')) == 1,
+                     qPrintable(run.Err));
+        }
+        if (kind == S("sqlite")) {
+            QCOMPARE(root.value(S("archivo")).toString(), QFileInfo(settings.DemoDatabase()).absoluteFilePath());
+            QVERIFY2(QRegularExpression(S("^3\\.\\d+\\.\\d+$")).match(root.value(S("version")).toString()).hasMatch(),
+                     qPrintable(run.Out));
+        }
+        if (tls)
+            QCOMPARE(root.value(S("cifrada")).toBool(), true);
+        if (tds) {
+            QCOMPARE(root.value(S("servidor")).toString(), S("STANDIN"));
+            QCOMPARE(root.value(S("base")).toString(), S("Corvana"));
+            QCOMPARE(root.value(S("usuario")).toString(), S("sa"));
+            QVERIFY2(root.value(S("version"))
+                         .toString()
+                         .startsWith(S("Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)")),
+                     qPrintable(run.Out));
+        }
+        QVERIFY(!run.Out.contains(S("guardada-1")));
+    }
+
+    // --listar-bases-servidor logs in as --probar does and prints the
+    // databases the server lets that login open, asked without parameters;
+    // on SQLite there is no server to ask (usage, status 2, before any
+    // attempt), and a login that fails is said as --probar says it.
+    void listarBasesServidor_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("bases");
+        QTest::addColumn<QString>("message");
+        const QStringList bases{S("Corvana"), S("master"), S("msdb"), S("tempdb")};
+        QTest::newRow("the databases of a server") << S("tds") << false << 0 << bases << QString();
+        QTest::newRow("the databases of a server, as json") << S("tds") << true << 0 << bases << QString();
+        QTest::newRow("embedded engine") << S("sqlite") << false << 2 << QStringList()
+                                         << S("--listar-bases-servidor: no se aplica con el motor SQLite");
+        QTest::newRow("embedded engine, as json") << S("sqlite") << true << 2 << QStringList()
+                                                  << S("--listar-bases-servidor: no se aplica con el motor SQLite");
+        QTest::newRow("nothing listens")
+            << S("closed") << false << 1 << QStringList()
+            << S("Error al conectarse: Ocurrio un problema al conectarse a la base de datos (127.0.0.1,%1): Nada "
+                 "escucha en el puerto %1");
+    }
+    void listarBasesServidor()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, json);
+        QFETCH(int, code);
+        QFETCH(QStringList, bases);
+        QFETCH(QString, message);
+        TShellSettings settings;
+        // The server's file lies apart: the settings folder must not change.
+        QTemporaryDir serverDir;
+        QVERIFY(serverDir.isValid());
+        std::unique_ptr<TTdsServer> tds;
+        quint16 port = ClosedPort();
+        if (kind == S("tds")) {
+            TTdsServer::TOptions options;
+            options.Database = serverDir.filePath(S("servidor.sqlite"));
+            tds = std::make_unique<TTdsServer>(options);
+            port = tds->Port();
+        }
+        if (kind == S("sqlite"))
+            settings.UseSQLite();
+        else
+            settings.UseSqlServer(2);
+        settings.SetDB(S("127.0.0.1,%1").arg(port), kind == S("sqlite") ? S("demo.sqlite") : S("Corvana"), S("sa"),
+                       S("guardada-1"));
+        const auto before = Snapshot(settings.Path());
+        QStringList args{S("--listar-bases-servidor")};
+        if (json)
+            args << S("--json");
+        const TRun run = Run(args);
+        QVERIFY2(run.Code == code, qPrintable(Describe(run)));
+        if (code == 0) {
+            QVERIFY2(run.Err.isEmpty(), qPrintable(run.Err));
+            if (json)
+                QCOMPARE(QJsonDocument::fromJson(run.Out.toUtf8()).array().toVariantList(), QVariant(bases).toList());
+            else
+                QCOMPARE(run.Out, bases.join(QLatin1Char('\n')) + S("\n"));
+            QStringList asked;
+            for (const TTdsServer::TRequest &request : tds->Requests())
+                if (request.Text.contains(S("sys.databases")))
+                    asked << request.Text;
+            QCOMPARE(asked,
+                     QStringList{S("select name from sys.databases where has_dbaccess(name) = 1 order by name")});
+        } else {
+            QVERIFY2(run.Err.startsWith(CPrograma + S(": ") + QString(message).replace(S("%1"), QString::number(port))),
+                     qPrintable(run.Err));
+            QVERIFY2(run.Err.count(QLatin1Char('\n')) == 1, qPrintable(run.Err));
+            QVERIFY2(run.Out.isEmpty(), qPrintable(run.Out));
+        }
+        QVERIFY(!run.Out.contains(S("guardada-1")) && !run.Err.contains(S("guardada-1")));
+        QCOMPARE(Snapshot(settings.Path()), before);
     }
 
     // The password read from standard input is the one stored, whatever
@@ -821,8 +1032,15 @@ private slots:
                                          << S("--base se dio más de una vez");
         QTest::newRow("multibase neither si nor no") << QStringList{S("--multibase"), S("quizas")} << none
                                                      << S("--multibase acepta si o no");
-        QTest::newRow("json without mostrar") << QStringList{S("--json"), S("--guardar")} << none
-                                              << S("--json solo se usa con --mostrar");
+        QTest::newRow("json without mostrar")
+            << QStringList{S("--json"), S("--guardar")} << none
+            << S("--json solo se usa con --mostrar, --probar o --listar-bases-servidor");
+        QTest::newRow("json of mostrar and probar at once")
+            << QStringList{S("--json"), S("--probar"), S("--mostrar")} << none
+            << S("--json da un solo documento: úselo con --mostrar o con --probar, no con los dos");
+        QTest::newRow("list of the server's databases with another action")
+            << QStringList{S("--listar-bases-servidor"), S("--guardar"), S("--servidor"), S("x")} << none
+            << S("--listar-bases-servidor no se combina con otras acciones");
         QTest::newRow("nothing to do") << QStringList{S("--servidor"), S("x")} << none << S("no se indicó qué hacer");
         QTest::newRow("connection options without their action")
             << QStringList{S("--multibase"), S("si"), S("--servidor"), S("x")} << none
