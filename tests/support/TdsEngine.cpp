@@ -501,6 +501,22 @@ void ObjectId(sqlite3_context *AContext, int ACount, sqlite3_value **AArgs)
     sqlite3_finalize(stmt);
 }
 
+void IdentCurrent(sqlite3_context *AContext, int, sqlite3_value **AArgs)
+{
+    sqlite3 *db = sqlite3_context_db_handle(AContext);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "select seq from sqlite_sequence where name = ?1 collate nocase", -1, &stmt, nullptr)
+        != SQLITE_OK)
+        return sqlite3_result_null(AContext);
+    const QByteArray name = BareName(ArgText(AArgs[0])).toUtf8();
+    sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        sqlite3_result_int64(AContext, sqlite3_column_int64(stmt, 0));
+    else
+        sqlite3_result_null(AContext);
+    sqlite3_finalize(stmt);
+}
+
 void ScopeIdentity(sqlite3_context *AContext, int, sqlite3_value **)
 {
     const qint64 id = EngineOf(AContext)->LastIdentity();
@@ -551,6 +567,35 @@ void ServerProperty(sqlite3_context *AContext, int, sqlite3_value **AArgs)
         ResultText(AContext, QStringLiteral("STANDIN"));
     else
         sqlite3_result_null(AContext);
+}
+
+void ConnectionProperty(sqlite3_context *AContext, int, sqlite3_value **AArgs)
+{
+    const QString name = ArgText(AArgs[0]).toLower();
+    if (name == QLatin1String("encrypt_option"))
+        ResultText(AContext, EngineOf(AContext)->Encrypted() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    else if (name == QLatin1String("net_transport"))
+        ResultText(AContext, QStringLiteral("TCP"));
+    else if (name == QLatin1String("protocol_type"))
+        ResultText(AContext, QStringLiteral("TSQL"));
+    else if (name == QLatin1String("auth_scheme"))
+        ResultText(AContext, QStringLiteral("SQL"));
+    else if (name == QLatin1String("client_net_address") || name == QLatin1String("local_net_address"))
+        ResultText(AContext, QStringLiteral("127.0.0.1"));
+    else
+        sqlite3_result_null(AContext);
+}
+
+// SQL Server's number of the session's isolation level.
+void IsolationNumber(sqlite3_context *AContext, int, sqlite3_value **)
+{
+    const QString level = EngineOf(AContext)->IsolationLevel();
+    const int number = level == QLatin1String("read uncommitted")  ? 1
+                       : level == QLatin1String("repeatable read") ? 3
+                       : level == QLatin1String("serializable")    ? 4
+                       : level == QLatin1String("snapshot")        ? 5
+                                                                   : 2;
+    sqlite3_result_int(AContext, number);
 }
 
 void EncryptOption(sqlite3_context *AContext, int, sqlite3_value **)
@@ -621,6 +666,9 @@ TTdsEngine::TTdsEngine(const QString &ADatabaseFile, const QString &ADatabase, c
         {"standin_error", 0, &Zero},
         {"serverproperty", 1, &ServerProperty},
         {"standin_encrypted", 0, &EncryptOption},
+        {"standin_isolation", 0, &IsolationNumber},
+        {"connectionproperty", 1, &ConnectionProperty},
+        {"ident_current", 1, &IdentCurrent},
     };
     for (const TFunction &f : functions)
         sqlite3_create_function(FDb, f.Name, f.Args, SQLITE_UTF8, this, f.Call, nullptr, nullptr);
@@ -644,6 +692,8 @@ TTdsEngine::TTdsEngine(const QString &ADatabaseFile, const QString &ADatabase, c
         "name as TABLE_NAME, case type when 'view' then 'VIEW' else 'BASE TABLE' end as TABLE_TYPE from "
         "sqlite_master where type in ('table', 'view') and name not like 'sqlite\\_%' escape '\\' and name not like "
         "'standin\\_%' escape '\\'",
+        "create temp view sys_dm_exec_sessions as select standin_spid() as session_id, suser_sname() as login_name, "
+        "standin_isolation() as transaction_isolation_level",
         "create temp view sys_dm_exec_connections as select standin_spid() as session_id, standin_encrypted() as "
         "encrypt_option, 'TCP' as net_transport, 'SQL' as auth_scheme, '127.0.0.1' as client_net_address",
         "create temp view information_schema_columns as select db_name() as TABLE_CATALOG, 'dbo' as TABLE_SCHEMA, "
@@ -710,6 +760,13 @@ bool TTdsEngine::WaitFor(int AMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(qBound(qint64(1), end - NowMs(), qint64(5))));
     }
     return true;
+}
+
+void TTdsEngine::SetIsolationLevel(int ALevel)
+{
+    static const char *levels[] = {"read uncommitted", "read committed", "repeatable read", "serializable", "snapshot"};
+    if (ALevel >= 1 && ALevel <= 5)
+        FIsolation = QString::fromLatin1(levels[ALevel - 1]);
 }
 
 QByteArray TTdsEngine::Descriptor() const
@@ -1721,7 +1778,7 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
         else if (option == QLatin1String("lock_timeout"))
             FLockTimeout = (T.IsPunct(2, '-') ? -1 : 1) * T.List.value(T.IsPunct(2, '-') ? 3 : 2).Text.toInt();
         else if (option == QLatin1String("transaction"))
-            FIsolation = T.Join(4, T.Count()).toLower();
+            FIsolation = T.Join(4, T.Count()).toLower().remove(QLatin1Char(';')).trimmed();
         return true;
     }
     if ((first == QLatin1String("begin") && TransactionWord(T, 1))) {
@@ -1820,6 +1877,24 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
         return CreateTable(AStatement, AItems);
     if (first == QLatin1String("alter") && T.Is(1, "table"))
         return AlterTable(AStatement, AItems);
+    if (first == QLatin1String("truncate") && T.Is(1, "table") && T.Count() > 2) {
+        // Every row goes, and the identity starts again.
+        const QString table = BareName(T.Join(2, T.Count()).remove(QLatin1Char(' ')));
+        const QString quoted =
+            QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        if (!RunSql(QStringLiteral("delete from ") + quoted, {}, AItems, 0xC4))
+            return false;
+        if (!AItems.isEmpty() && AItems.last().Error)
+            return true;
+        AItems.removeLast();
+        QList<TTdsItem> ignored;
+        RunSql(QStringLiteral("delete from sqlite_sequence where name = @t"),
+               {TTdsValue{QStringLiteral("@t"), QStringLiteral("nvarchar"), table}}, ignored, 0xC4);
+        TTdsItem done;
+        done.Command = 0xC6;
+        AItems.append(done);
+        return true;
+    }
     if (first == QLatin1String("declare")) {
         AddError(AItems, 50000, 16, 1, QStringLiteral("DECLARE is not served by the TDS stand-in."));
         return false;

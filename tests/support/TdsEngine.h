@@ -33,16 +33,23 @@ struct sqlite3;
 //  - "output inserted.c, ..." (or deleted.) becomes "returning c, ...";
 //  - isnull( becomes ifnull(; @@identity becomes scope_identity();
 //    @@trancount, @@version, @@servername, @@spid, @@rowcount, @@error,
-//    system_user become functions of the session; serverproperty(name)
+//    system_user become functions of the session; connectionproperty(name)
+//    (encrypt_option TRUE/FALSE, net_transport, protocol_type, auth_scheme,
+//    client_net_address, local_net_address), serverproperty(name)
 //    (ProductVersion, ProductLevel, Edition, ServerName, MachineName,
 //    EngineEdition), getdate(),
 //    sysdatetime(), getutcdate(), len(), datalength(), db_name(),
-//    suser_sname(), has_dbaccess(), object_id(name[, type]) and
-//    scope_identity() are functions of the session;
+//    suser_sname(), has_dbaccess(), object_id(name[, type]),
+//    ident_current(name) and scope_identity() are functions of the session;
+//  - TRUNCATE TABLE deletes every row and starts the identity again;
 //  - sys.databases, sys.tables, sys.objects, sys.indexes, sys.columns and
 //    INFORMATION_SCHEMA.TABLES / COLUMNS are views of the session over
 //    SQLite's catalogue (sys.databases lists master, tempdb, model, msdb
 //    and the login's database, has_dbaccess() is 1 for all but model);
+//    sys.dm_exec_sessions has the session's own row (session_id,
+//    login_name, transaction_isolation_level: 1 read uncommitted, 2 read
+//    committed, 3 repeatable read, 4 serializable, 5 snapshot, as SET
+//    TRANSACTION ISOLATION LEVEL or a transaction request set it);
 //    sys.dm_exec_connections has the session's own row (session_id,
 //    encrypt_option TRUE/FALSE, net_transport TCP, auth_scheme SQL,
 //    client_net_address);
@@ -170,6 +177,8 @@ public:
 
     QString Database() const { return FDatabase; }
     QString IsolationLevel() const { return FIsolation; }
+    // A transaction request's level: 1 read uncommitted ... 5 snapshot; 0 keeps it.
+    void SetIsolationLevel(int ALevel);
     int LockTimeout() const { return FLockTimeout; }
 
     // The result columns of AStatement without running it (for a prepare).

@@ -29,9 +29,6 @@ namespace {
 // ALL_HEADERS.
 thread_local quint32 tVersion = 0x74000004;
 
-// Decimals of up to 38 digits.
-__extension__ typedef unsigned __int128 TUint128;
-
 bool Tds72()
 {
     return tVersion >= 0x72000000;
@@ -270,8 +267,11 @@ QDateTime ToDateTime(const QVariant &AValue)
     return QDateTime();
 }
 
+// Decimals of up to 38 digits need 128 bits (a GCC extension).
+__extension__ typedef unsigned __int128 TMagnitude;
+
 // A decimal value scaled to AScale digits: its magnitude and sign.
-bool ScaledDecimal(const QVariant &AValue, int AScale, TUint128 &AMagnitude, bool &ANegative)
+bool ScaledDecimal(const QVariant &AValue, int AScale, TMagnitude &AMagnitude, bool &ANegative)
 {
     QString text = AValue.typeId() == QMetaType::Double ? QString::number(AValue.toDouble(), 'f', AScale)
                                                         : AValue.toString().trimmed();
@@ -386,7 +386,7 @@ void PutValue(QByteArray &B, const TType &T, const QVariant &AValue)
             PutU64(B, bits);
         }
     } else if (b == QLatin1String("money") || b == QLatin1String("smallmoney")) {
-        TUint128 magnitude = 0;
+        TMagnitude magnitude = 0;
         bool negative = false;
         ScaledDecimal(AValue, 4, magnitude, negative);
         const qint64 v = negative ? -qint64(magnitude) : qint64(magnitude);
@@ -394,7 +394,7 @@ void PutValue(QByteArray &B, const TType &T, const QVariant &AValue)
         PutU32(B, quint32(quint64(v) >> 32));
         PutU32(B, quint32(quint64(v) & 0xffffffffu));
     } else if (b == QLatin1String("decimal") || b == QLatin1String("numeric")) {
-        TUint128 magnitude = 0;
+        TMagnitude magnitude = 0;
         bool negative = false;
         ScaledDecimal(AValue, T.Scale, magnitude, negative);
         const int size = DecimalBytes(T.Precision);
@@ -766,7 +766,7 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
         if (length == 0)
             return R.Ok();
         const bool positive = R.Uint(1) == 1;
-        TUint128 magnitude = 0;
+        TMagnitude magnitude = 0;
         const QByteArray data = R.Bytes(length - 1);
         for (int i = int(data.size()) - 1; i >= 0; --i)
             magnitude = (magnitude << 8) | quint8(data.at(i));
@@ -802,10 +802,12 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
         if (length == 0)
             return R.Ok();
         const int timeBytes = TimeBytes(scale);
+        // Units of 10^-scale seconds since midnight, kept to the millisecond.
         quint64 units = R.Uint(timeBytes);
+        quint64 power = 1;
         for (int i = 0; i < scale; ++i)
-            units /= 10;
-        const QTime time = QTime(0, 0).addSecs(int(units));
+            power *= 10;
+        const QTime time = QTime(0, 0).addMSecs(int(units * 1000 / power));
         QDate date(1900, 1, 1);
         if (type != 0x29)
             date = QDate(1, 1, 1).addDays(qint64(R.Uint(3)));
@@ -1110,10 +1112,13 @@ public:
         QList<TTdsItem> items;
         if (type == 5) {
             AText = QStringLiteral("BEGIN");
+            FEngine.SetIsolationLevel(int(R.Uint(1)));
             items = FEngine.Begin();
         } else if (type == 7 || type == 8) {
             R.BVarchar(); // name
             const bool again = R.Uint(1) == 1;
+            if (again)
+                FEngine.SetIsolationLevel(int(R.Uint(1)));
             AText = (type == 7 ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"))
                     + (again ? QStringLiteral("+BEGIN") : QString());
             items = type == 7 ? FEngine.Commit(again) : FEngine.Rollback(again);

@@ -32,7 +32,15 @@
 // ERROR/INFO, large answers split into packets of the negotiated size.
 // A cursor (sp_cursoropen) over a select keeps all its rows at the open;
 // over any other statement it runs it at once and says so (16954, "Executing
-// SQL directly; no cursor.", cursor 0), as SQL Server does.
+// SQL directly; no cursor.", cursor 0), as SQL Server does. The batch
+// "sp_datatype_info_100 N" that FreeTDS makes of SQLGetTypeInfo answers one
+// row for datetime (QODBC reads its precision, 23) and none for the others.
+// A client asking for TDS 7.1 to 7.3 is answered in that version (no
+// ALL_HEADERS before 7.2; (max) columns as text/ntext/image before 7.2,
+// date and time columns as text before 7.3).
+// Modelled, not checked against a server: a commit or rollback request
+// without a transaction answers 3902 or 3903; a fetch from an unknown cursor
+// 16950; a prepared handle unknown to sp_execute 8179.
 namespace TestSupport {
 
 class TTdsEngine;

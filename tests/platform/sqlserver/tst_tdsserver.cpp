@@ -26,11 +26,55 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 
 namespace {
 
 using TestSupport::TTdsServer;
+
+// The few ODBC calls of the test itself, taken from the driver manager that
+// QODBC has loaded: linking the manager into the test would change which
+// definitions QODBC's own calls reach (its type information query then
+// never reaches FreeTDS).
+struct TOdbc
+{
+    TOdbc()
+    {
+        void *library = dlopen("libodbc.so.2", RTLD_LAZY | RTLD_NOLOAD);
+        if (!library)
+            qFatal("the ODBC driver manager is not loaded");
+        const auto get = [&](auto &AFunction, const char *AName) {
+            AFunction = reinterpret_cast<std::remove_reference_t<decltype(AFunction)>>(dlsym(library, AName));
+            if (!AFunction)
+                qFatal("no %s in the ODBC driver manager", AName);
+        };
+        get(SetStmtAttr, "SQLSetStmtAttr");
+        get(AllocHandle, "SQLAllocHandle");
+        get(BindParameter, "SQLBindParameter");
+        get(ExecDirect, "SQLExecDirect");
+        get(RowCount, "SQLRowCount");
+        get(FreeHandle, "SQLFreeHandle");
+        get(Prepare, "SQLPrepare");
+        get(Execute, "SQLExecute");
+    }
+    decltype(&::SQLSetStmtAttr) SetStmtAttr;
+    decltype(&::SQLAllocHandle) AllocHandle;
+    decltype(&::SQLBindParameter) BindParameter;
+    decltype(&::SQLExecDirect) ExecDirect;
+    decltype(&::SQLRowCount) RowCount;
+    decltype(&::SQLFreeHandle) FreeHandle;
+    decltype(&::SQLPrepare) Prepare;
+    decltype(&::SQLExecute) Execute;
+};
+
+// After the first connection (QODBC loads the manager).
+const TOdbc &Odbc()
+{
+    static const TOdbc odbc;
+    return odbc;
+}
 
 QString Source(const char *APath)
 {
@@ -172,9 +216,11 @@ private slots:
     void severalResultsAndLargeAnswers();
     void theRecordingShowsParameterTypes_data();
     void theRecordingShowsParameterTypes();
+    void theRecordingShowsHowAConnectionOpens();
     void theRecordingShowsHowTheDataLayerWrites();
     void aPreparedStatementRunsAgainBySpExecute();
     void wideParametersGoAsNvarcharThroughSpExecutesql();
+    void theProgramServesUntilStopped_data();
     void theProgramServesUntilStopped();
 };
 
@@ -280,6 +326,8 @@ void TestTdsServer::sessionFormsAnswer_data()
                                  << "0";
     QTest::newRow("serverproperty") << "select serverproperty('ProductVersion')"
                                     << "16.0.1000.6";
+    QTest::newRow("connectionproperty") << "select cast(connectionproperty('encrypt_option') as nvarchar(10))"
+                                        << "FALSE";
     QTest::newRow("no encryption") << "select encrypt_option from sys.dm_exec_connections where session_id = @@spid"
                                    << "FALSE";
     QTest::newRow("begin tran") << "begin tran; select @@trancount"
@@ -292,6 +340,12 @@ void TestTdsServer::sessionFormsAnswer_data()
     QTest::newRow("output inserted")
         << "insert into dbo.[Oficinas] ([Oficina]) output inserted.[id_oficina] values ('Este')"
         << "3";
+    QTest::newRow("ident_current") << "select ident_current('dbo.Oficinas')"
+                                   << "2";
+    QTest::newRow("truncate table")
+        << "truncate table dbo.Usuarios_Permisos; insert into Usuarios_Permisos (id_usuario) "
+           "values (1); select max(id_usuariopermiso) from Usuarios_Permisos"
+        << "1";
     QTest::newRow("top and nolock") << "select top 1 Oficina from Oficinas with (nolock) order by id_oficina desc"
                                     << "Sucursal Norte";
     QTest::newRow("top (n)") << "select top (1) Oficina from [dbo].[Oficinas] [with nolock] order by id_oficina"
@@ -314,6 +368,10 @@ void TestTdsServer::sessionFormsAnswer_data()
     QTest::newRow("if not exists") << "IF NOT EXISTS (SELECT 1 FROM sys.tables WHERE name = N'Oficinas') SELECT 'no' "
                                       "ELSE BEGIN SELECT 'si' END"
                                    << "si";
+    QTest::newRow("isolation level")
+        << "set transaction isolation level read uncommitted; select "
+           "transaction_isolation_level from sys.dm_exec_sessions where session_id = @@spid"
+        << "1";
     QTest::newRow("set options") << "set nocount on; set lock_timeout 1000; set transaction isolation level read "
                                     "uncommitted; set textsize 2147483647 select 'ok'"
                                  << "ok";
@@ -625,7 +683,9 @@ void TestTdsServer::aWriterWaitsForALockUntilItsTimeout_data()
 {
     QTest::addColumn<QString>("holding");
     QTest::addColumn<QString>("waiting");
-    const QString update = QStringLiteral("update config set Valor = 'x' where id_config = 1");
+    // The same rows each time: SQL Server too would make these wait.
+    const QString update =
+        QStringLiteral("update config set Valor = 'x' where Categoria = 'General' and Clave = 'Ruta Server'");
     const QString locking = QStringLiteral("select top 1 id_config from config with (updlock, holdlock) where "
                                            "Categoria = 'General' and Clave = 'Ruta Server' order by id_config");
     QTest::newRow("update, then update") << update << update;
@@ -698,9 +758,10 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
     // No lock timeout: only the cancel ends the wait.
     query = QSqlQuery(waiter.Database());
     query.setForwardOnly(true);
-    QVERIFY(query.prepare(QStringLiteral("update Oficinas set Oficina = 'B' where id_oficina = 2")));
+    // The same row: SQL Server too would make it wait.
+    QVERIFY(query.prepare(QStringLiteral("update Oficinas set Oficina = 'B' where id_oficina = 1")));
     const SQLHANDLE statement = *static_cast<const SQLHANDLE *>(query.result()->handle().constData());
-    QCOMPARE(SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0),
+    QCOMPARE(Odbc().SetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0),
              SQLRETURN(SQL_SUCCESS));
     QElapsedTimer timer;
     timer.start();
@@ -711,14 +772,14 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
         attention = attention || request.Kind == TTdsServer::TRequest::Attention;
     QVERIFY(attention);
     holder.Rollback();
-    QCOMPARE(Text(Scalar(waiter, QStringLiteral("select Oficina from Oficinas where id_oficina = 2"))),
-             QStringLiteral("Sucursal Norte"));
+    QCOMPARE(Text(Scalar(waiter, QStringLiteral("select Oficina from Oficinas where id_oficina = 1"))),
+             QStringLiteral("Matriz"));
     // WAITFOR stops the same way.
     query = QSqlQuery(waiter.Database());
     query.setForwardOnly(true);
     QVERIFY(query.prepare(QStringLiteral("waitfor delay '00:00:30'")));
-    QCOMPARE(SQLSetStmtAttr(*static_cast<const SQLHANDLE *>(query.result()->handle().constData()),
-                            SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0),
+    QCOMPARE(Odbc().SetStmtAttr(*static_cast<const SQLHANDLE *>(query.result()->handle().constData()),
+                                SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0),
              SQLRETURN(SQL_SUCCESS));
     timer.restart();
     QVERIFY(!query.exec());
@@ -792,12 +853,16 @@ void TestTdsServer::tlsEncryptsTheWholeConnection()
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select encrypt_option from sys.dm_exec_connections where "
                                                     "session_id = @@spid"))),
              QStringLiteral("TRUE"));
+    QCOMPARE(
+        Text(Scalar(connection, QStringLiteral("select cast(connectionproperty('encrypt_option') as nvarchar(10))"))),
+        QStringLiteral("TRUE"));
 }
 
 // Two result sets of one batch, and an answer far larger than a packet
 // (the stand-in announcing 16 KiB packets). Values of (max) columns are
 // left out: QODBC, with Unicode off as it runs on FreeTDS, reads a long one
-// as empty (FreeTDS answers SQL_NO_TOTAL to its first SQLGetData).
+// as empty (the whole value arrives; FreeTDS's first SQLGetData answers
+// "String data, right truncated" and QODBC keeps nothing).
 void TestTdsServer::severalResultsAndLargeAnswers()
 {
     TTdsServer::TOptions options;
@@ -847,6 +912,8 @@ void TestTdsServer::theRecordingShowsParameterTypes_data()
     QTest::newRow("double") << QVariant(2.5) << "float";
     QTest::newRow("bool") << QVariant(true) << "bit";
     QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2)) << "varbinary(max)";
+    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 12, 17), QTime(10, 20, 30, 120), Qt::UTC))
+                                   << "datetime2(7)";
 }
 
 void TestTdsServer::theRecordingShowsParameterTypes()
@@ -869,6 +936,24 @@ void TestTdsServer::theRecordingShowsParameterTypes()
     QCOMPARE(calls.first().Params.first().Value, value.typeId() == QMetaType::Bool  ? QVariant(true)
                                                  : value.typeId() == QMetaType::Int ? QVariant(qint64(7))
                                                                                     : value);
+}
+
+// Opening: the login, QODBC's question for the datetime precision (a batch
+// FreeTDS makes of SQLGetTypeInfo), and SET QUOTED_IDENTIFIER ON through a
+// server cursor.
+void TestTdsServer::theRecordingShowsHowAConnectionOpens()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QStringList seen;
+    for (const TTdsServer::TRequest &request : fixture.Server->Requests())
+        seen.append(QStringLiteral("%1 %2 %3").arg(request.Kind).arg(request.Procedure, request.Text));
+    // The statement is freed before the answer is read to its end: FreeTDS
+    // cancels the rest (an attention).
+    QCOMPARE(seen.mid(0, 4),
+             QStringList({QStringLiteral("4 sa Corvana"), QStringLiteral("0  sp_datatype_info_100 11"),
+                          QStringLiteral("3  "), QStringLiteral("1 sp_cursoropen SET QUOTED_IDENTIFIER ON")}));
 }
 
 // The data layer's reads go forward-only (sp_prepexec); its writes of a
@@ -916,20 +1001,20 @@ void TestTdsServer::aPreparedStatementRunsAgainBySpExecute()
     fixture.Server->ClearRequests();
     const SQLHANDLE dbc = *static_cast<const SQLHANDLE *>(connection.Database().driver()->handle().constData());
     SQLHANDLE statement = nullptr;
-    QCOMPARE(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQLRETURN(SQL_SUCCESS));
+    QCOMPARE(Odbc().AllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQLRETURN(SQL_SUCCESS));
     QByteArray sql = "insert into Oficinas (Oficina) values (?)";
-    QVERIFY(SQL_SUCCEEDED(SQLPrepare(statement, reinterpret_cast<SQLCHAR *>(sql.data()), SQLINTEGER(sql.size()))));
+    QVERIFY(SQL_SUCCEEDED(Odbc().Prepare(statement, reinterpret_cast<SQLCHAR *>(sql.data()), SQLINTEGER(sql.size()))));
     char buffer[16] = "Uno";
     SQLLEN length = 3;
-    QVERIFY(SQL_SUCCEEDED(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, buffer,
-                                           sizeof buffer, &length)));
-    QVERIFY(SQL_SUCCEEDED(SQLExecute(statement)));
+    QVERIFY(SQL_SUCCEEDED(Odbc().BindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, buffer,
+                                               sizeof buffer, &length)));
+    QVERIFY(SQL_SUCCEEDED(Odbc().Execute(statement)));
     qstrcpy(buffer, "Dos");
-    QVERIFY(SQL_SUCCEEDED(SQLExecute(statement)));
+    QVERIFY(SQL_SUCCEEDED(Odbc().Execute(statement)));
     SQLLEN count = -1;
-    QCOMPARE(SQLRowCount(statement, &count), SQLRETURN(SQL_SUCCESS));
+    QCOMPARE(Odbc().RowCount(statement, &count), SQLRETURN(SQL_SUCCESS));
     QCOMPARE(count, SQLLEN(1));
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    Odbc().FreeHandle(SQL_HANDLE_STMT, statement);
     QCOMPARE(Calls(*fixture.Server, QStringLiteral("sp_prepexec")).size(), 1);
     const auto again = Calls(*fixture.Server, QStringLiteral("sp_execute"));
     QCOMPARE(again.size(), 1);
@@ -950,20 +1035,20 @@ void TestTdsServer::wideParametersGoAsNvarcharThroughSpExecutesql()
     fixture.Server->ClearRequests();
     const SQLHANDLE dbc = *static_cast<const SQLHANDLE *>(connection.Database().driver()->handle().constData());
     SQLHANDLE statement = nullptr;
-    QCOMPARE(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQLRETURN(SQL_SUCCESS));
+    QCOMPARE(Odbc().AllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQLRETURN(SQL_SUCCESS));
     const QString value = QStringLiteral("Ωmega");
     std::u16string text(reinterpret_cast<const char16_t *>(value.utf16()), size_t(value.size()));
     SQLLEN length = SQLLEN(text.size() * 2);
-    QCOMPARE(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, SQLULEN(text.size()), 0,
-                              text.data(), length, &length),
+    QCOMPARE(Odbc().BindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, SQLULEN(text.size()), 0,
+                                  text.data(), length, &length),
              SQLRETURN(SQL_SUCCESS));
     const QByteArray sql = "update Empresa set Razon_Comercial = ?";
-    QVERIFY(SQL_SUCCEEDED(SQLExecDirect(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.constData())),
-                                        SQLINTEGER(sql.size()))));
+    QVERIFY(SQL_SUCCEEDED(Odbc().ExecDirect(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.constData())),
+                                            SQLINTEGER(sql.size()))));
     SQLLEN count = -1;
-    QCOMPARE(SQLRowCount(statement, &count), SQLRETURN(SQL_SUCCESS));
+    QCOMPARE(Odbc().RowCount(statement, &count), SQLRETURN(SQL_SUCCESS));
     QCOMPARE(count, SQLLEN(1));
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    Odbc().FreeHandle(SQL_HANDLE_STMT, statement);
     const auto calls = Calls(*fixture.Server, QStringLiteral("sp_executesql"));
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.first().Text, QStringLiteral("update Empresa set Razon_Comercial = @P1"));
@@ -975,18 +1060,33 @@ void TestTdsServer::wideParametersGoAsNvarcharThroughSpExecutesql()
 }
 
 // tds-standin: "port=N" first, a login of its own, stops on SIGTERM.
+void TestTdsServer::theProgramServesUntilStopped_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("--tls") << true;
+}
+
 void TestTdsServer::theProgramServesUntilStopped()
 {
+    QFETCH(bool, tls);
     QTemporaryDir dir;
     TestSupport::TempSettingsDir settings;
+    TestSupport::TTestCertificates certificates;
+    QStringList arguments = {QStringLiteral("--usuario"), QStringLiteral("corvana"), QStringLiteral("--script"),
+                             Source("sql/sqlserver/schema.sql")};
     QFile ini(settings.FilePath(QStringLiteral("config.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Conexion]\r\nMotor=SQLServer\r\nTiempoEspera=5\r\n");
+    if (tls) {
+        const auto server = certificates.Servidor({QStringLiteral("127.0.0.1")});
+        arguments << QStringLiteral("--tls") << server.Certificado << server.Clave;
+        ini.write("Cifrado=require\r\nCertificadoCA=" + QFile::encodeName(certificates.Autoridad()) + "\r\n");
+    }
     ini.close();
     QProcess program;
     program.start(QStringLiteral(CORVANA_BIN_DIR "/tds-standin"),
-                  {QStringLiteral("--usuario"), QStringLiteral("corvana"), QStringLiteral("--script"),
-                   Source("sql/sqlserver/schema.sql"), dir.filePath(QStringLiteral("demo.sqlite"))});
+                  arguments << dir.filePath(QStringLiteral("demo.sqlite")));
     QVERIFY(program.waitForStarted());
     program.write("clave secreta\n");
     program.closeWriteChannel();
