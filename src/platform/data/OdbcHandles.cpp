@@ -11,12 +11,52 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include <type_traits>
+
+#include <dlfcn.h>
 
 namespace OdbcHandles {
 
 namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's SQLWCHAR is UTF-16");
+
+// The driver manager's functions, taken from the copy Qt's driver loaded.
+// Linked into the program instead, its names would stand in for the
+// driver's own functions of the same names (FreeTDS calls some of its
+// SQL... entry points itself), and FreeTDS then misbehaves.
+struct TOdbc
+{
+    TOdbc()
+    {
+        void *library = dlopen("libodbc.so.2", RTLD_LAZY | RTLD_NOLOAD);
+        const auto get = [&](auto &AFunction, const char *AName) {
+            AFunction = library ? reinterpret_cast<std::remove_reference_t<decltype(AFunction)>>(dlsym(library, AName))
+                                : nullptr;
+            Ok = Ok && AFunction;
+        };
+        get(BindParameter, "SQLBindParameter");
+        get(FreeStmt, "SQLFreeStmt");
+        get(GetDiagRec, "SQLGetDiagRec");
+        get(SetStmtAttr, "SQLSetStmtAttr");
+        get(GetConnectAttr, "SQLGetConnectAttr");
+        get(SetConnectAttr, "SQLSetConnectAttr");
+    }
+    bool Ok = true;
+    decltype(&::SQLBindParameter) BindParameter;
+    decltype(&::SQLFreeStmt) FreeStmt;
+    decltype(&::SQLGetDiagRec) GetDiagRec;
+    decltype(&::SQLSetStmtAttr) SetStmtAttr;
+    decltype(&::SQLGetConnectAttr) GetConnectAttr;
+    decltype(&::SQLSetConnectAttr) SetConnectAttr;
+};
+
+// Once a QODBC connection is open (Qt's driver has loaded the manager).
+const TOdbc &Odbc()
+{
+    static const TOdbc odbc;
+    return odbc;
+}
 
 // The longest NVARCHAR that is not NVARCHAR(MAX).
 constexpr SQLULEN kNVarCharMax = 4000;
@@ -31,11 +71,15 @@ SQLHANDLE HandleOf(const QVariant &AHandle)
 
 SQLHANDLE StatementOf(const QSqlQuery &AQuery)
 {
+    if (!Odbc().Ok)
+        return SQL_NULL_HANDLE;
     return AQuery.result() ? HandleOf(AQuery.result()->handle()) : SQL_NULL_HANDLE;
 }
 
 SQLHANDLE ConnectionOf(const QSqlDatabase &ADatabase)
 {
+    if (!Odbc().Ok)
+        return SQL_NULL_HANDLE;
     return ADatabase.driver() ? HandleOf(ADatabase.driver()->handle()) : SQL_NULL_HANDLE;
 }
 
@@ -47,7 +91,7 @@ QString Diagnostics(SQLSMALLINT AType, SQLHANDLE AHandle)
         SQLCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
-        const SQLRETURN r = SQLGetDiagRec(AType, AHandle, i, state, &native, text, sizeof(text), &length);
+        const SQLRETURN r = Odbc().GetDiagRec(AType, AHandle, i, state, &native, text, sizeof(text), &length);
         if (!SQL_SUCCEEDED(r))
             break;
         texts << QString::fromUtf8(reinterpret_cast<const char *>(text));
@@ -91,7 +135,7 @@ QString TOdbcParams::Bind(const QSqlQuery &AQuery, const QVariantList &AValues)
     const SQLHANDLE statement = StatementOf(AQuery);
     if (statement == SQL_NULL_HANDLE)
         return QStringLiteral("No ODBC statement to bind the parameters to");
-    SQLFreeStmt(statement, SQL_RESET_PARAMS);
+    Odbc().FreeStmt(statement, SQL_RESET_PARAMS);
     FBuffers.clear();
     for (int i = 0; i < AValues.size(); ++i) {
         const QVariant &value = AValues.at(i);
@@ -158,10 +202,12 @@ QString TOdbcParams::Bind(const QSqlQuery &AQuery, const QVariantList &AValues)
             stamp.second = SQLUSMALLINT(moment.time().second());
             stamp.fraction = SQLUINTEGER(moment.time().msec()) * 1000000u;
             buffer->Data = QByteArray(reinterpret_cast<const char *>(&stamp), sizeof stamp);
-            cType = SQL_C_TYPE_TIMESTAMP;
-            sqlType = SQL_TYPE_TIMESTAMP;
-            size = 23; // datetime: milliseconds
-            digits = 3;
+            cType = SQL_C_TIMESTAMP;
+            sqlType = SQL_TIMESTAMP;
+            // datetime2(7), the precision SQL Server's type information
+            // gives Qt's driver for a timestamp.
+            size = 27;
+            digits = 7;
             break;
         }
         case QMetaType::QByteArray:
@@ -187,8 +233,8 @@ QString TOdbcParams::Bind(const QSqlQuery &AQuery, const QVariantList &AValues)
         if (buffer->Data.isEmpty())
             buffer->Data = QByteArray(2, '\0');
         const SQLRETURN r =
-            SQLBindParameter(statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, size, digits,
-                             buffer->Data.data(), SQLLEN(buffer->Data.size()), &buffer->Indicator);
+            Odbc().BindParameter(statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, size, digits,
+                                 buffer->Data.data(), SQLLEN(buffer->Data.size()), &buffer->Indicator);
         FBuffers.push_back(std::move(buffer));
         if (!SQL_SUCCEEDED(r))
             return Diagnostics(SQL_HANDLE_STMT, statement);
@@ -201,8 +247,8 @@ QString SetQueryTimeout(const QSqlQuery &AQuery, int ASeconds)
     const SQLHANDLE statement = StatementOf(AQuery);
     if (statement == SQL_NULL_HANDLE)
         return QStringLiteral("No ODBC statement to set the time limit of");
-    const SQLRETURN r = SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
-                                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(qMax(0, ASeconds))), 0);
+    const SQLRETURN r = Odbc().SetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(qMax(0, ASeconds))), 0);
     return SQL_SUCCEEDED(r) ? QString() : Diagnostics(SQL_HANDLE_STMT, statement);
 }
 
@@ -216,7 +262,7 @@ QStringList States(const QSqlQuery &AQuery)
         SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, i, state, &native, nullptr, 0, &length)))
+        if (!SQL_SUCCEEDED(Odbc().GetDiagRec(SQL_HANDLE_STMT, statement, i, state, &native, nullptr, 0, &length)))
             break;
         states << QString::fromLatin1(reinterpret_cast<const char *>(state));
     }
@@ -228,7 +274,7 @@ bool Autocommit(const QSqlDatabase &ADatabase)
     const SQLHANDLE connection = ConnectionOf(ADatabase);
     SQLUINTEGER value = SQL_AUTOCOMMIT_ON;
     if (connection == SQL_NULL_HANDLE
-        || !SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, &value, sizeof value, nullptr)))
+        || !SQL_SUCCEEDED(Odbc().GetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, &value, sizeof value, nullptr)))
         return false;
     return value == SQL_AUTOCOMMIT_ON;
 }
@@ -238,8 +284,8 @@ bool SetAutocommitOn(const QSqlDatabase &ADatabase)
     const SQLHANDLE connection = ConnectionOf(ADatabase);
     if (connection == SQL_NULL_HANDLE)
         return false;
-    const SQLRETURN r = SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
-                                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0);
+    const SQLRETURN r = Odbc().SetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
+                                              reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0);
     return SQL_SUCCEEDED(r) && Autocommit(ADatabase);
 }
 
@@ -249,7 +295,7 @@ bool ConnectionDead(const QSqlDatabase &ADatabase)
     if (connection == SQL_NULL_HANDLE)
         return true;
     SQLUINTEGER dead = SQL_CD_FALSE;
-    if (!SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, sizeof dead, nullptr)))
+    if (!SQL_SUCCEEDED(Odbc().GetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, sizeof dead, nullptr)))
         return false;
     return dead == SQL_CD_TRUE;
 }
