@@ -340,7 +340,7 @@ private slots:
 
         QCOMPARE(boxes.Boxes().size(), 1);
         const QStringList lines = boxes.Last().Text.split(S("\r\n"));
-        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.size(), 7);
         QCOMPARE(lines.at(0), S("Conexión existora"));
         QCOMPARE(lines.at(1), S("Servidor: STANDIN"));
         QVERIFY2(lines.at(2).startsWith(S("Motor: Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)")),
@@ -348,7 +348,9 @@ private slots:
         // The login's database and name, as the server knows them.
         QCOMPARE(lines.at(3), S("Base: Corvaña"));
         QCOMPARE(lines.at(4), S("Usuario: admin"));
-        QVERIFY2(QRegularExpression(S("^Tiempo: \\d+ ms$")).match(lines.at(5)).hasMatch(), qPrintable(lines.at(5)));
+        // The stand-in says whether the link is encrypted (connectionproperty).
+        QCOMPARE(lines.at(5), S("Cifrada: no"));
+        QVERIFY2(QRegularExpression(S("^Tiempo: \\d+ ms$")).match(lines.at(6)).hasMatch(), qPrintable(lines.at(6)));
         QVERIFY(!boxes.Last().Text.contains(S("Clave-Ñ-01")));
 
         QVERIFY(txtBase->Button()->isVisible());

@@ -563,12 +563,12 @@ private slots:
         // Cifrado=require: the server's certificate is checked against
         // CertificadoCA (%ca), or the system's store without it.
         // A stand-in that answers queries: what the server says of itself;
-        // the encryption as Cifrado tells it (request: the stand-in does not
-        // say, off: never encrypted, require: always).
+        // the encryption as the server says it (connectionproperty), or as
+        // Cifrado tells it (off: never encrypted, require: always).
         QTest::newRow("server that answers, encryption requested")
             << S("tds") << false << QStringList() << 0
             << S("Conexión existora\nServidor: STANDIN\nMotor: Microsoft SQL Server 2022 \\(RTM\\) - 16\\.0\\.1000\\.6 "
-                 "\\(X64\\) [^\n]*\nBase: Corvana\nUsuario: sa\nTiempo: \\d+ ms\n");
+                 "\\(X64\\) [^\n]*\nBase: Corvana\nUsuario: sa\nCifrada: no\nTiempo: \\d+ ms\n");
         QTest::newRow("server that answers, encryption off")
             << S("tds-off") << false << QStringList{S("--usuario"), S("lector"), S("--clave-stdin")} << 0
             << S("Conexión existora\nServidor: STANDIN\nMotor: [^\n]+\nBase: Corvana\nUsuario: lector\nCifrada: no\n"
@@ -751,8 +751,8 @@ private slots:
         QTest::newRow("nothing listens") << S("closed") << 1
                                          << QStringList{S("conectada"), S("error"), S("milisegundos"), S("motor")};
         QTest::newRow("server that answers")
-            << S("tds") << 0 << QStringList{S("base"),  S("conectada"), S("mensaje"), S("milisegundos"),
-                                            S("motor"), S("servidor"),  S("usuario"), S("version")};
+            << S("tds") << 0 << QStringList{S("base"),  S("cifrada"),  S("conectada"), S("mensaje"), S("milisegundos"),
+                                            S("motor"), S("servidor"), S("usuario"),   S("version")};
         QTest::newRow("encryption required")
             << S("tls") << 0 << QStringList{S("cifrada"), S("conectada"), S("mensaje"), S("milisegundos"), S("motor")};
     }
