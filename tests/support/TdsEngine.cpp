@@ -613,6 +613,12 @@ int Busy(void *AEngine, int ACount)
     return static_cast<TTdsEngine *>(AEngine)->BusyWait(ACount);
 }
 
+// A statement that runs long stops when the client cancels.
+int Progress(void *AEngine)
+{
+    return static_cast<TTdsEngine *>(AEngine)->CancelRequested() ? 1 : 0;
+}
+
 qint64 NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -637,6 +643,7 @@ TTdsEngine::TTdsEngine(const QString &ADatabaseFile, const QString &ADatabase, c
     }
     sqlite3_extended_result_codes(FDb, 1);
     sqlite3_busy_handler(FDb, &Busy, this);
+    sqlite3_progress_handler(FDb, 100000, &Progress, this);
     sqlite3_create_collation(FDb, "NOCASE", SQLITE_UTF8, nullptr, &CompareText);
     struct TFunction
     {
@@ -729,6 +736,13 @@ bool TTdsEngine::Exec(const QString &ASql, QString *AError)
         *AError = QString::fromUtf8(error);
     sqlite3_free(error);
     return rc == SQLITE_OK;
+}
+
+bool TTdsEngine::CancelRequested()
+{
+    if (FCancelled && FCancelled())
+        FWasCancelled = true;
+    return FWasCancelled;
 }
 
 int TTdsEngine::BusyWait(int ACount)
@@ -1765,12 +1779,111 @@ bool TTdsEngine::AlterTable(const QString &AStatement, QList<TTdsItem> &AItems)
     return true;
 }
 
-bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems)
+bool TTdsEngine::Evaluate(const QString &AExpression, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems,
+                          QVariant &AValue)
+{
+    QList<TTdsItem> items;
+    const bool noCount = std::exchange(FNoCount, false);
+    const bool ran = RunSql(QStringLiteral("select ") + Translate(AExpression), AParams, items, 0xC1);
+    FNoCount = noCount;
+    if (!ran || items.isEmpty() || items.first().Kind != TTdsItem::Rows) {
+        AItems.append(items);
+        return false;
+    }
+    AValue = items.first().Data.value(0).value(0);
+    return true;
+}
+
+void TTdsEngine::Assign(const QString &AName, const QVariant &AValue)
+{
+    for (TTdsValue &v : FVariables)
+        if (v.Name.compare(AName, Qt::CaseInsensitive) == 0) {
+            v.Value = AValue;
+            return;
+        }
+    FVariables.append(TTdsValue{AName, QString(), AValue});
+}
+
+bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &AOuter, QList<TTdsItem> &AItems)
 {
     const TToks T(AStatement);
     if (T.Count() == 0)
         return true;
     const QString first = T.Lower(0);
+    // The batch's variables come after the request's parameters.
+    const QList<TTdsValue> AParams = FVariables.isEmpty() ? AOuter : AOuter + FVariables;
+    if (first == QLatin1String("declare")) {
+        // declare @a type [= expression] [, @b type [= expression]]...
+        int k = 1;
+        while (k < T.Count()) {
+            if (T.List.at(k).Kind != TTok::Var) {
+                AddError(AItems, 102, 15, 1, QStringLiteral("Incorrect syntax near '%1'.").arg(T.List.at(k).Text));
+                return false;
+            }
+            const QString name = T.List.at(k).Text;
+            int j = k + 1;
+            int depth = 0;
+            int equals = -1;
+            for (; j < T.Count(); ++j) {
+                if (T.IsPunct(j, '('))
+                    ++depth;
+                else if (T.IsPunct(j, ')'))
+                    --depth;
+                else if (depth == 0 && T.IsPunct(j, '=') && equals < 0)
+                    equals = j;
+                else if (depth == 0 && T.IsPunct(j, ','))
+                    break;
+            }
+            QVariant value;
+            if (equals >= 0 && !Evaluate(T.Join(equals + 1, j), AParams + FVariables, AItems, value))
+                return false;
+            Assign(name, value);
+            k = j + 1;
+        }
+        return true;
+    }
+    if (first == QLatin1String("set") && T.Count() > 2 && T.List.at(1).Kind == TTok::Var && T.IsPunct(2, '=')) {
+        QVariant value;
+        if (!Evaluate(T.Join(3, T.Count()), AParams, AItems, value))
+            return false;
+        Assign(T.List.at(1).Text, value);
+        return true;
+    }
+    if (first == QLatin1String("select") && T.Count() > 2 && T.List.at(1).Kind == TTok::Var && T.IsPunct(2, '=')) {
+        // select @a = expression [, @b = expression] [from ...]: the last row's values.
+        QStringList names;
+        QStringList parts;
+        int depth = 0;
+        for (int k = 1; k < T.Count(); ++k) {
+            if (depth == 0 && (k == 1 || T.IsPunct(k - 1, ',')) && T.List.at(k).Kind == TTok::Var
+                && T.IsPunct(k + 1, '=')) {
+                names.append(T.List.at(k).Text);
+                ++k;
+                continue;
+            }
+            if (T.IsPunct(k, '('))
+                ++depth;
+            else if (T.IsPunct(k, ')'))
+                --depth;
+            parts.append(T.List.at(k).Text);
+        }
+        QList<TTdsItem> items;
+        const bool noCount = std::exchange(FNoCount, false);
+        const bool ran =
+            RunSql(Translate(QStringLiteral("select ") + parts.join(QLatin1Char(' '))), AParams, items, 0xC1);
+        FNoCount = noCount;
+        if (!ran || items.isEmpty() || items.first().Kind != TTdsItem::Rows) {
+            AItems.append(items);
+            return ran;
+        }
+        if (!items.first().Data.isEmpty())
+            for (int i = 0; i < names.size(); ++i)
+                Assign(names.at(i), items.first().Data.last().value(i));
+        TTdsItem done;
+        done.Count = FNoCount ? -1 : items.first().Data.size();
+        AItems.append(done);
+        return true;
+    }
     if (first == QLatin1String("set") && T.Count() > 1 && T.List.at(1).Kind == TTok::Word) {
         const QString option = T.Lower(1);
         if (option == QLatin1String("nocount"))
@@ -1779,6 +1892,8 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
             FLockTimeout = (T.IsPunct(2, '-') ? -1 : 1) * T.List.value(T.IsPunct(2, '-') ? 3 : 2).Text.toInt();
         else if (option == QLatin1String("transaction"))
             FIsolation = T.Join(4, T.Count()).toLower().remove(QLatin1Char(';')).trimmed();
+        else if (option == QLatin1String("xact_abort"))
+            FXactAbort = T.Is(2, "on");
         return true;
     }
     if ((first == QLatin1String("begin") && TransactionWord(T, 1))) {
@@ -1895,10 +2010,6 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &APara
         AItems.append(done);
         return true;
     }
-    if (first == QLatin1String("declare")) {
-        AddError(AItems, 50000, 16, 1, QStringLiteral("DECLARE is not served by the TDS stand-in."));
-        return false;
-    }
     // Text and ntext parameters compared with "=".
     for (int k = 0; k < T.Count(); ++k) {
         if (T.List.at(k).Kind != TTok::Var)
@@ -1967,8 +2078,21 @@ bool TTdsEngine::RunStatements(const QString &ABatch, const QList<TTdsValue> &AP
         QString text;
         for (const TTok &t : statement.List)
             text += t.Text + QLatin1Char(' ');
+        const qsizetype before = AItems.size();
+        const bool goOn = RunOne(text, AParams, AItems);
+        // With XACT_ABORT on, an error rolls the transaction back and ends
+        // the batch.
+        if (FXactAbort && FTransaction) {
+            bool failed = false;
+            for (qsizetype i = before; i < AItems.size(); ++i)
+                failed = failed || (AItems.at(i).Kind == TTdsItem::Message && AItems.at(i).Msg.Class > 10);
+            if (failed) {
+                EndTransaction(AItems, false);
+                return false;
+            }
+        }
         // An error that ends the batch, or the client's cancel, stops here.
-        if (!RunOne(text, AParams, AItems) || FWasCancelled)
+        if (!goOn || FWasCancelled)
             return false;
     }
     return true;
@@ -1978,7 +2102,9 @@ QList<TTdsItem> TTdsEngine::Run(const QString &ABatch, const QList<TTdsValue> &A
 {
     QList<TTdsItem> items;
     FWasCancelled = false;
+    FVariables.clear();
     RunStatements(ABatch, AParams, items);
+    FVariables.clear();
     return items;
 }
 

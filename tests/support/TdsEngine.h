@@ -25,9 +25,10 @@ struct sqlite3;
 //    "union select", "insert ... select", "update ... set"); a SET option
 //    ends after its value ("set nocount on select 1" is two);
 //  - "top N" and table hints "with (nolock)", "with (updlock, holdlock)"
-//    go through the project's own SqlDialect::ToSQLite; a statement with
-//    an updlock, xlock or holdlock hint first takes the database's write
-//    lock, as the hinted row lock would (and waits for it like any write);
+//    go through the project's own SqlDialect::ToSQLite; in a transaction a
+//    statement with an updlock, xlock or holdlock hint first takes the
+//    database's write lock, as the hinted row lock would (and waits for it
+//    like any write);
 //  - N'...' loses its N; "dbo." and "[dbo]." qualifiers are dropped, and
 //    so is a database name before them;
 //  - "output inserted.c, ..." (or deleted.) becomes "returning c, ...";
@@ -62,7 +63,8 @@ struct sqlite3;
 //    (kept in the catalogue like CREATE TABLE's) and ADD CONSTRAINT n
 //    UNIQUE (cols) (a unique index of that name) are served, no other ALTER;
 //  - handled by the session itself: SET NOCOUNT, SET LOCK_TIMEOUT, SET
-//    TRANSACTION ISOLATION LEVEL (kept, no effect), other SET options
+//    XACT_ABORT, SET TRANSACTION ISOLATION LEVEL (kept and shown, no
+//    effect on locking), other SET options
 //    (accepted, no effect), BEGIN TRAN, COMMIT, ROLLBACK, SAVE TRAN
 //    (ignored), USE, IF cond statement | BEGIN ... END [ELSE ...],
 //    WAITFOR DELAY 'hh:mm:ss[.mmm]', PRINT, THROW n, 'text', state and
@@ -81,20 +83,26 @@ struct sqlite3;
 //    an index of CREATE UNIQUE INDEX, by its name; NULL into NOT NULL
 //    515, foreign keys 547, a missing table 208, a missing column 207, an
 //    existing object 2714, a syntax error 102, anything else 50000 with
-//    SQLite's text;
+//    SQLite's text; errors of constraints and lengths are followed by 3621
+//    "The statement has been terminated.";
 //  - a transaction reads what is committed, statement by statement, until
 //    its first write or locking read; that one takes SQLite's write lock
 //    for the rest of the transaction. A write waits while another
 //    connection's transaction holds that lock (readers never wait: SQLite
 //    runs in WAL mode), until SET LOCK_TIMEOUT's milliseconds (then 1222),
-//    the client's cancel, or for ever by default; should SQLite still find
+//    the client's cancel (which also stops WAITFOR and a statement that
+//    computes for long), or for ever by default; should SQLite still find
 //    a transaction's snapshot stale it answers 1205 and rolls the
 //    transaction back, as for a deadlock victim;
 //  - errors of constraints and lengths end the statement and the batch
-//    goes on; every other error ends the batch.
+//    goes on; every other error ends the batch; with SET XACT_ABORT ON any
+//    error in a transaction rolls it back and ends the batch.
+// Variables: DECLARE @v type [= expression], SET @v = expression and
+// SELECT @v = expression [FROM ...] (the last row's value) keep a value for
+// the rest of the batch; their type is not kept.
 // Not kept, among much else: locks on rows (SQLite locks the file), readers
 // waiting for writers, code pages of varchar columns (texts are stored as
-// they come), variables (DECLARE), text/ntext/image columns in results
+// they come), text/ntext/image columns in results
 // (sent as varchar(max)/nvarchar(max)/varbinary(max)).
 namespace TestSupport {
 
@@ -200,6 +208,9 @@ private:
     bool RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems, int ACommand);
     bool CreateTable(const QString &AStatement, QList<TTdsItem> &AItems);
     bool AlterTable(const QString &AStatement, QList<TTdsItem> &AItems);
+    bool Evaluate(const QString &AExpression, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems,
+                  QVariant &AValue);
+    void Assign(const QString &AName, const QVariant &AValue);
     void AddError(QList<TTdsItem> &AItems, int ANumber, int AClass, int AState, const QString &AText,
                   int ACommand = 0xC1);
     bool SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int ACommand);
@@ -213,6 +224,7 @@ private:
 public:
     // For the SQLite callbacks.
     int BusyWait(int ACount);
+    bool CancelRequested();
     qint64 LastIdentity() const { return FLastIdentity; }
     qint64 LastRowCount() const { return FRowCount; }
     int Spid() const { return FSpid; }
@@ -226,8 +238,10 @@ private:
     int FSpid;
     std::function<bool()> FCancelled;
     std::function<int()> FTakeFailure;
+    QList<TTdsValue> FVariables; // DECLARE'd in the batch that runs
     bool FWasCancelled = false;
     bool FNoCount = false;
+    bool FXactAbort = false;
     bool FEncrypted = false;
     int FLockTimeout = -1;
     QString FIsolation = QStringLiteral("read committed");

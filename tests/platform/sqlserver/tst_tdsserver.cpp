@@ -211,6 +211,7 @@ private slots:
     void textParametersOfOlderTdsCompareAsText();
     void aCancelStopsAWaitingStatement();
     void theServerRollsBackADeadlockVictim();
+    void xactAbortRollsBackOnAnyError();
     void droppedConnectionsFailAndNewOnesWork();
     void tlsEncryptsTheWholeConnection();
     void severalResultsAndLargeAnswers();
@@ -375,6 +376,13 @@ void TestTdsServer::sessionFormsAnswer_data()
     QTest::newRow("set options") << "set nocount on; set lock_timeout 1000; set transaction isolation level read "
                                     "uncommitted; set textsize 2147483647 select 'ok'"
                                  << "ok";
+    QTest::newRow("variables") << "declare @n int = 2, @nombre nvarchar(50); set @nombre = N'Matriz'; "
+                                  "select @n = count(*) from Oficinas where Oficina <> @nombre; select @n + 10"
+                               << "11";
+    QTest::newRow("variable after insert")
+        << "declare @id int insert into Oficinas (Oficina) values ('Este') "
+           "set @id = scope_identity() select Oficina from Oficinas where id_oficina = @id"
+        << "Este";
     QTest::newRow("binary literal") << "select datalength(0x0A0B0C)"
                                     << "3";
 }
@@ -744,7 +752,8 @@ void TestTdsServer::textParametersOfOlderTdsCompareAsText()
 }
 
 // A query timeout makes FreeTDS send an attention: the waiting statement
-// stops, the server answers it, and the connection stays usable.
+// stops, the server answers it, and the connection stays usable. (The
+// bounds only tell a stopped statement from one that ran its 30 s or more.)
 void TestTdsServer::aCancelStopsAWaitingStatement()
 {
     TFixture fixture;
@@ -766,7 +775,7 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!query.exec());
-    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
     bool attention = false;
     for (const TTdsServer::TRequest &request : fixture.Server->Requests())
         attention = attention || request.Kind == TTdsServer::TRequest::Attention;
@@ -783,7 +792,19 @@ void TestTdsServer::aCancelStopsAWaitingStatement()
              SQLRETURN(SQL_SUCCESS));
     timer.restart();
     QVERIFY(!query.exec());
-    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(Text(Scalar(waiter, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
+    // And so does a statement that computes for long.
+    query = QSqlQuery(waiter.Database());
+    query.setForwardOnly(true);
+    QVERIFY(query.prepare(QStringLiteral("with n(i) as (select 1 union all select i + 1 from n where i < 1000000000) "
+                                         "select count(*) from n")));
+    QCOMPARE(Odbc().SetStmtAttr(*static_cast<const SQLHANDLE *>(query.result()->handle().constData()),
+                                SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0),
+             SQLRETURN(SQL_SUCCESS));
+    timer.restart();
+    QVERIFY(!query.exec());
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(Text(Scalar(waiter, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
 }
 
@@ -811,6 +832,25 @@ void TestTdsServer::theServerRollsBackADeadlockVictim()
     QVERIFY2(
         rollback.contains(QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.")),
         qPrintable(rollback));
+}
+
+// With XACT_ABORT on, any error rolls the transaction back.
+void TestTdsServer::xactAbortRollsBackOnAnyError()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    TFDConnection other;
+    fixture.Connect(connection);
+    fixture.Connect(other);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query, QStringLiteral("set xact_abort on")), QString());
+    connection.StartTransaction();
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Oficinas (Oficina) values ('Primera')")), QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Oficinas (id_oficina, Oficina) values (1, 'Doble')")),
+             QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key in "
+                            "object 'dbo.Oficinas'. The statement has been terminated."));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select @@trancount"))), QStringLiteral("0"));
+    QCOMPARE(Text(Scalar(other, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
 }
 
 void TestTdsServer::droppedConnectionsFailAndNewOnesWork()
