@@ -227,11 +227,23 @@ void TXeltaDBConfig::Bloqueado(const std::function<void()> &AWork)
     connection.StartWriteTransaction();
     try {
         AWork();
-    } catch (...) {
+    } catch (const EFDDBEngineException &e) {
         try {
             connection.Rollback();
         } catch (...) {
             // The step's own error is the one to report.
+        }
+        // SQL Server gave up waiting for another program's lock: said as the
+        // SQLite step says it.
+        if (!connection.IsSQLite()
+            && (e.Kind() == TFDCommandExceptionKind::ekRecordLocked
+                || e.Kind() == TFDCommandExceptionKind::ekCmdAborted))
+            throw EDatabaseError(TStepLock::TimeoutMessage(connection.Descripcion(), connection.TiempoEspera() * 1000));
+        throw;
+    } catch (...) {
+        try {
+            connection.Rollback();
+        } catch (...) {
         }
         throw;
     }

@@ -70,6 +70,8 @@ void TdmBase::CrearComponentes()
 {
     fdcMain = new TFDConnection(this);
     fdcMain->setObjectName(QStringLiteral("fdcMain"));
+    // The main connection survives a link that drops.
+    fdcMain->SetAutoReconnect(true);
     TFDConnectionParams &params = fdcMain->Params();
     params.SetDriverID(QStringLiteral("MSSQL"));
     params.SetValue(QStringLiteral("Encrypt"), QStringLiteral("No"));

@@ -68,8 +68,11 @@ bool TPermisos::Permiso(const QString &ACategoria, const QString &APermiso) cons
 {
     TFDQuery query;
     query.SetConnection(FOwner->FDConnection());
-    query.SetSQL(QStringLiteral("select top 1 Permiso from Usuarios_Permisos [with nolock] where ( (id_usuario = :id) "
-                                "and ( (Categoria = :Categoria) and (Opcion = :Opcion) ) )"));
+    // Nothing keeps a user's category and option unique: the row added
+    // first decides, whatever plan the server picks.
+    query.SetSQL(
+        QStringLiteral("select top 1 Permiso from Usuarios_Permisos [with nolock] where ( (id_usuario = :id) "
+                       "and ( (Categoria = :Categoria) and (Opcion = :Opcion) ) ) order by id_usuariopermiso"));
     query.Params()[0].SetAsInteger(FOwner->IDUsuario());
     query.Params()[1].SetAsString(ACategoria);
     query.Params()[2].SetAsString(APermiso);

@@ -1,7 +1,8 @@
-// The category/key settings store, one suite run twice: on the table config
-// of a SQLite file, and on the INI file. Stored forms are checked through a
-// second connection or a second file object, as another program sees them.
-#include "SqliteConfig.h"
+// The category/key settings store, one suite run three times: on the table
+// config of either engine (SQLite, and SQL Server through the TDS
+// stand-in), and on the INI file. Stored forms are checked through a second
+// connection or a second file object, as another program sees them.
+#include "DosMotores.h"
 #include "TestSupport.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "config/Xelta.Config.h"
@@ -33,8 +34,16 @@ class TestStore : public QObject
 {
     Q_OBJECT
 
+public:
+    TestStore(TestSupport::TMotor AMotor, bool AIni)
+        : FMotor(AMotor)
+        , FIni(AIni)
+    {
+    }
+
 protected:
-    virtual bool INI() const = 0;
+    bool INI() const { return FIni; }
+    bool SqlServer() const { return FMotor == TestSupport::TMotor::SqlServer; }
 
     // The value as another program finds it: the Valor texts of every row of
     // the category and key in id_config order (Null as "<null>"), or the
@@ -75,11 +84,13 @@ protected:
         QCOMPARE(query.ExecSQL(), 1);
     }
 
+    TestSupport::TMotor FMotor;
+    bool FIni;
     std::unique_ptr<TestSupport::TempSettingsDir> FDir;
     QString FIniFile;
-    QString FDbFile;
-    std::unique_ptr<TestSupport::TSqliteConfig> FMine;
-    std::unique_ptr<TestSupport::TSqliteConfig> FOther;
+    std::unique_ptr<TestSupport::TBaseMotor> FBase;
+    std::unique_ptr<TestSupport::TTablaConfig> FMine;
+    std::unique_ptr<TestSupport::TTablaConfig> FOther;
     std::unique_ptr<TXeltaDBConfig> FStore;
     std::unique_ptr<TFormatSettingsScope> FLocale;
 
@@ -89,10 +100,10 @@ private slots:
         FLocale = std::make_unique<TFormatSettingsScope>(TFormatSettings::Invariant());
         FDir = std::make_unique<TestSupport::TempSettingsDir>();
         FIniFile = FDir->FilePath(QStringLiteral("config.ini"));
-        FDbFile = FDir->FilePath(QStringLiteral("corvana.sqlite"));
-        TestSupport::CreateSqliteDatabase(FDbFile);
-        FMine = std::make_unique<TestSupport::TSqliteConfig>(FDbFile);
-        FOther = std::make_unique<TestSupport::TSqliteConfig>(FDbFile);
+        FBase = std::make_unique<TestSupport::TBaseMotor>(FMotor, TestSupport::TBaseMotor::Vacia, FDir->Path());
+        QVERIFY2(FBase->Error().isEmpty(), qPrintable(FBase->Error()));
+        FMine = std::make_unique<TestSupport::TTablaConfig>(*FBase);
+        FOther = std::make_unique<TestSupport::TTablaConfig>(*FBase);
         FStore = std::make_unique<TXeltaDBConfig>(FIniFile);
         FStore->SetDataset(&FMine->Table());
         FStore->SetUsarINI(INI());
@@ -103,6 +114,7 @@ private slots:
         FStore.reset();
         FOther.reset();
         FMine.reset();
+        FBase.reset();
         FDir.reset();
         FLocale.reset();
     }
@@ -247,6 +259,8 @@ private slots:
     {
         if (INI())
             QSKIP("no statements in a file");
+        if (SqlServer())
+            QSKIP("the view and its triggers are SQLite's");
         // As on a SQL Server connection with NOCOUNT on: the table is a view
         // whose writes go through INSTEAD OF triggers, which SQLite leaves
         // out of the changed-row count.
@@ -372,9 +386,13 @@ private slots:
             return;
         QVERIFY(!FMine->Connection().InTransaction());
 
-        // While a step runs, another program cannot write the table.
+        // Once a step has read its value, another program cannot write it
+        // until the step ends (SQLite's step holds the file's write lock
+        // from its start; SQL Server's read locks the row it finds); the
+        // other program's write gives up after its TiempoEspera.
         FStore->Bloqueado([&] {
-            TestSupport::TSqliteConfig blocked(FDbFile, 1);
+            QCOMPARE(FStore->Leer(QStringLiteral("Pedidos"), QStringLiteral("Folio")).toString(), QStringLiteral("42"));
+            TestSupport::TTablaConfig blocked(*FBase, 1);
             TXeltaDBConfig other(FIniFile);
             other.SetDataset(&blocked.Table());
             QCOMPARE(other.Leer(QStringLiteral("Pedidos"), QStringLiteral("Folio")).toString(), QStringLiteral("42"));
@@ -391,32 +409,14 @@ private slots:
     }
 };
 
-class TestStoreTable : public TestStore
-{
-    Q_OBJECT
-protected:
-    bool INI() const override { return false; }
-};
-
-class TestStoreIni : public TestStore
-{
-    Q_OBJECT
-protected:
-    bool INI() const override { return true; }
-};
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int status = 0;
-    {
-        TestStoreTable table;
-        status |= QTest::qExec(&table, argc, argv);
-    }
-    {
-        TestStoreIni ini;
-        status |= QTest::qExec(&ini, argc, argv);
-    }
+    int status = TestSupport::EnCadaMotor(
+        argc, argv, [](TestSupport::TMotor AMotor) { return std::make_unique<TestStore>(AMotor, false); });
+    std::printf("********* Settings file *********\n");
+    TestStore ini(TestSupport::TMotor::SQLite, true);
+    status |= QTest::qExec(&ini, argc, argv);
     return status;
 }
 

@@ -3,6 +3,7 @@
 // database (SQLite demo; SQL Server failures through the real FreeTDS against
 // stand-ins on loopback, each failure explained first), lending the
 // connection, the table of databases and the notifications' contents.
+#include "DosMotores.h"
 #include "RecordingPresenter.h"
 #include "ShellSettings.h"
 #include "TdsStandIns.h"
@@ -142,18 +143,40 @@ private slots:
         QCOMPARE(dm.fdcMain->Params().Password(), S("Pred-12345"));
     }
 
+    void abrirDBOnTheDemoDatabase_data()
+    {
+        QTest::addColumn<TMotor>("motor");
+        QTest::newRow("SQLite") << TMotor::SQLite;
+        QTest::newRow("SQL Server") << TMotor::SqlServer;
+    }
+
+    // Open and close on either engine (SQL Server through the TDS
+    // stand-in), with the engine as the installation sets it in config.ini.
     void abrirDBOnTheDemoDatabase()
     {
+        QFETCH(TMotor, motor);
         TShellSettings settings;
         settings.CopyCxsp();
-        settings.UseSQLite();
+        std::unique_ptr<TBaseMotor> base;
+        QString servidor = S("cualquiera");
+        QString archivo = S("demo.sqlite");
+        if (motor == TMotor::SQLite) {
+            settings.UseSQLite();
+        } else {
+            base = std::make_unique<TBaseMotor>(motor, TBaseMotor::Demo, settings.Path());
+            QVERIFY2(base->Error().isEmpty(), qPrintable(base->Error()));
+            base->EscribirConexion(settings.ConfigIni(), 5);
+            servidor = base->ServidorDB();
+            archivo = base->BaseDB();
+        }
         RecordingPresenter boxes;
         TdmBase dm;
         // The server is not used by the embedded engine; the database is the file.
-        auto datos = Record(dm, S("cualquiera"), S("demo.sqlite"));
+        auto datos = Record(dm, servidor, archivo);
         QVERIFY(dm.AbrirDB(datos.get()));
         QVERIFY(dm.fdcMain->Connected());
-        QCOMPARE(dm.fdcMain->Params().Server(), S("cualquiera"));
+        QCOMPARE(dm.fdcMain->Engine(), motor == TMotor::SQLite ? TDBEngine::SQLite : TDBEngine::SqlServer);
+        QCOMPARE(dm.fdcMain->Params().Server(), servidor);
         QCOMPARE(dm.fdcMain->Params().Password(), CPassword);
         QVERIFY(CountRows(dm.fdcMain, S("select count(*) from Usuarios")) > 0);
         QVERIFY(boxes.Boxes().isEmpty());
@@ -162,18 +185,20 @@ private slots:
         dm.fdcMain->StartTransaction();
         TFDQuery insert;
         insert.SetConnection(dm.fdcMain);
-        insert.ExecSQL(S("insert into Oficinas (id_oficina, Oficina) values (99, 'Temporal')"));
+        insert.ExecSQL(S("insert into Oficinas (Oficina) values ('Temporal')"));
         dm.CerrarDB();
         QVERIFY(!dm.fdcMain->Connected());
         dm.CerrarDB(); // closed: nothing happens
         QVERIFY(dm.AbrirDB(datos.get()));
-        QCOMPARE(CountRows(dm.fdcMain, S("select count(*) from Oficinas where id_oficina = 99")), 0);
+        QCOMPARE(CountRows(dm.fdcMain, S("select count(*) from Oficinas where Oficina = 'Temporal'")), 0);
 
         // The module's own record, loaded by the caller.
-        settings.SetDB(S("srv"), S("demo.sqlite"), S("sa"), S("x"));
+        settings.SetDB(motor == TMotor::SQLite ? S("srv") : servidor, archivo, S("sa"), S("x"));
         dm.DatosBase()->CargarConfig();
         QVERIFY(dm.AbrirDB());
-        QCOMPARE(dm.fdcMain->Params().Server(), S("srv"));
+        QCOMPARE(dm.fdcMain->Params().Server(), motor == TMotor::SQLite ? S("srv") : servidor);
+        QVERIFY(CountRows(dm.fdcMain, S("select count(*) from Oficinas")) > 0);
+        dm.CerrarDB();
     }
 
     // A second AbrirDB closes the first connection before opening with the

@@ -348,7 +348,7 @@ private slots:
         // The login's database and name, as the server knows them.
         QCOMPARE(lines.at(3), S("Base: Corvaña"));
         QCOMPARE(lines.at(4), S("Usuario: admin"));
-        // The stand-in, like SQL Server, says whether the link is encrypted.
+        // The stand-in says whether the link is encrypted (connectionproperty).
         QCOMPARE(lines.at(5), S("Cifrada: no"));
         QVERIFY2(QRegularExpression(S("^Tiempo: \\d+ ms$")).match(lines.at(6)).hasMatch(), qPrintable(lines.at(6)));
         QVERIFY(!boxes.Last().Text.contains(S("Clave-Ñ-01")));

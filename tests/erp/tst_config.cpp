@@ -1,11 +1,12 @@
 // The application settings object: the read rules as tables of awkward
 // texts; every setting written and read back, read from an awkward stored
-// text and read while missing, in both storage modes (the table config of a
-// SQLite file, and the INI file); the document counters, also with four
+// text and read while missing, in both storage modes (the table config, on
+// SQLite and on SQL Server through the TDS stand-in, and the INI file); the
+// document counters, also with four
 // programs or four threads stepping one counter at once and with a program
 // killed in the middle of a step; the object itself (construction,
 // last user, personal folder, pass phrase).
-#include "SqliteConfig.h"
+#include "DosMotores.h"
 #include "TestSupport.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "erp/uGral.h"
@@ -538,8 +539,18 @@ class TestConfig : public QObject
 {
     Q_OBJECT
 
+public:
+    TestConfig(TestSupport::TMotor AMotor, bool AIni)
+        : FMotor(AMotor)
+        , FIni(AIni)
+    {
+    }
+
 protected:
-    virtual bool INI() const = 0;
+    bool INI() const { return FIni; }
+    bool SqlServer() const { return FMotor == TestSupport::TMotor::SqlServer; }
+    // What a helper program is given to reach the store.
+    QStringList Store() const { return INI() ? QStringList{QStringLiteral("ini"), FIniFile} : FBase->Argumentos(); }
 
     // The stored text as another program sees it; "<absent>" when there is
     // no value, "<null>" for a Null column.
@@ -595,11 +606,13 @@ protected:
         return query.Fields(0)->AsInteger();
     }
 
+    TestSupport::TMotor FMotor;
+    bool FIni;
     std::unique_ptr<TestSupport::TempSettingsDir> FDir;
     QString FIniFile;
-    QString FDbFile;
-    std::unique_ptr<TestSupport::TSqliteConfig> FMine;
-    std::unique_ptr<TestSupport::TSqliteConfig> FOther;
+    std::unique_ptr<TestSupport::TBaseMotor> FBase;
+    std::unique_ptr<TestSupport::TTablaConfig> FMine;
+    std::unique_ptr<TestSupport::TTablaConfig> FOther;
     std::unique_ptr<TConfig> FConfig;
     std::unique_ptr<TFormatSettingsScope> FLocale;
 
@@ -612,10 +625,10 @@ private slots:
         FLocale = std::make_unique<TFormatSettingsScope>(TFormatSettings::Invariant());
         FDir = std::make_unique<TestSupport::TempSettingsDir>();
         FIniFile = FDir->FilePath(QStringLiteral("config.ini"));
-        FDbFile = FDir->FilePath(QStringLiteral("corvana.sqlite"));
-        TestSupport::CreateSqliteDatabase(FDbFile);
-        FMine = std::make_unique<TestSupport::TSqliteConfig>(FDbFile);
-        FOther = std::make_unique<TestSupport::TSqliteConfig>(FDbFile);
+        FBase = std::make_unique<TestSupport::TBaseMotor>(FMotor, TestSupport::TBaseMotor::Vacia, FDir->Path());
+        QVERIFY2(FBase->Error().isEmpty(), qPrintable(FBase->Error()));
+        FMine = std::make_unique<TestSupport::TTablaConfig>(*FBase);
+        FOther = std::make_unique<TestSupport::TTablaConfig>(*FBase);
         FConfig = std::make_unique<TConfig>(FIniFile);
         FConfig->SetDataset(&FMine->Table());
         FConfig->SetUsarINI(INI());
@@ -626,6 +639,7 @@ private slots:
         FConfig.reset();
         FOther.reset();
         FMine.reset();
+        FBase.reset();
         FDir.reset();
         FLocale.reset();
     }
@@ -859,13 +873,12 @@ private slots:
     void fourProgramsStepOneCounter()
     {
         // Each program takes 250 numbers from the same counter at the same time.
-        const QString file = INI() ? FIniFile : FDbFile;
         FConfig->Ventas()->SetUltimoFolio(0);
         std::vector<std::unique_ptr<QProcess>> programs;
         for (int i = 0; i < 4; ++i) {
             auto p = std::make_unique<QProcess>();
             p->setProgram(TestSupport::BinDir() + QStringLiteral("/helper_contador"));
-            p->setArguments({INI() ? QStringLiteral("ini") : QStringLiteral("tabla"), file, QStringLiteral("250")});
+            p->setArguments(Store() << QStringLiteral("250"));
             p->setProcessChannelMode(QProcess::SeparateChannels);
             p->start();
             QVERIFY2(p->waitForStarted(), qPrintable(p->errorString()));
@@ -911,12 +924,12 @@ private slots:
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([this, t, &numbers, &errors] {
                 try {
-                    std::unique_ptr<TestSupport::TSqliteConfig> table;
+                    std::unique_ptr<TestSupport::TTablaConfig> table;
                     TConfig config(FIniFile);
                     if (INI()) {
                         config.SetUsarINI(true);
                     } else {
-                        table = std::make_unique<TestSupport::TSqliteConfig>(FDbFile, 120);
+                        table = std::make_unique<TestSupport::TTablaConfig>(*FBase, 120);
                         config.SetDataset(&table->Table());
                     }
                     for (int i = 0; i < kSteps; ++i)
@@ -947,8 +960,7 @@ private slots:
         FConfig->Ventas()->SetUltimoFolio(41);
         QProcess holder;
         holder.setProgram(TestSupport::BinDir() + QStringLiteral("/helper_contador"));
-        holder.setArguments({INI() ? QStringLiteral("ini") : QStringLiteral("tabla"), INI() ? FIniFile : FDbFile,
-                             QStringLiteral("retener")});
+        holder.setArguments(Store() << QStringLiteral("retener"));
         holder.start();
         QVERIFY2(holder.waitForStarted(), qPrintable(holder.errorString()));
         holder.write("\n");
@@ -956,11 +968,15 @@ private slots:
             QVERIFY2(holder.waitForReadyRead(60000), holder.readAllStandardError().constData());
         QCOMPARE(holder.readLine().trimmed(), QByteArray("42"));
         if (!INI()) {
-            TestSupport::TSqliteConfig impatient(FDbFile, 1);
+            // The same words on either engine: SQL Server's lock wait ends
+            // at TiempoEspera as the step lock beside a SQLite file does.
+            TestSupport::TTablaConfig impatient(*FBase, 1);
             TConfig other(FIniFile);
             other.SetDataset(&impatient.Table());
-            QCOMPARE(MessageOf<EDatabaseError>([&] { other.Ventas()->NuevoFolio(); }),
-                     QStringLiteral("Another program kept %1 locked for more than 1 s; the step was not made").arg(FDbFile));
+            const QString held = SqlServer() ? QStringLiteral("Corvana on ") + FBase->ServidorDB() : FBase->Archivo();
+            QCOMPARE(
+                MessageOf<EDatabaseError>([&] { other.Ventas()->NuevoFolio(); }),
+                QStringLiteral("Another program kept %1 locked for more than 1 s; the step was not made").arg(held));
             QVERIFY(!impatient.Connection().InTransaction());
         }
         holder.kill();
@@ -1045,20 +1061,6 @@ private slots:
     }
 };
 
-class TestConfigTable : public TestConfig
-{
-    Q_OBJECT
-protected:
-    bool INI() const override { return false; }
-};
-
-class TestConfigIni : public TestConfig
-{
-    Q_OBJECT
-protected:
-    bool INI() const override { return true; }
-};
-
 int main(int argc, char **argv)
 {
     // No test here is about durability (the settings file's own tests check
@@ -1074,12 +1076,11 @@ int main(int argc, char **argv)
         TestReadRules rules;
         status |= QTest::qExec(&rules, argc, argv);
     }
+    status |= TestSupport::EnCadaMotor(
+        argc, argv, [](TestSupport::TMotor AMotor) { return std::make_unique<TestConfig>(AMotor, false); });
     {
-        TestConfigTable table;
-        status |= QTest::qExec(&table, argc, argv);
-    }
-    {
-        TestConfigIni ini;
+        std::printf("********* Settings file *********\n");
+        TestConfig ini(TestSupport::TMotor::SQLite, true);
         status |= QTest::qExec(&ini, argc, argv);
     }
     return status;

@@ -1,5 +1,7 @@
-// The company record over the demo database: what each property reads, the
-// composed address, the default logo, which row counts, and failures.
+// The company record over the demo database, on both engines (SQL Server
+// through the TDS stand-in): what each property reads, the composed address,
+// the default logo, which row counts, and failures.
+#include "DosMotores.h"
 #include "ShellSettings.h"
 
 #include "erp/uEmpresa.h"
@@ -62,8 +64,16 @@ class TstEmpresa : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TstEmpresa(TestSupport::TMotor AMotor)
+        : FMotor(AMotor)
+    {
+    }
+
 private:
+    TestSupport::TMotor FMotor;
     std::unique_ptr<TestSupport::TShellSettings> FDir;
+    std::unique_ptr<TestSupport::TBaseMotor> FBase;
     std::unique_ptr<TFDConnection> FConnection;
 
     void Exec(const QString &ASql)
@@ -106,10 +116,19 @@ private slots:
     void initTestCase()
     {
         FDir.reset(new TestSupport::TShellSettings);
-        QCOMPARE(FDir->UseSQLite(), QString());
+        FBase.reset(new TestSupport::TBaseMotor(FMotor, TestSupport::TBaseMotor::Demo, FDir->Path()));
+        QVERIFY2(FBase->Error().isEmpty(), qPrintable(FBase->Error()));
         FConnection.reset(new TFDConnection);
+        FBase->Preparar(*FConnection);
         FConnection->Open();
-        QCOMPARE(FConnection->Engine(), TDBEngine::SQLite);
+        QCOMPARE(FConnection->Engine(), FBase->SqlServer() ? TDBEngine::SqlServer : TDBEngine::SQLite);
+    }
+
+    void cleanupTestCase()
+    {
+        FConnection.reset();
+        FBase.reset();
+        FDir.reset();
     }
 
     // First, while the table holds the demo row as built.
@@ -274,6 +293,8 @@ private slots:
         empresa.Actualizar();
         SetRows({Distinct(QStringLiteral("new-"))});
 
+        if (FBase->SqlServer() && change.contains(QLatin1String("rename column")))
+            QSKIP("the TDS stand-in serves no column renames");
         FConnection->StartTransaction(); // the change is rolled back below
         if (!change.isEmpty())
             Exec(change);
@@ -300,5 +321,10 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstEmpresa)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return TestSupport::EnCadaMotor(argc, argv,
+                                    [](TestSupport::TMotor AMotor) { return std::make_unique<TstEmpresa>(AMotor); });
+}
 #include "tst_empresa.moc"

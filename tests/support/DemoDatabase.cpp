@@ -52,24 +52,27 @@ QString CopyDemoDatabase(const QString &APath)
     return QString();
 }
 
-DemoDatabase::DemoDatabase()
+DemoDatabase::DemoDatabase(TMotor AMotor)
 {
-    FError = CopyDemoDatabase(Path());
+    FBase = std::make_unique<TBaseMotor>(AMotor, TBaseMotor::Demo, FDir.Path());
+    FError = FBase->Error();
     if (!FError.isEmpty())
         return;
-    TDBEngineSettings settings;
-    settings.Motor = TDBEngine::SQLite;
-    settings.Base = Path();
     FConnection = std::make_unique<TFDConnection>();
-    FConnection->SetEngineSettings(settings);
+    FBase->Preparar(*FConnection);
     FConnection->Open();
 }
 
-DemoDatabase::~DemoDatabase() = default;
+DemoDatabase::~DemoDatabase()
+{
+    // The connection ends before the stand-in serving it.
+    FConnection.reset();
+    FBase.reset();
+}
 
 QString DemoDatabase::Path() const
 {
-    return FDir.FilePath(QStringLiteral("demo.sqlite"));
+    return FBase->Archivo();
 }
 
 int DemoDatabase::Exec(const QString &ASql, const QVariantList &AParams) const

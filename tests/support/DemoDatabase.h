@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DosMotores.h"
 #include "TestSupport.h"
 
 #include <QString>
@@ -20,20 +21,24 @@ QString MakeDemoDatabase(const QString &APath);
 // Answers why it failed; empty when copied.
 QString CopyDemoDatabase(const QString &APath);
 
-// The demo database built by scripts/make-demo-db from the repository's
-// SQLite schema and demo data, in a temporary settings folder, with a
-// connection on it. Check Error() after construction: empty when built.
+// The demo database in a temporary settings folder, with a connection on
+// it: on SQLite built by scripts/make-demo-db from the repository's SQLite
+// schema and demo data; on SQL Server by its scripts, served by the
+// stand-in (TBaseMotor). Check Error() after construction: empty when built.
 class DemoDatabase
 {
 public:
-    DemoDatabase();
+    explicit DemoDatabase(TMotor AMotor = TMotor::SQLite);
     ~DemoDatabase();
     DemoDatabase(const DemoDatabase &) = delete;
     DemoDatabase &operator=(const DemoDatabase &) = delete;
 
     const QString &Error() const { return FError; }
+    // The SQLite file (on SQL Server, the one the stand-in serves).
     QString Path() const;
     TFDConnection *Connection() const { return FConnection.get(); }
+    TBaseMotor &Base() const { return *FBase; }
+    bool SqlServer() const { return FBase && FBase->SqlServer(); }
 
     // Runs a statement with positional parameters (":p1", ":p2"... or any
     // names, filled in order of first occurrence); answers the rows changed.
@@ -44,6 +49,7 @@ public:
 private:
     TempSettingsDir FDir;
     QString FError;
+    std::unique_ptr<TBaseMotor> FBase;
     std::unique_ptr<TFDConnection> FConnection;
 };
 

@@ -1,5 +1,7 @@
 // The audit log with recording off: what each form of Agregar hands to the
-// full form, and that nothing reaches the table or the audit query.
+// full form, and that nothing reaches the table or the audit query, on both
+// engines (SQL Server through the TDS stand-in).
+#include "DosMotores.h"
 #include "ShellSettings.h"
 
 #include "platform/data/FDConnection.h"
@@ -60,8 +62,16 @@ class TstBitacora : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TstBitacora(TestSupport::TMotor AMotor)
+        : FMotor(AMotor)
+    {
+    }
+
 private:
+    TestSupport::TMotor FMotor;
     std::unique_ptr<TestSupport::TShellSettings> FDir;
+    std::unique_ptr<TestSupport::TBaseMotor> FBase;
     std::unique_ptr<TFDConnection> FConnection;
 
     int StoredEntries()
@@ -76,13 +86,22 @@ private slots:
     void initTestCase()
     {
         FDir.reset(new TestSupport::TShellSettings);
-        QCOMPARE(FDir->UseSQLite(), QString());
+        FBase.reset(new TestSupport::TBaseMotor(FMotor, TestSupport::TBaseMotor::Demo, FDir->Path()));
+        QVERIFY2(FBase->Error().isEmpty(), qPrintable(FBase->Error()));
         FConnection.reset(new TFDConnection);
+        FBase->Preparar(*FConnection);
         TFDQuery insert;
         insert.SetConnection(FConnection.get());
         insert.ExecSQL(QStringLiteral("insert into Bitacora (id_usuario, Fecha, Origen, Accion, Error) values "
                                       "(1, '2024-01-01 10:00:00', 'Inicio', 'Entrada', 0), "
                                       "(2, '2024-01-01 11:00:00', 'Pedidos', 'Alta', 1)"));
+    }
+
+    void cleanupTestCase()
+    {
+        FConnection.reset();
+        FBase.reset();
+        FDir.reset();
     }
 
     void formsCallTheFullForm_data()
@@ -203,5 +222,10 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstBitacora)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return TestSupport::EnCadaMotor(argc, argv,
+                                    [](TestSupport::TMotor AMotor) { return std::make_unique<TstBitacora>(AMotor); });
+}
 #include "tst_bitacora.moc"

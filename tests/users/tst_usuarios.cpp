@@ -1,6 +1,7 @@
 // The database-backed user: login, loading by id, password change, its
 // ownership by the connection, and the column and category permission
-// checks, on the demo database (SQLite).
+// checks, on the demo database, on both engines (SQL Server through the
+// TDS stand-in).
 #include "DemoDatabase.h"
 
 #include "config/Xelta.Crypt.h"
@@ -73,6 +74,12 @@ class TstUsuarios : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TstUsuarios(TestSupport::TMotor AMotor)
+        : FMotor(AMotor)
+    {
+    }
+
 private slots:
     void init();
     void cleanup() { FDb.reset(); }
@@ -88,18 +95,23 @@ private slots:
     void ownedByConnection();
     void permisos_data();
     void permisos();
+    void categoryPermissionFirstRowWhateverThePlan_data();
+    void categoryPermissionFirstRowWhateverThePlan();
     void checkerFollowsLoadedUser();
     void textFlagReadsNumbersWithTheDecimalSeparator();
     void columnNameIsDelimited_data();
     void columnNameIsDelimited();
 
 private:
+    bool SqlServer() const { return FMotor == TestSupport::TMotor::SqlServer; }
+
+    TestSupport::TMotor FMotor;
     std::unique_ptr<TestSupport::DemoDatabase> FDb;
 };
 
 void TstUsuarios::init()
 {
-    FDb = std::make_unique<TestSupport::DemoDatabase>();
+    FDb = std::make_unique<TestSupport::DemoDatabase>(FMotor);
     QVERIFY2(FDb->Error().isEmpty(), qPrintable(FDb->Error()));
 }
 
@@ -113,6 +125,9 @@ void TstUsuarios::login_data()
     QTest::newRow("right name and password") << S("admin") << Md5("admin123") << lrCorrecto << 1;
     QTest::newRow("non-administrator") << S("vendedor") << Md5("ventas123") << lrCorrecto << 2;
     QTest::newRow("name in other letter case") << S("VenDEDor") << Md5("ventas123") << lrCorrecto << 2;
+    // SQL Server's usual collation compares without trailing blanks; SQLite does not.
+    QTest::newRow("trailing blank in the name")
+        << S("admin ") << Md5("admin123") << (SqlServer() ? lrCorrecto : lrNoExiste) << (SqlServer() ? 1 : 0);
     QTest::newRow("digest in upper case") << S("admin") << Md5("admin123").toUpper() << lrCorrecto << 1;
     QTest::newRow("wrong password") << S("admin") << Md5("ventas123") << lrNoExiste << 0;
     QTest::newRow("password typed, not digested") << S("admin") << S("admin123") << lrNoExiste << 0;
@@ -221,11 +236,11 @@ void TstUsuarios::cambiarClave()
 {
     auto *user = new TUsuarioPrueba(FDb->Connection());
     QCOMPARE(user->Login(S("vendedor"), Md5("ventas123")), lrCorrecto);
-    const QStringList others = FDb->Rows(S("select * from Usuarios where id_usuario <> 2 order by id_usuario"));
+    const QStringList others = FDb->Rows(S("select * from Usuarios where id_usuario not in (2) order by id_usuario"));
 
     QVERIFY(user->CambiarClave(Md5("nueva'); --")));
     QCOMPARE(FDb->Rows(S("select Clave from Usuarios where id_usuario = 2")), QStringList{Md5("nueva'); --")});
-    QCOMPARE(FDb->Rows(S("select * from Usuarios where id_usuario <> 2 order by id_usuario")), others);
+    QCOMPARE(FDb->Rows(S("select * from Usuarios where id_usuario not in (2) order by id_usuario")), others);
     // The object stays logged in; the old password no longer logs in.
     COMPARE_STATE(Leer(*user), (Estado{2, S("vendedor"), S("Vendedor de Prueba"), true, false}));
     QCOMPARE(user->Login(S("vendedor"), Md5("ventas123")), lrNoExiste);
@@ -255,7 +270,10 @@ void TstUsuarios::databaseFailures()
 {
     auto *user = new TUsuarioPrueba(FDb->Connection());
     QCOMPARE(user->Login(S("admin"), Md5("admin123")), lrCorrecto);
-    FDb->Exec(S("alter table Usuarios rename to UsuariosViejos"));
+    // The table is gone until the rollback below (both engines drop a table
+    // inside a transaction).
+    FDb->Connection()->StartTransaction();
+    FDb->Exec(S("drop table Usuarios"));
 
     // The login has logged out before its query failed.
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, user->Login(S("admin"), Md5("admin123")));
@@ -268,7 +286,7 @@ void TstUsuarios::databaseFailures()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, user->CambiarClave(Md5("x")));
     // No fallback answer, not even for administrators.
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, user->Permiso(S("Vendedor")));
-    FDb->Exec(S("alter table UsuariosViejos rename to Usuarios"));
+    FDb->Connection()->Rollback();
     user->SetIDUsuario(1);
     QVERIFY(user->Administrador());
     FDb->Exec(S("drop table Usuarios_Permisos"));
@@ -341,8 +359,8 @@ void TstUsuarios::permisos()
     QFETCH(bool, expected);
     QFETCH(QString, stored);
 
-    FDb->Exec(S("alter table Usuarios add column PermisoEntero integer"));
-    FDb->Exec(S("alter table Usuarios add column PermisoTexto text"));
+    FDb->Exec(S("alter table Usuarios add PermisoEntero int"));
+    FDb->Exec(S("alter table Usuarios add PermisoTexto varchar(20)"));
     const char *rows[] = {
         "insert into Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso) values (2, 'Pedidos', 'Nulo', null)",
         "insert into Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso) values (1, 'Pedidos', 'Falso', 0)",
@@ -353,8 +371,9 @@ void TstUsuarios::permisos()
         FDb->Exec(S(sql));
     if (categoria.isNull() && permiso.startsWith(QLatin1String("Permiso"))) {
         FDb->Exec(S("update Usuarios set %1 = :v").arg(permiso), {valor});
-        QCOMPARE(FDb->Rows(S("select quote(%1) from Usuarios where id_usuario = 2").arg(permiso)),
-                 QStringList{stored});
+        if (!SqlServer())
+            QCOMPARE(FDb->Rows(S("select quote(%1) from Usuarios where id_usuario = 2").arg(permiso)),
+                     QStringList{stored});
     }
 
     auto *user = new TUsuarioPrueba(FDb->Connection());
@@ -367,6 +386,34 @@ void TstUsuarios::permisos()
         QCOMPARE(user->Permiso(categoria, permiso), expected);
         QCOMPARE(user->Permisos()->Permiso(categoria, permiso), expected);
     }
+}
+
+void TstUsuarios::categoryPermissionFirstRowWhateverThePlan_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("order"); // of the covering index's last column
+    QTest::newRow("false first, index reads true first") << 0 << 1 << S("desc");
+    QTest::newRow("true first, index reads false first") << 1 << 0 << S("asc");
+}
+
+// Usuarios_Permisos has no unique key on user, category and option: with two
+// rows, the one added first decides, also when the engine's plan (here an
+// index that covers the query) would read the other one first.
+void TstUsuarios::categoryPermissionFirstRowWhateverThePlan()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(QString, order);
+    for (int permiso : {first, second})
+        FDb->Exec(S("insert into Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso) values (2, 'Clientes', "
+                    "'Doble', :p)"),
+                  {permiso});
+    FDb->Exec(S("create index IX_Permisos_Cubre on Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso %1)")
+                  .arg(order));
+    auto *user = new TUsuarioPrueba(FDb->Connection());
+    user->SetIDUsuario(2);
+    QCOMPARE(user->Permiso(S("Clientes"), S("Doble")), first != 0);
 }
 
 void TstUsuarios::checkerFollowsLoadedUser()
@@ -387,7 +434,7 @@ void TstUsuarios::checkerFollowsLoadedUser()
 
 void TstUsuarios::textFlagReadsNumbersWithTheDecimalSeparator()
 {
-    FDb->Exec(S("alter table Usuarios add column PermisoTexto text"));
+    FDb->Exec(S("alter table Usuarios add PermisoTexto varchar(20)"));
     auto *user = new TUsuarioPrueba(FDb->Connection());
     user->SetIDUsuario(2);
     const auto check = [&](const char *AText) {
@@ -439,5 +486,10 @@ void TstUsuarios::columnNameIsDelimited()
     QCOMPARE(FDb->Rows(S("select * from Usuarios order by id_usuario")), before);
 }
 
-QTEST_GUILESS_MAIN(TstUsuarios)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return TestSupport::EnCadaMotor(argc, argv,
+                                    [](TestSupport::TMotor AMotor) { return std::make_unique<TstUsuarios>(AMotor); });
+}
 #include "tst_usuarios.moc"

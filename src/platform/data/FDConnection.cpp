@@ -1,6 +1,7 @@
 #include "FDConnection.h"
 
 #include "DataSet.h"
+#include "OdbcHandles.h"
 #include "SqlDialect.h"
 #include "platform/ini/RegularFile.h"
 #include "platform/sqlserver/SqlServerOdbc.h"
@@ -99,9 +100,66 @@ void TFDConnection::RaiseError(const QString &ADriverText) const
     throw EFDDBEngineException(text);
 }
 
+namespace {
+
+// QODBC joins the native codes of the diagnostic records with ";" and ends
+// the text with their SQLSTATEs; QSQLITE gives SQLite's result code.
+TFDCommandExceptionKind KindOf(const QSqlError &AError, const QStringList &AStates, bool ASQLite, int &ACode)
+{
+    ACode = 0;
+    const QStringList codes = AError.nativeErrorCode().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &code : codes) {
+        bool ok = false;
+        const int number = code.trimmed().toInt(&ok);
+        if (ok && number != 0) {
+            ACode = number;
+            break;
+        }
+    }
+    if (ASQLite)
+        return ACode == 5 || ACode == 6 ? TFDCommandExceptionKind::ekRecordLocked : TFDCommandExceptionKind::ekOther;
+    for (const QString &code : codes) {
+        switch (code.trimmed().toInt()) {
+        case 1222:
+            ACode = 1222;
+            return TFDCommandExceptionKind::ekRecordLocked;
+        case 1205:
+            ACode = 1205;
+            return TFDCommandExceptionKind::ekServerRollback;
+        default:
+            break;
+        }
+    }
+    // Qt's driver asks for ODBC 2, whose states for these begin with S1.
+    if (AStates.contains(QLatin1String("HYT00")) || AStates.contains(QLatin1String("HY008"))
+        || AStates.contains(QLatin1String("S1T00")) || AStates.contains(QLatin1String("S1008")))
+        return TFDCommandExceptionKind::ekCmdAborted;
+    if (AStates.contains(QLatin1String("08S01")) || AStates.contains(QLatin1String("08003")))
+        return TFDCommandExceptionKind::ekServerGone;
+    return TFDCommandExceptionKind::ekOther;
+}
+
+bool IsRead(const QString &ASql)
+{
+    return ASql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 void TFDConnection::RaiseError(const QSqlError &AError) const
 {
-    RaiseError(AError.databaseText().isEmpty() ? AError.driverText() : AError.databaseText());
+    RaiseError(AError, QStringList());
+}
+
+void TFDConnection::RaiseError(const QSqlError &AError, const QStringList &AStates) const
+{
+    int code = 0;
+    const TFDCommandExceptionKind kind = KindOf(AError, AStates, FEngine == TDBEngine::SQLite, code);
+    try {
+        RaiseError(AError.databaseText().isEmpty() ? AError.driverText() : AError.databaseText());
+    } catch (const EFDDBEngineException &e) {
+        throw EFDDBEngineException(e.Message(), kind, code);
+    }
 }
 
 void TFDConnection::PrepareDatabase(const QString &ADriver)
@@ -156,6 +214,7 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
     FDatabase.setDatabaseName(SqlServerOdbc::ConnectionString(ASettings, address.Host, port, FParams.Database(),
                                                              FParams.User_Name(), FParams.Password()));
     FDatabase.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(ASettings.TiempoEspera));
+    FEngine = TDBEngine::SqlServer;
     const bool opened = FDatabase.open();
     // The string holds the password: keep it no longer than needed.
     FDatabase.setDatabaseName(QString());
@@ -189,6 +248,14 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
             }
         }
         RaiseError(error);
+    }
+    try {
+        // A lock wait gives up as a busy SQLite file does.
+        ExecuteBatch(QStringLiteral("SET LOCK_TIMEOUT %1").arg(ASettings.TiempoEsperaMs()));
+        SetReadIsolation(false);
+    } catch (...) {
+        FDatabase.close();
+        throw;
     }
 }
 
@@ -241,9 +308,104 @@ void TFDConnection::Close()
 
 void TFDConnection::Execute(const QString &ASql)
 {
+    QSqlQuery query;
+    Exec(query, ASql);
+}
+
+void TFDConnection::ExecuteBatch(const QString &ASql)
+{
     QSqlQuery query(FDatabase);
+    // Not through a server cursor: a SET inside sp_cursoropen would end with it.
+    query.setForwardOnly(true);
     if (!query.exec(ASql))
         RaiseError(query.lastError());
+}
+
+void TFDConnection::Exec(QSqlQuery &AQuery, const QString &ASql, const QVariantList &AValues)
+{
+    Open();
+    for (bool again = FAutoReconnect && !FInTransaction && IsRead(ASql);; again = false) {
+        AQuery = QSqlQuery(FDatabase);
+        // A query that may scroll goes through a server cursor (sp_cursoropen).
+        AQuery.setForwardOnly(true);
+        OdbcHandles::TOdbcParams params;
+        if (!AQuery.prepare(ASql))
+            RaiseError(AQuery.lastError());
+        if (FEngine == TDBEngine::SQLite) {
+            for (const QVariant &value : AValues)
+                AQuery.addBindValue(value);
+        } else {
+            QString error = params.Bind(AQuery, AValues);
+            if (error.isEmpty() && FInTransaction && FWriteTransaction)
+                error = OdbcHandles::SetQueryTimeout(AQuery, FTiempoEspera);
+            if (!error.isEmpty())
+                RaiseError(error);
+        }
+        if (AQuery.exec())
+            return;
+        const QSqlError error = AQuery.lastError();
+        if (FEngine == TDBEngine::SQLite)
+            RaiseError(error);
+        const QStringList states = OdbcHandles::States(AQuery);
+        if (!OdbcHandles::ConnectionDead(FDatabase))
+            RaiseError(error, states);
+        AQuery = QSqlQuery();
+        Drop();
+        if (!again)
+            RaiseError(error, states);
+        try {
+            Open();
+        } catch (const Exception &) {
+            RaiseError(error, states);
+        }
+    }
+}
+
+void TFDConnection::Drop()
+{
+    FInTransaction = false;
+    FDatabase.close();
+    FColumns.clear();
+    FKeys.clear();
+}
+
+QString TFDConnection::Descripcion() const
+{
+    if (IsSQLite())
+        return FDatabase.databaseName();
+    return QStringLiteral("%1 on %2").arg(FParams.Database(), FParams.Server());
+}
+
+void TFDConnection::SetReadIsolation(bool AReadCommitted)
+{
+    // Reads outside a transaction allow dirty reads, as the read
+    // transaction of the suite's connections does; a transaction's own
+    // reads see committed rows only.
+    ExecuteBatch(AReadCommitted ? QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED")
+                                : QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"));
+}
+
+void TFDConnection::ReadUncommittedAgain()
+{
+    // The transaction has ended: a link that fails now is only dropped.
+    try {
+        SetReadIsolation(false);
+    } catch (const Exception &) {
+        Drop();
+    }
+}
+
+void TFDConnection::RestoreAutocommit()
+{
+    // Qt ends a transaction by turning autocommit on only after the driver
+    // ended it; when the server had ended it already, the driver fails and
+    // every later write would wait in a transaction nobody commits.
+    if (!Connected())
+        return;
+    if (OdbcHandles::Autocommit(FDatabase) || OdbcHandles::SetAutocommitOn(FDatabase))
+        ReadUncommittedAgain();
+    else
+        Drop();
 }
 
 void TFDConnection::Begin(bool AWrite)
@@ -253,8 +415,13 @@ void TFDConnection::Begin(bool AWrite)
         throw EDatabaseError(QStringLiteral("A transaction is already active"));
     if (FEngine == TDBEngine::SQLite) {
         Execute(AWrite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-    } else if (!FDatabase.transaction()) {
-        RaiseError(FDatabase.lastError());
+    } else {
+        SetReadIsolation(true);
+        if (!FDatabase.transaction()) {
+            const QSqlError error = FDatabase.lastError();
+            RestoreAutocommit();
+            RaiseError(error);
+        }
     }
     FInTransaction = true;
     FWriteTransaction = AWrite;
@@ -274,10 +441,17 @@ void TFDConnection::Commit()
 {
     if (!FInTransaction)
         return;
-    if (FEngine == TDBEngine::SQLite)
+    if (FEngine == TDBEngine::SQLite) {
         Execute(QStringLiteral("COMMIT"));
-    else if (!FDatabase.commit())
-        RaiseError(FDatabase.lastError());
+    } else {
+        FInTransaction = false;
+        if (!FDatabase.commit()) {
+            const QSqlError error = FDatabase.lastError();
+            RestoreAutocommit();
+            RaiseError(error);
+        }
+        ReadUncommittedAgain();
+    }
     FInTransaction = false;
 }
 
@@ -302,7 +476,11 @@ void TFDConnection::Rollback()
             && !query.lastError().databaseText().contains(QStringLiteral("no transaction is active")))
             RaiseError(query.lastError());
     } else if (!FDatabase.rollback()) {
-        RaiseError(FDatabase.lastError());
+        const QSqlError error = FDatabase.lastError();
+        RestoreAutocommit();
+        RaiseError(error);
+    } else {
+        ReadUncommittedAgain();
     }
 }
 

@@ -10,10 +10,12 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
 class QSqlError;
+class QSqlQuery;
 
 // Named connection parameters, names compared without letter case. The ones
 // the system sets: DriverID, Server, Database, User_Name, Password (others,
@@ -56,6 +58,18 @@ private:
 //
 // Transactions are explicit and not nested; closing rolls an open one back.
 // Datasets on the connection open it by themselves and are closed with it.
+//
+// On SQL Server, as the suite's connections are set up: every lock wait
+// gives up after TiempoEspera (SET LOCK_TIMEOUT, then error 1222), and the
+// statements of a write transaction also have that time limit
+// (SQL_ATTR_QUERY_TIMEOUT); reads outside a transaction run read
+// uncommitted, those inside one read committed. A transaction the server
+// ended by itself (a deadlock victim, 1205) leaves the connection as
+// without one: autocommit on, or, when the driver cannot be brought back,
+// the link dropped so that the next use opens it anew. A lost link is
+// dropped likewise; the next use opens it again, and with AutoReconnect a
+// read that found the link lost outside a transaction is run once more on
+// the new link (a write is not: it may have reached the server).
 class TFDConnection : public QObject
 {
     Q_OBJECT
@@ -99,8 +113,19 @@ public:
     void Rollback();
     bool InTransaction() const { return FInTransaction; }
 
+    bool AutoReconnect() const { return FAutoReconnect; }
+    void SetAutoReconnect(bool AValue) { FAutoReconnect = AValue; }
+
     // For the data layer's own classes.
     QSqlDatabase Database() const { return FDatabase; }
+    // Prepares ASql (as the engine takes it) forward-only, binds AValues in
+    // order to its "?" markers and runs it, opening the connection if
+    // needed; raises EFDDBEngineException. On SQL Server the parameters are
+    // bound as TOdbcParams binds them.
+    void Exec(QSqlQuery &AQuery, const QString &ASql, const QVariantList &AValues = {});
+    // What a step that found the data locked names: the SQLite file, or the
+    // database and server.
+    QString Descripcion() const;
     bool IsSQLite() const { return Engine() == TDBEngine::SQLite; }
     QString AdaptSql(const QString &ATSql) const;
     QString QuoteName(const QString &AName) const;
@@ -109,6 +134,9 @@ public:
     QStringList PrimaryKey(const QString &ATable);
     [[noreturn]] void RaiseError(const QSqlError &AError) const;
     [[noreturn]] void RaiseError(const QString &ADriverText) const;
+    // With the SQLSTATEs of the failed statement, which tell its kind where
+    // the error has no number (a time limit that ran out).
+    [[noreturn]] void RaiseError(const QSqlError &AError, const QStringList &AStates) const;
 
 signals:
     // Before disconnecting: datasets on the connection close.
@@ -119,7 +147,18 @@ private:
     void OpenSQLite(const TDBEngineSettings &ASettings);
     void PrepareDatabase(const QString &ADriver);
     void Execute(const QString &ASql);
+    // A batch of its own (SET options last for the session only outside
+    // sp_executesql).
+    void ExecuteBatch(const QString &ASql);
     void Begin(bool AWrite);
+    // SQL Server, after a commit or rollback failed: autocommit on again, or
+    // the link dropped.
+    void RestoreAutocommit();
+    void SetReadIsolation(bool AReadCommitted);
+    void ReadUncommittedAgain();
+    // Disconnects without rolling back or closing the datasets: the link is
+    // gone, and the rows they hold stay.
+    void Drop();
 
     TFDConnectionParams FParams;
     std::optional<TDBEngineSettings> FFixedSettings;
@@ -130,6 +169,7 @@ private:
     bool FReadOnly = false;
     bool FInTransaction = false;
     bool FWriteTransaction = false;
+    bool FAutoReconnect = false;
     QHash<QString, QSqlRecord> FColumns;
     QHash<QString, QStringList> FKeys;
 };

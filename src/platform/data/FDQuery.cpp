@@ -64,10 +64,16 @@ int CompareValues(const QVariant &A, const QVariant &B)
     return TField::VariantToText(A).compare(TField::VariantToText(B));
 }
 
+// ODBC's SQL_BIT, which Qt's driver hands over as an integer.
+constexpr int kOdbcBit = -7;
+
 TFieldType FieldTypeOf(const QSqlField &AField)
 {
     if (AField.isAutoValue())
         return TFieldType::ftAutoInc;
+    // A bit column is a Boolean field, as on the other engine.
+    if (AField.typeID() == kOdbcBit)
+        return TFieldType::ftBoolean;
     switch (AField.metaType().id()) {
     case QMetaType::Bool:
         return TFieldType::ftBoolean;
@@ -208,17 +214,13 @@ void TFDRdbmsDataSet::Run(QSqlQuery &AQuery, const QString &ATSql) const
     TFDConnection *connection = RequireConnection();
     QStringList occurrences;
     const QString sql = SqlDialect::ExtractParams(connection->AdaptSql(ATSql), occurrences);
-    AQuery = QSqlQuery(connection->Database());
-    AQuery.setForwardOnly(true);
-    if (!AQuery.prepare(sql))
-        connection->RaiseError(AQuery.lastError());
+    QVariantList values;
     for (const QString &name : std::as_const(occurrences)) {
         TFieldType type = TFieldType::ftUnknown;
         const QVariant value = ParamValue(name, type);
-        AQuery.addBindValue(Bindable(value, type));
+        values.append(Bindable(value, type));
     }
-    if (!AQuery.exec())
-        connection->RaiseError(AQuery.lastError());
+    connection->Exec(AQuery, sql, values);
 }
 
 void TFDRdbmsDataSet::InternalOpen(QList<TFieldDef> &ADefs, QList<TRow> &ARows)
@@ -355,13 +357,8 @@ void TFDRdbmsDataSet::InternalPost(bool AInserting, const TRow &AOld, TRow &ARow
         AddKeyCondition(sql, values, connection, table, AOld);
     }
 
-    QSqlQuery query(connection->Database());
-    if (!query.prepare(sql))
-        connection->RaiseError(query.lastError());
-    for (const QVariant &value : std::as_const(values))
-        query.addBindValue(value);
-    if (!query.exec())
-        connection->RaiseError(query.lastError());
+    QSqlQuery query;
+    connection->Exec(query, sql, values);
     if (generated >= 0 && query.next())
         ARow[generated] = query.value(0);
     if (!AInserting && query.numRowsAffected() == 0)
@@ -377,13 +374,8 @@ void TFDRdbmsDataSet::InternalDelete(const TRow &ARow)
     QString sql = QStringLiteral("delete from ") + connection->QuoteName(table);
     QVariantList values;
     AddKeyCondition(sql, values, connection, table, ARow);
-    QSqlQuery query(connection->Database());
-    if (!query.prepare(sql))
-        connection->RaiseError(query.lastError());
-    for (const QVariant &value : std::as_const(values))
-        query.addBindValue(value);
-    if (!query.exec())
-        connection->RaiseError(query.lastError());
+    QSqlQuery query;
+    connection->Exec(query, sql, values);
     if (query.numRowsAffected() == 0)
         DatabaseError(QStringLiteral("The row to delete is no longer in table '%1'").arg(table));
 }

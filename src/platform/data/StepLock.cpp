@@ -123,6 +123,12 @@ int TakeTurn(int AFd, bool AHaveGate)
 
 } // namespace
 
+QString TStepLock::TimeoutMessage(const QString &AGuarded, int ATimeoutMs)
+{
+    return QStringLiteral("Another program kept %1 locked for more than %2 s; the step was not made")
+        .arg(AGuarded, QString::number(ATimeoutMs / 1000.0, 'g', QLocale::FloatingPointShortest));
+}
+
 TStepLock::TStepLock(const QString &ALockFile, const QString &AModeOf, int ATimeoutMs)
 {
     const int fd = OpenLockFile(ALockFile, AModeOf);
@@ -149,9 +155,7 @@ TStepLock::TStepLock(const QString &ALockFile, const QString &AModeOf, int ATime
     // descriptor as soon as it gets its turn, which lets the turn go at once.
     e = WaitBounded([fd, haveGate] { return TakeTurn(fd, haveGate); }, [fd](int) { ::close(fd); }, ATimeoutMs);
     if (e == ETIMEDOUT)
-        throw EDatabaseError(
-            QStringLiteral("Another program kept %1 locked for more than %2 s; the step was not made")
-                .arg(AModeOf, QString::number(ATimeoutMs / 1000.0, 'g', QLocale::FloatingPointShortest)));
+        throw EDatabaseError(TimeoutMessage(AModeOf, ATimeoutMs));
     if (e != 0) {
         ::close(fd);
         Raise(ALockFile, e);

@@ -15,6 +15,10 @@
 class TStepLock
 {
 public:
+    // What a step that waited longer than ATimeoutMs for AGuarded says,
+    // whatever held it up (this lock, or a database's lock wait).
+    static QString TimeoutMessage(const QString &AGuarded, int ATimeoutMs);
+
     // Waits at most ATimeoutMs; then raises EDatabaseError naming AGuarded.
     // A lock file that cannot be opened or locked raises EDatabaseError too.
     TStepLock(const QString &ALockFile, const QString &AModeOf, int ATimeoutMs);

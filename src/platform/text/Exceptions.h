@@ -41,9 +41,37 @@ XELTA_DECLARE_EXCEPTION(EListError, Exception)
 // object name prefixes it ("fdqPermisos: Field 'X' not found"), as the
 // platform does.
 XELTA_DECLARE_EXCEPTION(EDatabaseError, Exception)
+// What kind of failure an engine error is, where callers act on it.
+enum class TFDCommandExceptionKind {
+    ekOther,
+    ekRecordLocked, // a lock wait ran out (SQL Server 1222, a busy SQLite file)
+    ekCmdAborted, // the statement's time limit ran out, or it was cancelled
+    ekServerGone, // the link to the server is lost
+    ekServerRollback // the server rolled the transaction back (a deadlock victim, 1205)
+};
+
 // Every error of the database engine or its driver (connecting, running a
 // statement, committing), carrying the driver's own text; never a password.
-XELTA_DECLARE_EXCEPTION(EFDDBEngineException, EDatabaseError)
+// ErrorCode is the server's own number (SQL Server's error, SQLite's result
+// code), 0 when there is none.
+class EFDDBEngineException : public EDatabaseError
+{
+public:
+    explicit EFDDBEngineException(const QString &AMessage,
+                                  TFDCommandExceptionKind AKind = TFDCommandExceptionKind::ekOther, int AErrorCode = 0)
+        : EDatabaseError(AMessage)
+        , FKind(AKind)
+        , FErrorCode(AErrorCode)
+    {
+    }
+    QString ClassName() const override { return QStringLiteral("EFDDBEngineException"); }
+    TFDCommandExceptionKind Kind() const { return FKind; }
+    int ErrorCode() const { return FErrorCode; }
+
+private:
+    TFDCommandExceptionKind FKind;
+    int FErrorCode;
+};
 
 // A settings file could not be written or read. The message stays the
 // platform's own ("Unable to write to <path>"); the reason (the system's error

@@ -92,7 +92,7 @@ QString ReadText(const QString &APath)
 TColumns DeclaredTables(const QString &ASchema)
 {
     TColumns result;
-    static const QRegularExpression table(QStringLiteral("CREATE TABLE (\\w+) \\((.*?)\\n\\);"),
+    static const QRegularExpression table(QStringLiteral("CREATE TABLE (?:dbo\\.)?(\\w+) \\((.*?)\\n\\);"),
                                           QRegularExpression::DotMatchesEverythingOption);
     auto it = table.globalMatch(ASchema);
     while (it.hasNext()) {
@@ -112,8 +112,8 @@ TColumns DeclaredTables(const QString &ASchema)
 QSet<QPair<QString, QString>> SettingsInserted(const QString &ADemo)
 {
     QSet<QPair<QString, QString>> result;
-    static const QRegularExpression row(
-        QStringLiteral("INSERT INTO config \\(Categoria, Clave, Valor\\) VALUES \\(N?'([^']*)', N?'([^']*)', N?'[^']*'\\);"));
+    static const QRegularExpression row(QStringLiteral("INSERT INTO (?:dbo\\.)?config \\(Categoria, Clave, Valor\\) "
+                                                       "VALUES \\(N?'([^']*)', N?'([^']*)', N?'[^']*'\\);"));
     auto it = row.globalMatch(ADemo);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
@@ -315,9 +315,10 @@ void TestDemoDatabase::sqlServerFilesMatch()
     const TColumns sqlServer = DeclaredTables(ReadText(root + QStringLiteral("sqlserver/schema.sql")));
     QCOMPARE(sqlite.keys(), ExpectedTables().keys());
     QCOMPARE(sqlServer, sqlite);
-    const QString index = QStringLiteral("CREATE INDEX IX_config_Categoria_Clave ON config (Categoria, Clave, id_config);");
-    QVERIFY(ReadText(root + QStringLiteral("sqlserver/schema.sql")).contains(index));
-    QVERIFY(ReadText(root + QStringLiteral("sqlite/schema.sql")).contains(index));
+    const QString index =
+        QStringLiteral("CREATE INDEX IX_config_Categoria_Clave ON %1config (Categoria, Clave, id_config);");
+    QVERIFY(ReadText(root + QStringLiteral("sqlserver/schema.sql")).contains(index.arg(QStringLiteral("dbo."))));
+    QVERIFY(ReadText(root + QStringLiteral("sqlite/schema.sql")).contains(index.arg(QString())));
     QCOMPARE(SettingsInserted(ReadText(root + QStringLiteral("sqlserver/demo.sql"))), ExpectedSettings());
     QCOMPARE(SettingsInserted(ReadText(root + QStringLiteral("sqlite/demo.sql"))), ExpectedSettings());
 }

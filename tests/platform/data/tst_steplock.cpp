@@ -72,9 +72,10 @@ int StepAs(const char *AUser, const QString &AFile, QString &AOutput)
 {
     QProcess step;
     step.start(QStringLiteral("setpriv"),
-               {QStringLiteral("--reuid=%1").arg(QLatin1String(AUser)), QStringLiteral("--regid=%1").arg(QLatin1String(AUser)),
-                QStringLiteral("--init-groups"), TestSupport::BinDir() + QStringLiteral("/helper_contador"),
-                QStringLiteral("tabla"), AFile, QStringLiteral("1")});
+               {QStringLiteral("--reuid=%1").arg(QLatin1String(AUser)),
+                QStringLiteral("--regid=%1").arg(QLatin1String(AUser)), QStringLiteral("--init-groups"),
+                TestSupport::BinDir() + QStringLiteral("/helper_contador"), QStringLiteral("sqlite"), AFile,
+                QStringLiteral("1")});
     if (!step.waitForStarted(60000))
         return -1;
     step.write("\n");

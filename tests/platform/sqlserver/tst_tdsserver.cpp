@@ -1015,12 +1015,19 @@ void TestTdsServer::theRecordingShowsHowTheDataLayerWrites()
     const auto reads = Calls(*fixture.Server, QStringLiteral("sp_prepexec"));
     QVERIFY(!reads.isEmpty());
     QCOMPARE(reads.first().Text, QStringLiteral("select * from Oficinas where id_oficina = 1"));
-    const auto cursors = Calls(*fixture.Server, QStringLiteral("sp_cursoropen"));
-    QCOMPARE(cursors.size(), 1);
-    QCOMPARE(cursors.first().Text, QStringLiteral("update [Oficinas] set [Oficina] = @P1 where [id_oficina] = @P2"));
-    QCOMPARE(cursors.first().Definitions, QStringLiteral("@P1 VARCHAR(13),@P2 INT"));
-    QCOMPARE(cursors.first().Params.first().Type, QStringLiteral("varchar(13)"));
-    QCOMPARE(Calls(*fixture.Server, QStringLiteral("sp_prepare")).size(), 1);
+    // The data layer's update runs forward-only (no server cursor), its text
+    // bound as NVARCHAR of its length.
+    QVERIFY(Calls(*fixture.Server, QStringLiteral("sp_cursoropen")).isEmpty());
+    QVERIFY(Calls(*fixture.Server, QStringLiteral("sp_prepare")).isEmpty());
+    const QString update = QStringLiteral("update [Oficinas] set [Oficina] = @P1 where [id_oficina] = @P2");
+    int updates = 0;
+    for (const auto &call : reads) {
+        if (call.Text != update)
+            continue;
+        ++updates;
+        QCOMPARE(call.Params.first().Type, QStringLiteral("nvarchar(13)"));
+    }
+    QCOMPARE(updates, 1);
 }
 
 // A statement prepared once and run twice with the same binding (through

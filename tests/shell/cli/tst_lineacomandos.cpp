@@ -562,8 +562,9 @@ private slots:
             << S("silent") << true << QStringList() << 1 << S("El servidor \"127.0.0.1\" no respondió en 2 s.");
         // Cifrado=require: the server's certificate is checked against
         // CertificadoCA (%ca), or the system's store without it.
-        // A stand-in that answers queries: what the server says of itself,
-        // the encryption among it (connectionproperty, as SQL Server says it).
+        // A stand-in that answers queries: what the server says of itself;
+        // the encryption as the server says it (connectionproperty), or as
+        // Cifrado tells it (off: never encrypted, require: always).
         QTest::newRow("server that answers, encryption requested")
             << S("tds") << false << QStringList() << 0
             << S("Conexión existora\nServidor: STANDIN\nMotor: Microsoft SQL Server 2022 \\(RTM\\) - 16\\.0\\.1000\\.6 "

@@ -1,4 +1,5 @@
-// The permissions data module on the demo database (SQLite): its lists, the
+// The permissions data module on the demo database, on both engines (SQL
+// Server through the TDS stand-in): its lists, the
 // reload of the permission rows on every move, the category display text,
 // the new-row rule, the profile and the copy of permissions.
 #include "DemoDatabase.h"
@@ -9,6 +10,7 @@
 #include "platform/data/FDQuery.h"
 #include "users/ui/dUsuariosPermisos.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QtTest>
@@ -45,6 +47,12 @@ class TstUsuariosPermisos : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TstUsuariosPermisos(TestSupport::TMotor AMotor)
+        : FMotor(AMotor)
+    {
+    }
+
 private slots:
     void init();
     void cleanup();
@@ -63,6 +71,9 @@ private slots:
     void freedModuleDiscardsUnpostedRowsAndClearsItsVariable();
 
 private:
+    bool SqlServer() const { return FMotor == TestSupport::TMotor::SqlServer; }
+
+    TestSupport::TMotor FMotor;
     std::unique_ptr<TestSupport::DemoDatabase> FDb;
     std::unique_ptr<QObject> FWindow; // stands for the window that owns the module
     TdmUsuariosPermisos *FDm = nullptr;
@@ -70,7 +81,7 @@ private:
 
 void TstUsuariosPermisos::init()
 {
-    FDb = std::make_unique<TestSupport::DemoDatabase>();
+    FDb = std::make_unique<TestSupport::DemoDatabase>(FMotor);
     QVERIFY2(FDb->Error().isEmpty(), qPrintable(FDb->Error()));
     FWindow = std::make_unique<QObject>();
     FDm = new TdmUsuariosPermisos(FWindow.get());
@@ -178,7 +189,9 @@ void TstUsuariosPermisos::failedReloadRestoresLinksAndCursor()
 {
     FDm->SetFDConnection(FDb->Connection());
     FDm->AbrirTablas();
-    FDb->Exec(S("alter table Usuarios_Permisos rename to Otra"));
+    // The table is gone until the rollback below.
+    FDb->Connection()->StartTransaction();
+    FDb->Exec(S("drop table Usuarios_Permisos"));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, FDm->fdqPermisosCategorias->Next());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QVERIFY(FDm->fdqListaUsuarios->AfterScroll());
@@ -186,7 +199,7 @@ void TstUsuariosPermisos::failedReloadRestoresLinksAndCursor()
     QVERIFY(!FDm->fdqPermisos->Active());
 
     // Once the table is back, the next move reloads again.
-    FDb->Exec(S("alter table Otra rename to Usuarios_Permisos"));
+    FDb->Connection()->Rollback();
     FDm->fdqListaUsuarios->Locate(S("id_usuario"), 2);
     QVERIFY(FDm->fdqPermisos->Active());
 }
@@ -342,7 +355,16 @@ void TstUsuariosPermisos::duplicar()
 void TstUsuariosPermisos::duplicarStopsAtAValueThatDoesNotFit()
 {
     // The work table holds 50 characters of 8-bit text: a longer option
-    // stops the copy before anything is written, never cut short.
+    // stops the copy before anything is written, never cut short. SQL
+    // Server's column (varchar(50)) takes no such option in the first place.
+    if (SqlServer()) {
+        QVERIFY(TestSupport::MessageOf<EFDDBEngineException>([&] {
+                    FDb->Exec(S("insert into Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso) "
+                                "values (1, 'Pedidos', :o, 1)"),
+                              {QString(51, QLatin1Char('x'))});
+                }).contains(S("String or binary data would be truncated")));
+        return;
+    }
     FDb->Exec(S("insert into Usuarios_Permisos (id_usuario, Categoria, Opcion, Permiso) values (1, 'Pedidos', :o, 1)"),
               {QString(51, QLatin1Char('x'))});
     FDm->SetFDConnection(FDb->Connection());
@@ -365,5 +387,10 @@ void TstUsuariosPermisos::freedModuleDiscardsUnpostedRowsAndClearsItsVariable()
     QCOMPARE(FDb->Rows(S("select * from Usuarios_Permisos order by id_usuariopermiso")), before);
 }
 
-QTEST_MAIN(TstUsuariosPermisos)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return TestSupport::EnCadaMotor(
+        argc, argv, [](TestSupport::TMotor AMotor) { return std::make_unique<TstUsuariosPermisos>(AMotor); });
+}
 #include "tst_usuariospermisos.moc"
