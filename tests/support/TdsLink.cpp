@@ -24,6 +24,33 @@ QByteArray Packet(quint8 AType, quint8 AStatus, const QByteArray &APayload, qsiz
 
 } // namespace
 
+QByteArray Ucs2(const QString &AText)
+{
+    return QByteArray(reinterpret_cast<const char *>(AText.utf16()), AText.size() * 2);
+}
+
+QString FromUcs2(const QByteArray &AData)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(AData.constData()), AData.size() / 2);
+}
+
+QString LoginText(const QByteArray &ABody, int AIndex, bool APassword)
+{
+    const int at = 36 + 4 * AIndex;
+    if (ABody.size() < at + 4)
+        return QString();
+    const int offset = quint8(ABody.at(at)) | (quint8(ABody.at(at + 1)) << 8);
+    const int chars = quint8(ABody.at(at + 2)) | (quint8(ABody.at(at + 3)) << 8);
+    QByteArray bytes = ABody.mid(offset, 2 * chars);
+    if (APassword) {
+        for (char &c : bytes) {
+            const quint8 b = quint8(c) ^ 0xA5;
+            c = char(quint8((b >> 4) | (b << 4)));
+        }
+    }
+    return FromUcs2(bytes);
+}
+
 TTdsLink::TTdsLink(int AFd, TWait AWait)
     : FFd(AFd)
     , FWait(std::move(AWait))

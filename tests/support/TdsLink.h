@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -15,6 +16,13 @@ typedef struct bio_st BIO;
 // last flight as bare records), then the TLS records travel bare with the
 // TDS packets inside them. Does not own the socket.
 namespace TestSupport {
+
+// Texts as TDS carries them: UTF-16 little-endian, without a terminator.
+QByteArray Ucs2(const QString &AText);
+QString FromUcs2(const QByteArray &AData);
+// Text AIndex of a LOGIN7 record's offset table (1 user, 2 password, 8
+// database); a password travels with its nibbles swapped and XOR 0xA5.
+QString LoginText(const QByteArray &ABody, int AIndex, bool APassword);
 
 class TTdsLink
 {

@@ -61,11 +61,6 @@ void PutU64(QByteArray &B, quint64 V)
         B.append(char((V >> (8 * i)) & 0xff));
 }
 
-QByteArray Ucs2(const QString &AText)
-{
-    return QByteArray(reinterpret_cast<const char *>(AText.utf16()), AText.size() * 2);
-}
-
 void PutBVarchar(QByteArray &B, const QString &AText)
 {
     PutU8(B, int(AText.size()));
@@ -606,11 +601,6 @@ private:
     qsizetype FAt;
     bool FOk = true;
 };
-
-QString FromUcs2(const QByteArray &AData)
-{
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(AData.constData()), AData.size() / 2);
-}
 
 // The PLP value after its 8-byte length; empty and ANull for a NULL.
 QByteArray ReadPlp(TReader &R, bool &ANull)
@@ -1601,23 +1591,6 @@ int PreLoginOption(const QByteArray &ABody, quint8 AType)
             return quint8(ABody.at(offset));
     }
     return -1;
-}
-
-QString LoginText(const QByteArray &ABody, int AIndex, bool APassword)
-{
-    const int at = 36 + 4 * AIndex;
-    if (ABody.size() < at + 4)
-        return QString();
-    const int offset = quint8(ABody.at(at)) | (quint8(ABody.at(at + 1)) << 8);
-    const int chars = quint8(ABody.at(at + 2)) | (quint8(ABody.at(at + 3)) << 8);
-    QByteArray bytes = ABody.mid(offset, 2 * chars);
-    if (APassword) {
-        for (char &c : bytes) {
-            const quint8 b = quint8(c) ^ 0xA5;
-            c = char(quint8((b >> 4) | (b << 4)));
-        }
-    }
-    return FromUcs2(bytes);
 }
 
 // A whole message: its packets' payloads joined; the first packet's type.

@@ -93,30 +93,6 @@ void PutU32(QByteArray &ABytes, qint64 AValue)
         ABytes.append(char((AValue >> (8 * i)) & 0xff));
 }
 
-QByteArray Ucs2(const QString &AText)
-{
-    return QByteArray(reinterpret_cast<const char *>(AText.utf16()), AText.size() * 2);
-}
-
-// Text AIndex of a login record's offset table; a password is stored with
-// its nibbles swapped and XOR 0xA5.
-QString LoginText(const QByteArray &ABody, int AIndex, bool APassword)
-{
-    const int at = 36 + 4 * AIndex;
-    if (ABody.size() < at + 4)
-        return QString();
-    const int offset = quint8(ABody.at(at)) | (quint8(ABody.at(at + 1)) << 8);
-    const int chars = quint8(ABody.at(at + 2)) | (quint8(ABody.at(at + 3)) << 8);
-    QByteArray bytes = ABody.mid(offset, 2 * chars);
-    if (APassword) {
-        for (char &c : bytes) {
-            const quint8 b = quint8(c) ^ 0xA5;
-            c = char(quint8((b >> 4) | (b << 4)));
-        }
-    }
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
-}
-
 } // namespace
 
 namespace {
