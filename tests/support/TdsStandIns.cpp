@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -128,8 +129,19 @@ TLoopbackStandIn::~TLoopbackStandIn()
     Stop();
 }
 
+// unixODBC unloads the FreeTDS driver with its last connection, and GnuTLS
+// with it; LeakSanitizer's scan at exit then now and then reads that
+// library's thread-local block as if it were still there and its tracer
+// crashes. A test that talks to a stand-in keeps the driver loaded to its end.
+static void KeepFreeTdsLoaded()
+{
+    static void *const driver = ::dlopen(CORVANA_FREETDS_DRIVER, RTLD_NOW | RTLD_NODELETE);
+    (void)driver;
+}
+
 void TLoopbackStandIn::Start(int AType, quint16 APort)
 {
+    KeepFreeTdsLoaded();
     FFd = BoundSocket(AType, APort);
     if (FFd < 0)
         return;
