@@ -859,28 +859,24 @@ QList<TTdsItem> TTdsEngine::Begin()
 
 QList<TTdsItem> TTdsEngine::Commit(bool ABeginAgain)
 {
-    QList<TTdsItem> items;
-    if (!FTransaction) {
-        AddError(items, 3902, 16, 1,
-                 QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."));
-        return items;
-    }
-    EndTransaction(items, true);
-    if (ABeginAgain)
-        StartTransaction(items);
-    items.append(TTdsItem{});
-    return items;
+    return EndRequested(true, ABeginAgain);
 }
 
 QList<TTdsItem> TTdsEngine::Rollback(bool ABeginAgain)
 {
+    return EndRequested(false, ABeginAgain);
+}
+
+QList<TTdsItem> TTdsEngine::EndRequested(bool ACommit, bool ABeginAgain)
+{
     QList<TTdsItem> items;
     if (!FTransaction) {
-        AddError(items, 3903, 16, 1,
-                 QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."));
+        const QString what = ACommit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
+        AddError(items, ACommit ? 3902 : 3903, 16, 1,
+                 QStringLiteral("The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.").arg(what));
         return items;
     }
-    EndTransaction(items, false);
+    EndTransaction(items, ACommit);
     if (ABeginAgain)
         StartTransaction(items);
     items.append(TTdsItem{});

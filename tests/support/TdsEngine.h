@@ -218,6 +218,9 @@ private:
     void EnsureCatalog();
     QString ColumnType(const QString &ATable, const QString &AColumn, const QString &ADeclared, bool &AIdentity);
     void EndTransaction(QList<TTdsItem> &AItems, bool ACommit);
+    // A commit or rollback the client asked for (ACommit), then a new
+    // transaction when ABeginAgain.
+    QList<TTdsItem> EndRequested(bool ACommit, bool ABeginAgain);
     void StartTransaction(QList<TTdsItem> &AItems);
     bool WaitFor(int AMs);
 
