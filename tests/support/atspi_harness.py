@@ -91,9 +91,16 @@ def start(name, script):
 
 
 def wait_for(what, probe, timeout=30.0):
+    from gi.repository import GLib
+
     deadline = time.monotonic() + timeout
     while True:
-        result = probe()
+        try:
+            result = probe()
+        except GLib.GError:
+            # A node that went away between listing and reading it: the tree
+            # changes while a window opens or closes. Look again.
+            result = None
         if result:
             return result
         if time.monotonic() > deadline:
