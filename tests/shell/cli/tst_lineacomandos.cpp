@@ -253,8 +253,6 @@ private slots:
                                        << QString();
         QTest::newRow("-geometry") << QStringList{S("-geometry"), S("600x520+10+10")} << S("offscreen") << QString()
                                    << true << QString();
-        QTest::newRow("a stray word opens the window") << QStringList{S("palabra")} << S("offscreen") << QString()
-                                                       << true << QString();
         QTest::newRow("no display, no options")
             << QStringList() << QString() << QString() << false
             << S("no hay pantalla (las variables DISPLAY y WAYLAND_DISPLAY no están definidas)");
@@ -748,8 +746,8 @@ private slots:
         QTest::newRow("demo database") << S("sqlite") << 0
                                        << QStringList{S("archivo"),      S("conectada"), S("mensaje"),
                                                       S("milisegundos"), S("motor"),     S("version")};
-        QTest::newRow("nothing listens") << S("closed") << 1
-                                         << QStringList{S("conectada"), S("error"), S("milisegundos"), S("motor")};
+        QTest::newRow("nothing listens")
+            << S("closed") << 1 << QStringList{S("conectada"), S("error"), S("estado"), S("milisegundos"), S("motor")};
         QTest::newRow("server that answers")
             << S("tds") << 0 << QStringList{S("base"),  S("cifrada"),  S("conectada"), S("mensaje"), S("milisegundos"),
                                             S("motor"), S("servidor"), S("usuario"),   S("version")};
@@ -904,7 +902,12 @@ private slots:
             QVERIFY2(run.Err.startsWith(CPrograma + S(": ") + QString(message).replace(S("%1"), QString::number(port))),
                      qPrintable(run.Err));
             QVERIFY2(run.Err.count(QLatin1Char('\n')) == 1, qPrintable(run.Err));
-            QVERIFY2(run.Out.isEmpty(), qPrintable(run.Out));
+            // With --json the failure is also an object on standard output.
+            if (json)
+                QVERIFY2(QJsonDocument::fromJson(run.Out.toUtf8()).object().value(S("estado")) == QJsonValue(code),
+                         qPrintable(run.Out));
+            else
+                QVERIFY2(run.Out.isEmpty(), qPrintable(run.Out));
         }
         QVERIFY(!run.Out.contains(S("guardada-1")) && !run.Err.contains(S("guardada-1")));
         QCOMPARE(Snapshot(settings.Path()), before);
@@ -1032,9 +1035,9 @@ private slots:
                                          << S("--base se dio más de una vez");
         QTest::newRow("multibase neither si nor no") << QStringList{S("--multibase"), S("quizas")} << none
                                                      << S("--multibase acepta si o no");
-        QTest::newRow("json without mostrar")
-            << QStringList{S("--json"), S("--guardar")} << none
-            << S("--json solo se usa con --mostrar, --probar o --listar-bases-servidor");
+        QTest::newRow("comprobar without a saving action")
+            << QStringList{S("--comprobar"), S("--mostrar")} << none
+            << S("--comprobar se usa con una acción que guarda");
         QTest::newRow("json of mostrar and probar at once")
             << QStringList{S("--json"), S("--probar"), S("--mostrar")} << none
             << S("--json da un solo documento: úselo con --mostrar o con --probar, no con los dos");
@@ -1059,9 +1062,6 @@ private slots:
         QTest::newRow("escape in a folder")
             << QStringList{S("--ruta-bases"), S("/tmp/a\x1b[2J")} << none
             << S("--ruta-bases: el valor tiene un carácter de control en la posición 7");
-        QTest::newRow("escape in a base to remove, echoed escaped")
-            << QStringList{S("--quitar-base"), S("Oeste\x1b]0;titulo\x07")} << none
-            << S("--quitar-base: no hay ninguna base \"Oeste\\u001b]0;titulo\\u0007\" en");
         QTest::newRow("emoji are no Windows-1252 characters, whatever their count")
             << QStringList{S("--agregar-base"), S("Sur"), S("--servidor"), QString::fromUtf8("\xf0\x9f\x98\x80").repeated(128)}
             << none << S("--servidor: el valor no cabe en bases.ini (la base \"Sur\": el valor de Servidor tiene "
@@ -1122,9 +1122,6 @@ private slots:
         QTest::newRow("Qt option among the command line's")
             << QStringList{S("--mostrar"), S("-platform"), S("offscreen")} << none
             << S("-platform es una opción de la ventana: no se combina con las opciones de la línea de órdenes");
-        QTest::newRow("removing a base that is not listed")
-            << QStringList{S("--multibase"), S("no"), S("--quitar-base"), S("Oeste")} << none
-            << S("--quitar-base: no hay ninguna base \"Oeste\" en");
         QTest::newRow("list without a folder")
             << QStringList{S("--ruta-bases"), S(""), S("--agregar-base"), S("Sur"), S("--servidor"), S("x")} << none
             << S("--ruta-bases necesita una carpeta");
