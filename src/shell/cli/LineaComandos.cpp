@@ -562,11 +562,13 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
         for (const QString &aviso : TServicioConfiguracion::Avisos(config))
             Error(QStringLiteral("aviso: ") + aviso);
         const QString mostrado = TServicioConfiguracion::Mostrar(config, o.Json);
-        if (!o.Json)
+        if (!o.Json) {
             Escribir(stdout, mostrado);
-        else
-            for (auto [llave, valor] : QJsonDocument::fromJson(mostrado.toUtf8()).object().asKeyValueRange())
-                documento.insert(llave, valor);
+        } else {
+            const QJsonObject estado = QJsonDocument::fromJson(mostrado.toUtf8()).object();
+            for (auto it = estado.constBegin(); it != estado.constEnd(); ++it)
+                documento.insert(it.key(), it.value());
+        }
     }
     if (o.Json)
         Escribir(stdout, Json(documento));

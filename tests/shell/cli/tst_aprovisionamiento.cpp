@@ -265,7 +265,7 @@ private slots:
             bool dentro = false;
             for (const QByteArray &linea : f.readAll().split('\n')) {
                 if (linea.startsWith('['))
-                    dentro = linea.startsWith("[" + ASeccion + "]");
+                    dentro = linea.startsWith(QByteArray("[" + ASeccion + "]"));
                 else if (dentro && linea.startsWith("Clave="))
                     return linea.trimmed();
             }
