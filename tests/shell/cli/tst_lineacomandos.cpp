@@ -361,7 +361,11 @@ private slots:
         for (const QStringList &args : {QStringList{S("--mostrar")}, QStringList{S("--mostrar"), S("--json")}}) {
             const TRun none = Run(args);
             QVERIFY2(none.Code == 3, qPrintable(Describe(none)));
-            QVERIFY(none.Out.isEmpty());
+            // With --json the failure is also an object on standard output.
+            if (args.contains(S("--json")))
+                QCOMPARE(QJsonDocument::fromJson(none.Out.toUtf8()).object().value(S("estado")), QJsonValue(3));
+            else
+                QVERIFY(none.Out.isEmpty());
             QCOMPARE(none.Err, CPrograma + S(": no hay ninguna conexión guardada: no existe %1/config.ini\n")
                                              .arg(QDir(empty.Path()).absolutePath()));
         }
@@ -490,10 +494,10 @@ private slots:
 
         const QString exe = BinDir() + S("/corvana-dbconfig");
         const QStringList loops{
-            S(R"(for i in $(seq 1 %1); do "$0" --guardar --servidor "g$i" && echo "$i"; done)"),
-            S(R"(for i in $(seq 1 %1); do "$0" --agregar-base "A$i" --servidor "s$i" --base "b$i" --usuario "u$i" && echo "$i"; done)"),
-            S(R"(for i in $(seq 1 %1); do "$0" --quitar-base "Q$i" && echo "$i"; done)"),
-            S(R"(for i in $(seq 1 %1); do m=no; [ $((i % 2)) = 1 ] && m=si; "$0" --multibase $m && echo "$i"; done)"),
+            S(R"(for i in $(seq 1 %1); do "$0" --guardar --servidor "g$i" >/dev/null && echo "$i"; done)"),
+            S(R"(for i in $(seq 1 %1); do "$0" --agregar-base "A$i" --servidor "s$i" --base "b$i" --usuario "u$i" >/dev/null && echo "$i"; done)"),
+            S(R"(for i in $(seq 1 %1); do "$0" --quitar-base "Q$i" >/dev/null && echo "$i"; done)"),
+            S(R"(for i in $(seq 1 %1); do m=no; [ $((i % 2)) = 1 ] && m=si; "$0" --multibase $m >/dev/null && echo "$i"; done)"),
         };
         std::vector<std::unique_ptr<QProcess>> runs;
         for (const QString &loop : loops) {
@@ -1138,7 +1142,11 @@ private slots:
 
         const TRun run = Run(args, input);
         QVERIFY2(run.Code == 2, qPrintable(Describe(run)));
-        QVERIFY(run.Out.isEmpty());
+        // With --json the failure is also an object on standard output.
+        if (args.contains(S("--json")))
+            QCOMPARE(QJsonDocument::fromJson(run.Out.toUtf8()).object().value(S("estado")), QJsonValue(2));
+        else
+            QVERIFY(run.Out.isEmpty());
         // Whatever the options held, nothing reaches the terminal raw.
         QVERIFY2(!run.Err.contains(QChar(0x1b)) && !run.Err.contains(QChar(0x07)), qPrintable(run.Err));
         QVERIFY2(run.Err.startsWith(CPrograma + S(": ")) && run.Err.contains(message), qPrintable(run.Err));
