@@ -515,7 +515,8 @@ QStringList TConfigBases::GuardarTabla(const QString &ARutaBases, bool AEscribir
             const QString leida = fila.Origen.isEmpty() ? fila.Seccion : fila.Origen;
             const bool nueva = quitadas.contains(leida.toLower()) || !enArchivo.contains(leida.toLower());
             const auto distinto = [&](const QString &ALlave, const QString &AValor) {
-                return nueva || !ABases.ValueExists(leida, ALlave) || ABases.ReadString(leida, ALlave, QString()) != AValor;
+                return nueva || !ABases.ValueExists(leida, ALlave)
+                       || ABases.ReadString(leida, ALlave, QString()) != AValor;
             };
             const std::array<bool, 4> llaves{
                 distinto(KeyServidor, fila.Servidor), distinto(KeyBase, fila.Base), distinto(KeyUsuario, fila.Usuario),

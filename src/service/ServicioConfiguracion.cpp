@@ -150,8 +150,8 @@ TDiferenciasConfig DiferenciasConfig(const TIniFile &AIni, const TServicioConfig
         d.Servidor = distinto(TIdAjuste::DBServidor, c.Servidor);
         d.Base = distinto(TIdAjuste::DBBase, c.Base);
         d.Usuario = distinto(TIdAjuste::DBUsuario, c.Usuario);
-        d.Clave = c.Clave
-               && (falta(TIdAjuste::DBClave) || !ClaveGuardadaIgual(Leer(AIni, TIdAjuste::DBClave), *c.Clave));
+        d.Clave =
+            c.Clave && (falta(TIdAjuste::DBClave) || !ClaveGuardadaIgual(Leer(AIni, TIdAjuste::DBClave), *c.Clave));
     }
     return d;
 }
@@ -197,13 +197,13 @@ TDiferenciasLista DiferenciasLista(const TIniFile &ALista, const TServicioConfig
         const std::optional<QString> seccion = BuscarSeccion(secciones, c.Agregar->Descripcion);
         const auto distinto = [&](const char *ALlave, const QString &AValor) {
             const QString llave = QString::fromUtf8(ALlave);
-            return !seccion || !ALista.ValueExists(*seccion, llave) || ALista.ReadString(*seccion, llave, QString()) != AValor;
+            return !seccion || !ALista.ValueExists(*seccion, llave)
+                   || ALista.ReadString(*seccion, llave, QString()) != AValor;
         };
-        d.Llaves = {distinto("Servidor", nueva.Servidor), distinto("Base", nueva.Base),
-                    distinto("Usuario", nueva.Usuario),
-                    !seccion || !ALista.ValueExists(*seccion, QStringLiteral("Clave"))
-                        || !ClaveGuardadaIgual(ALista.ReadString(*seccion, QStringLiteral("Clave"), QString()),
-                                               nueva.Clave)};
+        d.Llaves = {
+            distinto("Servidor", nueva.Servidor), distinto("Base", nueva.Base), distinto("Usuario", nueva.Usuario),
+            !seccion || !ALista.ValueExists(*seccion, QStringLiteral("Clave"))
+                || !ClaveGuardadaIgual(ALista.ReadString(*seccion, QStringLiteral("Clave"), QString()), nueva.Clave)};
         if (std::find(d.Llaves.cbegin(), d.Llaves.cend(), true) != d.Llaves.cend())
             d.Secciones << seccion.value_or(c.Agregar->Descripcion);
     }

@@ -168,8 +168,8 @@ bool EsOpcionDeQt(const QString &AArgumento)
 // with "=").
 bool OpcionDeQtConValor(const QString &AArgumento)
 {
-    static const QStringList sinValor{QStringLiteral("reverse"), QStringLiteral("widgetcount"),
-                                      QStringLiteral("nograb"),  QStringLiteral("dograb"),
+    static const QStringList sinValor{QStringLiteral("reverse"),     QStringLiteral("widgetcount"),
+                                      QStringLiteral("nograb"),      QStringLiteral("dograb"),
                                       QStringLiteral("testability"), QStringLiteral("sync"),
                                       QStringLiteral("cmap")};
     const QString nombre = NombreOpcionDeQt(AArgumento);
@@ -460,7 +460,7 @@ QString LineaCambios(const QStringList &ACambios, bool AComprobar)
     if (ACambios.isEmpty())
         return QStringLiteral("sin cambios\n");
     return (AComprobar ? QString::fromUtf8("cambiaría: ") : QStringLiteral("cambiado: "))
-        + TServicioConfiguracion::Visible(ACambios.join(QStringLiteral(", "))) + QLatin1Char('\n');
+           + TServicioConfiguracion::Visible(ACambios.join(QStringLiteral(", "))) + QLatin1Char('\n');
 }
 
 int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
@@ -508,7 +508,8 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
                                                  AClave ? *AClave : TServicioConfiguracion::ClaveDB(config, guardado)};
     };
     const auto fallo = [&](const TResultadoPrueba &AResultado, const QString &AServidor) {
-        return Fallo(QStringLiteral("Error al conectarse: ") + TServicioConfiguracion::TextoFallo(AResultado, AServidor),
+        return Fallo(QStringLiteral("Error al conectarse: ")
+                         + TServicioConfiguracion::TextoFallo(AResultado, AServidor),
                      FalloConexion, o.Json, TServicioConfiguracion::JsonPrueba(AResultado, AServidor));
     };
     if (o.ListarBasesServidor) {

@@ -64,7 +64,9 @@ QMap<QString, QString> Estado(const QString &ADir)
     QDirIterator it(ADir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
             continue;
         const QString clave = QDir(ADir).relativeFilePath(path);
@@ -176,11 +178,11 @@ private slots:
         QTest::addColumn<QList<QStringList>>("preparar");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("cambios");
-        const QStringList guardar{S("--guardar"), S("--servidor"), S("s1"), S("--base"), S("b"),
-                                  S("--usuario"), S("u"),         S("--clave-stdin")};
+        const QStringList guardar{S("--guardar"), S("--servidor"), S("s1"), S("--base"),
+                                  S("b"),         S("--usuario"),  S("u"),  S("--clave-stdin")};
         const QStringList lista{S("--ruta-bases"), S("@bases"), S("--multibase"), S("si")};
-        const QStringList norte{S("--agregar-base"), S("Norte"),   S("--servidor"), S("s2"), S("--base"),
-                                S("n"),              S("--usuario"), S("u2"),       S("--clave-stdin")};
+        const QStringList norte{S("--agregar-base"), S("Norte"), S("--servidor"),   S("s2"), S("--base"), S("n"),
+                                S("--usuario"),      S("u2"),    S("--clave-stdin")};
         QTest::newRow("guardar with a password")
             << QList<QStringList>() << guardar
             << QStringList{S("DB/Clave"), S("DB/Servidor"), S("DB/Base"), S("DB/Usuario")};
@@ -201,8 +203,8 @@ private slots:
         QTest::newRow("agregar-base") << QList<QStringList>{lista} << norte << QStringList{S("bases.ini/Norte")};
         QTest::newRow("agregar-base, the same base in other letters")
             << QList<QStringList>{lista, norte}
-            << QStringList{S("--agregar-base"), S("NORTE"), S("--servidor"), S("s3"), S("--base"), S("n"),
-                           S("--usuario"), S("u2"), S("--clave-stdin")}
+            << QStringList{S("--agregar-base"), S("NORTE"), S("--servidor"),   S("s3"), S("--base"), S("n"),
+                           S("--usuario"),      S("u2"),    S("--clave-stdin")}
             << QStringList{S("bases.ini/Norte")};
         QTest::newRow("quitar-base") << QList<QStringList>{lista, norte} << QStringList{S("--quitar-base"), S("norte")}
                                      << QStringList{S("bases.ini/Norte")};
@@ -335,8 +337,8 @@ private slots:
         QTest::newRow("nothing would change")
             << QStringList{S("--guardar"), S("--servidor"), S("s1"), S("--base"), S("b")} << QString() << 0
             << QStringList();
-        QTest::newRow("list options") << QStringList{S("--ruta-bases"), S("@bases"), S("--multibase"), S("si"),
-                                                     S("--agregar-base"), S("Sur"), S("--quitar-base"), S("Este")}
+        QTest::newRow("list options") << QStringList{S("--ruta-bases"),   S("@bases"), S("--multibase"),   S("si"),
+                                                     S("--agregar-base"), S("Sur"),    S("--quitar-base"), S("Este")}
                                       << QString() << 0
                                       << QStringList{S("bases.ini/Sur"), S("Bases/Multibase"), S("Bases/BaseINI")};
         QTest::newRow("a value refused") << QStringList{S("--guardar"), S("--servidor"), S("a\nb")} << QString() << 2
@@ -383,8 +385,7 @@ private slots:
             QVERIFY2(!objeto.value(S("error")).toString().isEmpty(), qPrintable(json.Out));
             return;
         }
-        QCOMPARE(texto.Out, cambios.isEmpty() ? S("sin cambios\n")
-                                              : S("cambiaría: %1\n").arg(cambios.join(S(", "))));
+        QCOMPARE(texto.Out, cambios.isEmpty() ? S("sin cambios\n") : S("cambiaría: %1\n").arg(cambios.join(S(", "))));
         QCOMPARE(objeto.value(S("cambiado")).toBool(), !cambios.isEmpty());
         QCOMPARE(Cambios(objeto), cambios);
 
@@ -407,8 +408,7 @@ private slots:
         QTest::newRow("guardar with a control character")
             << QStringList{S("--guardar"), S("--usuario"), S("a\x1b[2J")} << QString() << 2;
         QTest::newRow("multibase without a folder") << QStringList{S("--multibase"), S("si")} << QString() << 2;
-        QTest::newRow("agregar-base without a folder")
-            << QStringList{S("--agregar-base"), S("Sur")} << QString() << 2;
+        QTest::newRow("agregar-base without a folder") << QStringList{S("--agregar-base"), S("Sur")} << QString() << 2;
         QTest::newRow("guardar, config.ini others can write")
             << QStringList{S("--guardar"), S("--servidor"), S("x")} << S("o+w") << 3;
         QTest::newRow("probar, nothing listens")

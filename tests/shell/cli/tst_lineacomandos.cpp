@@ -750,8 +750,8 @@ private slots:
         QTest::newRow("demo database") << S("sqlite") << 0
                                        << QStringList{S("archivo"),      S("conectada"), S("mensaje"),
                                                       S("milisegundos"), S("motor"),     S("version")};
-        QTest::newRow("nothing listens")
-            << S("closed") << 1 << QStringList{S("conectada"), S("error"), S("estado"), S("milisegundos"), S("motor")};
+        const QStringList fallida{S("conectada"), S("error"), S("estado"), S("milisegundos"), S("motor")};
+        QTest::newRow("nothing listens") << S("closed") << 1 << fallida;
         QTest::newRow("server that answers")
             << S("tds") << 0 << QStringList{S("base"),  S("cifrada"),  S("conectada"), S("mensaje"), S("milisegundos"),
                                             S("motor"), S("servidor"), S("usuario"),   S("version")};
@@ -1039,9 +1039,8 @@ private slots:
                                          << S("--base se dio más de una vez");
         QTest::newRow("multibase neither si nor no") << QStringList{S("--multibase"), S("quizas")} << none
                                                      << S("--multibase acepta si o no");
-        QTest::newRow("comprobar without a saving action")
-            << QStringList{S("--comprobar"), S("--mostrar")} << none
-            << S("--comprobar se usa con una acción que guarda");
+        QTest::newRow("comprobar without a saving action") << QStringList{S("--comprobar"), S("--mostrar")} << none
+                                                           << S("--comprobar se usa con una acción que guarda");
         QTest::newRow("json of mostrar and probar at once")
             << QStringList{S("--json"), S("--probar"), S("--mostrar")} << none
             << S("--json da un solo documento: úselo con --mostrar o con --probar, no con los dos");
