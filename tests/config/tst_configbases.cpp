@@ -217,8 +217,8 @@ private slots:
         UseList(true);
         const QString matriz = TXeltaCrypt::Encrypt(S("c1"));
         const QString norte = TXeltaCrypt::Encrypt(S("c2"));
-        WriteBases({S("[Matriz]"), S("Servidor=s1"), S("Base=b1"), S("Usuario=u1"), S("Clave=") + matriz,
-                    S("[Norte]"), S("Servidor = \"s2\""), S("Base=b2"), S("Usuario=u2"), S("Clave=") + norte});
+        WriteBases({S("[Matriz]"), S("Servidor=s1"), S("Base=b1"), S("Usuario=u1"), S("Clave=") + matriz, S("[Norte]"),
+                    S("Servidor = \"s2\""), S("Base=b2"), S("Usuario=u2"), S("Clave=") + norte});
         const QByteArray cargado = ReadAll(BasesIni());
         FBases->SetDataSet(FTable.get());
         QCOMPARE(FBases->CambiosINIEn(FDir), QStringList());
