@@ -16,6 +16,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -413,7 +414,17 @@ void TConfigBases::GuardarINI()
     GuardarINIEn(RutaBases());
 }
 
-void TConfigBases::GuardarINIEn(const QString &ARutaBases)
+QStringList TConfigBases::GuardarINIEn(const QString &ARutaBases)
+{
+    return GuardarTabla(ARutaBases, true);
+}
+
+QStringList TConfigBases::CambiosINIEn(const QString &ARutaBases)
+{
+    return GuardarTabla(ARutaBases, false);
+}
+
+QStringList TConfigBases::GuardarTabla(const QString &ARutaBases, bool AEscribir)
 {
     TDataSet *ds = FDataSet.data();
     if (!ds)
@@ -421,11 +432,11 @@ void TConfigBases::GuardarINIEn(const QString &ARutaBases)
     const QString archivo = ArchivoBasesEn(ARutaBases);
     RevisarGuardar(ARutaBases);
 
-    // Everything is prepared (and enciphered) before the file is touched.
+    // Everything is prepared before the file is touched.
     struct TFila
     {
         QString Origen, Seccion, Servidor, Base, Usuario;
-        std::optional<QString> Clave;
+        std::optional<QString> Clave; // plain; none: the stored one stays
     };
     const bool cargado = FCarga && FCarga->Archivo == archivo;
     // A name held more than once cannot be renamed in place: which copy
@@ -454,7 +465,7 @@ void TConfigBases::GuardarINIEn(const QString &ARutaBases)
         TFila fila{origen, v.Seccion, v.Servidor, v.Base, v.Usuario, std::nullopt};
         const bool sinClave = cargado && FCarga->SinClave.contains((origen.isEmpty() ? v.Seccion : origen).toLower());
         if (!(v.Clave.isEmpty() && sinClave))
-            fila.Clave = TXeltaCrypt::Encrypt(v.Clave);
+            fila.Clave = v.Clave;
         filas << fila;
     }
     origenes.remove(QString());
@@ -471,48 +482,128 @@ void TConfigBases::GuardarINIEn(const QString &ARutaBases)
                 quitadas.insert(seccion.toLower());
             }
 
+    // What the table changes in the file as ABases holds it: the keys each
+    // card writes (Servidor, Base, Usuario, Clave) and the sections that
+    // change. A value equal to the stored one, a password that deciphers to
+    // the card's, is not written, so a list saved as it was loaded leaves
+    // the file alone.
+    struct TPlanTabla
+    {
+        QStringList Cambios;
+        QList<std::array<bool, 4>> Llaves;
+    };
+    const auto planear = [&](const TIniFile &ABases) {
+        TPlanTabla plan;
+        QSet<QString> nombres;
+        const auto cambia = [&](const QString &ASeccion) {
+            if (!nombres.contains(ASeccion.toLower())) {
+                nombres.insert(ASeccion.toLower());
+                plan.Cambios << ASeccion;
+            }
+        };
+        QSet<QString> enArchivo;
+        for (const QString &seccion : ABases.ReadSections())
+            enArchivo.insert(seccion.toLower());
+        for (const QString &seccion : quitar)
+            if (enArchivo.contains(seccion.toLower()))
+                cambia(seccion);
+        for (const TFila &fila : filas) {
+            if (!fila.Origen.isEmpty() && fila.Origen != fila.Seccion) {
+                cambia(fila.Origen);
+                cambia(fila.Seccion);
+            }
+            const QString leida = fila.Origen.isEmpty() ? fila.Seccion : fila.Origen;
+            const bool nueva = quitadas.contains(leida.toLower()) || !enArchivo.contains(leida.toLower());
+            const auto distinto = [&](const QString &ALlave, const QString &AValor) {
+                return nueva || !ABases.ValueExists(leida, ALlave)
+                       || ABases.ReadString(leida, ALlave, QString()) != AValor;
+            };
+            const std::array<bool, 4> llaves{
+                distinto(KeyServidor, fila.Servidor), distinto(KeyBase, fila.Base), distinto(KeyUsuario, fila.Usuario),
+                fila.Clave
+                    && (nueva || !ABases.ValueExists(leida, KeyClave)
+                        || !ClaveGuardadaIgual(ABases.ReadString(leida, KeyClave, QString()), *fila.Clave))};
+            if (std::find(llaves.cbegin(), llaves.cend(), true) != llaves.cend())
+                cambia(fila.Seccion);
+            plan.Llaves << llaves;
+        }
+        return plan;
+    };
+
     TIniFile bases(archivo);
-    bases.Locked([&] {
-        // Checked again under the lock: no other writer can come between
-        // this check and the writes.
-        RevisarCambios(archivo);
-        // A password kept as stored survives its section being written
-        // anew (a name the file held twice): read before anything changes.
-        QList<std::optional<QString>> claves;
-        claves.reserve(filas.size());
-        for (const TFila &fila : filas)
-            claves << (fila.Clave || !fila.Origen.isEmpty() || !bases.ValueExists(fila.Seccion, KeyClave)
-                           ? fila.Clave
-                           : std::optional<QString>(bases.ReadString(fila.Seccion, KeyClave, QString())));
-        const QStringList enArchivo = bases.ReadSections();
-        for (const QString &seccion : quitar) {
-            // Erasing removes the first copy of the name; every copy goes.
-            const auto copias = std::count_if(enArchivo.cbegin(), enArchivo.cend(), [&](const QString &AOtra) {
-                return AOtra.compare(seccion, Qt::CaseInsensitive) == 0;
-            });
-            for (qsizetype i = 0; i < copias; ++i)
-                bases.EraseSection(seccion);
-        }
-        // Renames go through names no card holds, so that two cards that
-        // swap their names never meet in one section.
-        QList<qsizetype> renombradas;
+    TPlanTabla plan;
+    {
+        const TIniFile::TReadBatch lectura;
+        plan = planear(bases);
+    }
+    if (!AEscribir)
+        return plan.Cambios;
+
+    if (!plan.Cambios.isEmpty()) {
+        // Enciphered before the lock, so that a crypt failure writes nothing.
+        QList<std::optional<QString>> cifradas(filas.size());
         for (qsizetype i = 0; i < filas.size(); ++i)
-            if (!filas.at(i).Origen.isEmpty() && filas.at(i).Origen != filas.at(i).Seccion)
-                renombradas << i;
-        const QString provisional = QStringLiteral("~renombrando %1 ") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        for (qsizetype i : renombradas)
-            bases.RenameSection(filas.at(i).Origen, provisional.arg(i));
-        for (qsizetype i : renombradas)
-            bases.RenameSection(provisional.arg(i), filas.at(i).Seccion);
-        for (qsizetype i = 0; i < filas.size(); ++i) {
-            const TFila &fila = filas.at(i);
-            bases.WriteString(fila.Seccion, KeyServidor, fila.Servidor);
-            bases.WriteString(fila.Seccion, KeyBase, fila.Base);
-            bases.WriteString(fila.Seccion, KeyUsuario, fila.Usuario);
-            if (claves.at(i))
-                bases.WriteString(fila.Seccion, KeyClave, *claves.at(i));
-        }
-    });
+            if (plan.Llaves.at(i)[3])
+                cifradas[i] = TXeltaCrypt::Encrypt(*filas.at(i).Clave);
+        bases.Locked([&] {
+            // Checked again under the lock: no other writer can come between
+            // this check and the writes.
+            RevisarCambios(archivo);
+            plan = planear(bases);
+            if (plan.Cambios.isEmpty())
+                return;
+            // A password kept as stored survives its section being written
+            // anew (a name the file held twice): read before anything changes.
+            QList<std::optional<QString>> claves;
+            claves.reserve(filas.size());
+            for (qsizetype i = 0; i < filas.size(); ++i) {
+                const TFila &fila = filas.at(i);
+                if (fila.Clave) {
+                    if (plan.Llaves.at(i)[3] && !cifradas.at(i))
+                        cifradas[i] = TXeltaCrypt::Encrypt(*fila.Clave);
+                    claves << (plan.Llaves.at(i)[3] ? cifradas.at(i) : std::nullopt);
+                } else {
+                    claves << (fila.Origen.isEmpty() && quitadas.contains(fila.Seccion.toLower())
+                                       && bases.ValueExists(fila.Seccion, KeyClave)
+                                   ? std::optional<QString>(bases.ReadString(fila.Seccion, KeyClave, QString()))
+                                   : std::nullopt);
+                }
+            }
+            const QStringList enArchivo = bases.ReadSections();
+            for (const QString &seccion : quitar) {
+                // Erasing removes the first copy of the name; every copy goes.
+                const auto copias = std::count_if(enArchivo.cbegin(), enArchivo.cend(), [&](const QString &AOtra) {
+                    return AOtra.compare(seccion, Qt::CaseInsensitive) == 0;
+                });
+                for (qsizetype i = 0; i < copias; ++i)
+                    bases.EraseSection(seccion);
+            }
+            // Renames go through names no card holds, so that two cards that
+            // swap their names never meet in one section.
+            QList<qsizetype> renombradas;
+            for (qsizetype i = 0; i < filas.size(); ++i)
+                if (!filas.at(i).Origen.isEmpty() && filas.at(i).Origen != filas.at(i).Seccion)
+                    renombradas << i;
+            const QString provisional =
+                QStringLiteral("~renombrando %1 ") + QString::number(QDateTime::currentMSecsSinceEpoch());
+            for (qsizetype i : renombradas)
+                bases.RenameSection(filas.at(i).Origen, provisional.arg(i));
+            for (qsizetype i : renombradas)
+                bases.RenameSection(provisional.arg(i), filas.at(i).Seccion);
+            for (qsizetype i = 0; i < filas.size(); ++i) {
+                const TFila &fila = filas.at(i);
+                const std::array<bool, 4> &llaves = plan.Llaves.at(i);
+                if (llaves[0])
+                    bases.WriteString(fila.Seccion, KeyServidor, fila.Servidor);
+                if (llaves[1])
+                    bases.WriteString(fila.Seccion, KeyBase, fila.Base);
+                if (llaves[2])
+                    bases.WriteString(fila.Seccion, KeyUsuario, fila.Usuario);
+                if (claves.at(i))
+                    bases.WriteString(fila.Seccion, KeyClave, *claves.at(i));
+            }
+        });
+    }
 
     // The file now holds this list: a later save starts from it, each card
     // from its own section.
@@ -528,6 +619,7 @@ void TConfigBases::GuardarINIEn(const QString &ARutaBases)
         ds->setData(ds->index(int(r), columnaSeccion), filas.at(r).Seccion, TDataSet::FieldValueRole);
     ds->First();
     FCarga = TCarga{archivo, Huella(archivo), descripciones, sinClave, Filas(*ds)};
+    return plan.Cambios;
 }
 
 void TConfigBases::CargarDatos(const QString &ABase, TXeltaDatosBase *ADatosBase)

@@ -88,8 +88,15 @@ public:
     // than once is written anew as one section.
     void GuardarINI();
     // GuardarINI into the list file of folder ARutaBases (not yet stored in
-    // config.ini).
-    void GuardarINIEn(const QString &ARutaBases);
+    // config.ini). Only what differs is written: a value equal to the
+    // stored one, or a password that deciphers to the card's, is left as
+    // it is, and a list equal to the file takes no lock and replaces
+    // nothing. Answers the sections that changed (added, changed, renamed
+    // or removed), as the file names them.
+    QStringList GuardarINIEn(const QString &ARutaBases);
+    // The sections GuardarINIEn would change, after its checks; writes and
+    // enciphers nothing.
+    QStringList CambiosINIEn(const QString &ARutaBases);
     // Whether the table differs from what the last load put into it (a list
     // never loaded: whether it holds any card).
     bool Modificada() const;
@@ -160,6 +167,7 @@ private:
     // The file's state: its content's digest, or a mark for a missing file.
     static QByteArray Huella(const QString &AArchivo);
     void RevisarCambios(const QString &AArchivo) const;
+    QStringList GuardarTabla(const QString &ARutaBases, bool AEscribir);
 
     TXeltaConfigBase *FOwner;
     QPointer<TDataSet> FDataSet;

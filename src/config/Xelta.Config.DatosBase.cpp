@@ -20,6 +20,15 @@ QString DescifrarClaveGuardada(const QString &AGuardada, const QString &AArchivo
     }
 }
 
+bool ClaveGuardadaIgual(const QString &AGuardada, const QString &AClave)
+{
+    try {
+        return TXeltaCrypt::Decrypt(AGuardada) == AClave;
+    } catch (const ECryptError &) {
+        return false;
+    }
+}
+
 TXeltaDatosBaseCustom::TXeltaDatosBaseCustom() = default;
 
 TXeltaDatosBaseCustom::~TXeltaDatosBaseCustom() = default;

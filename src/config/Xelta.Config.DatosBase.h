@@ -30,6 +30,11 @@ XELTA_DECLARE_EXCEPTION(EClaveIlegible, Exception)
 QString DescifrarClaveGuardada(const QString &AGuardada, const QString &AArchivo, const QString &ASeccion,
                                const QString &AClave);
 
+// Whether a stored password deciphers to AClave: a save that would store the
+// same password keeps the stored cipher text. A text the library refuses is
+// a different password; a missing library raises as above.
+bool ClaveGuardadaIgual(const QString &AGuardada, const QString &AClave);
+
 // One database connection. The password is held only in its stored form:
 // enciphered through TXeltaCrypt while UsarHASH is on (the default).
 class TXeltaDatosBaseCustom

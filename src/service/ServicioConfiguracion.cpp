@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -122,6 +123,95 @@ TPlan Planear(const TServicioConfiguracion::TCambios &ACambios, const TServicioC
 
 } // namespace
 
+namespace {
+
+// The keys of config.ini whose stored value differs from the wanted one, as
+// AIni holds them (the file now, or the text of the step under its lock). A
+// key missing from the file differs; a value not given never does.
+struct TDiferenciasConfig
+{
+    bool MultiBase = false, RutaBases = false, Servidor = false, Base = false, Usuario = false, Clave = false;
+};
+
+TDiferenciasConfig DiferenciasConfig(const TIniFile &AIni, const TServicioConfiguracion::TCambios &ACambios)
+{
+    const TServicioConfiguracion::TCambios &c = ACambios;
+    const auto falta = [&](TIdAjuste AId) {
+        const TAjuste &a = Ajuste(AId);
+        return !AIni.ValueExists(a.SeccionQ(), a.LlaveQ());
+    };
+    const auto distinto = [&](TIdAjuste AId, const std::optional<QString> &AValor) {
+        return AValor && (falta(AId) || Leer(AIni, AId) != *AValor);
+    };
+    TDiferenciasConfig d;
+    d.MultiBase = c.MultiBase && (falta(TIdAjuste::Multibase) || LeerSiNo(AIni, TIdAjuste::Multibase) != *c.MultiBase);
+    d.RutaBases = distinto(TIdAjuste::BaseINI, c.RutaBases);
+    if (c.GuardarDB) {
+        d.Servidor = distinto(TIdAjuste::DBServidor, c.Servidor);
+        d.Base = distinto(TIdAjuste::DBBase, c.Base);
+        d.Usuario = distinto(TIdAjuste::DBUsuario, c.Usuario);
+        d.Clave =
+            c.Clave && (falta(TIdAjuste::DBClave) || !ClaveGuardadaIgual(Leer(AIni, TIdAjuste::DBClave), *c.Clave));
+    }
+    return d;
+}
+
+QStringList NombresConfig(const TDiferenciasConfig &ADiferencias)
+{
+    QStringList nombres;
+    const auto agregar = [&](bool ACambia, TIdAjuste AId) {
+        if (ACambia)
+            nombres << Ajuste(AId).SeccionQ() + QLatin1Char('/') + Ajuste(AId).LlaveQ();
+    };
+    agregar(ADiferencias.MultiBase, TIdAjuste::Multibase);
+    agregar(ADiferencias.RutaBases, TIdAjuste::BaseINI);
+    agregar(ADiferencias.Clave, TIdAjuste::DBClave);
+    agregar(ADiferencias.Servidor, TIdAjuste::DBServidor);
+    agregar(ADiferencias.Base, TIdAjuste::DBBase);
+    agregar(ADiferencias.Usuario, TIdAjuste::DBUsuario);
+    return nombres;
+}
+
+// What --agregar-base and --quitar-base change in bases.ini as ALista holds
+// it: the sections (as the file names them, or the new description), and
+// the keys of the added base that differ (Servidor, Base, Usuario, Clave).
+struct TDiferenciasLista
+{
+    QStringList Secciones;
+    std::array<bool, 4> Llaves{};
+    QString Quitar; // the file's name of the base removed; empty: none
+};
+
+TDiferenciasLista DiferenciasLista(const TIniFile &ALista, const TServicioConfiguracion::TCambios &ACambios)
+{
+    const TServicioConfiguracion::TCambios &c = ACambios;
+    TDiferenciasLista d;
+    const QStringList secciones = ALista.ReadSections();
+    if (c.Quitar)
+        if (const std::optional<QString> seccion = BuscarSeccion(secciones, *c.Quitar)) {
+            d.Quitar = *seccion;
+            d.Secciones << *seccion;
+        }
+    if (c.Agregar) {
+        const TServicioConfiguracion::TConexion &nueva = c.Agregar->Conexion;
+        const std::optional<QString> seccion = BuscarSeccion(secciones, c.Agregar->Descripcion);
+        const auto distinto = [&](const char *ALlave, const QString &AValor) {
+            const QString llave = QString::fromUtf8(ALlave);
+            return !seccion || !ALista.ValueExists(*seccion, llave)
+                   || ALista.ReadString(*seccion, llave, QString()) != AValor;
+        };
+        d.Llaves = {
+            distinto("Servidor", nueva.Servidor), distinto("Base", nueva.Base), distinto("Usuario", nueva.Usuario),
+            !seccion || !ALista.ValueExists(*seccion, QStringLiteral("Clave"))
+                || !ClaveGuardadaIgual(ALista.ReadString(*seccion, QStringLiteral("Clave"), QString()), nueva.Clave)};
+        if (std::find(d.Llaves.cbegin(), d.Llaves.cend(), true) != d.Llaves.cend())
+            d.Secciones << seccion.value_or(c.Agregar->Descripcion);
+    }
+    return d;
+}
+
+} // namespace
+
 EAjusteInvalido::EAjusteInvalido(const QString &ADetalle, const QString &AOpcion, const QString &ANombre)
     : Exception(ANombre.isEmpty() ? ADetalle : ANombre + QStringLiteral(": ") + ADetalle)
     , FOpcion(AOpcion)
@@ -186,12 +276,9 @@ void TServicioConfiguracion::Revisar(TConfig &AConfig, const TCambios &ACambios)
         bases->RevisarGuardar(plan.Ruta);
     if (plan.ListaOpciones) {
         const QStringList secciones = TIniFile(plan.ArchivoBases).ReadSections();
+        // A base to remove that is not there is already as wanted.
         if (c.Agregar)
             RevisarAgregada(secciones, c.Agregar->Descripcion);
-        if (c.Quitar && !BuscarSeccion(secciones, *c.Quitar))
-            throw EAjusteInvalido(
-                QStringLiteral("no hay ninguna base \"%1\" en %2").arg(*c.Quitar, plan.ArchivoBases),
-                QStringLiteral("--quitar-base"));
     }
     if (c.Agregar) {
         const TBaseNueva &nueva = *c.Agregar;
@@ -215,62 +302,128 @@ void TServicioConfiguracion::Revisar(TConfig &AConfig, const TCambios &ACambios)
         AConfig.INIConfig()->CheckWritable();
 }
 
-void TServicioConfiguracion::Guardar(TConfig &AConfig, const TCambios &ACambios)
+namespace {
+
+// Sections of bases.ini named as changes.
+QStringList DeLista(const QStringList &ASecciones)
+{
+    QStringList nombres;
+    for (const QString &seccion : ASecciones)
+        nombres << QStringLiteral("bases.ini/") + seccion;
+    return nombres;
+}
+
+} // namespace
+
+QStringList TServicioConfiguracion::Comprobar(TConfig &AConfig, const TCambios &ACambios)
 {
     const TCambios &c = ACambios;
     Revisar(AConfig, c);
     TConfigBases *bases = AConfig.Bases();
     const TPlan plan = Planear(c, Guardado(AConfig), bases);
+    const TIniFile::TReadBatch lectura;
+    QStringList cambios;
+    if (plan.ListaTabla)
+        cambios << DeLista(bases->CambiosINIEn(plan.Ruta));
+    if (plan.ListaOpciones)
+        cambios << DeLista(DiferenciasLista(TIniFile(plan.ArchivoBases), c).Secciones);
+    if (plan.SeccionBases || c.GuardarDB)
+        cambios << NombresConfig(DiferenciasConfig(*AConfig.INIConfig(), c));
+    return cambios;
+}
 
-    // Enciphered before the first write: a crypt failure writes nothing.
-    const std::optional<QString> claveDB =
-        c.GuardarDB && c.Clave ? std::optional<QString>(TXeltaCrypt::Encrypt(*c.Clave)) : std::nullopt;
-    const QString claveNueva = c.Agregar ? TXeltaCrypt::Encrypt(c.Agregar->Conexion.Clave) : QString();
+QStringList TServicioConfiguracion::Guardar(TConfig &AConfig, const TCambios &ACambios)
+{
+    const TCambios &c = ACambios;
+    Revisar(AConfig, c);
+    TConfigBases *bases = AConfig.Bases();
+    const TPlan plan = Planear(c, Guardado(AConfig), bases);
+    TIniFile &ini = *AConfig.INIConfig();
+    TIniFile lista(plan.ArchivoBases);
 
+    // Compared before any lock: a save that changes nothing takes none.
+    TDiferenciasConfig config;
+    TDiferenciasLista opciones;
+    {
+        const TIniFile::TReadBatch lectura;
+        if (plan.SeccionBases || c.GuardarDB)
+            config = DiferenciasConfig(ini, c);
+        if (plan.ListaOpciones)
+            opciones = DiferenciasLista(lista, c);
+    }
+
+    // Enciphered before the first write, so that a crypt failure writes
+    // nothing; under the lock only when another writer changed the stored
+    // password meanwhile.
+    std::optional<QString> claveDB, claveNueva;
+    const auto cifradaDB = [&] {
+        if (!claveDB)
+            claveDB = TXeltaCrypt::Encrypt(*c.Clave);
+        return *claveDB;
+    };
+    const auto cifradaNueva = [&] {
+        if (!claveNueva)
+            claveNueva = TXeltaCrypt::Encrypt(c.Agregar->Conexion.Clave);
+        return *claveNueva;
+    };
+    if (config.Clave)
+        cifradaDB();
+    if (c.Agregar && opciones.Llaves[3])
+        cifradaNueva();
+
+    QStringList cambios;
     // bases.ini first: config.ini never names a list that was not written.
     if (plan.ListaTabla)
-        bases->GuardarINIEn(plan.Ruta);
-    if (plan.ListaOpciones) {
+        cambios << DeLista(bases->GuardarINIEn(plan.Ruta));
+    if (!opciones.Secciones.isEmpty()) {
         // Each option changes only its own section, in one step, so that
         // writers at once never undo one another's bases.
-        TIniFile lista(plan.ArchivoBases);
         lista.Locked([&] {
+            opciones = DiferenciasLista(lista, c);
             const QStringList secciones = lista.ReadSections();
-            if (c.Quitar) {
+            if (!opciones.Quitar.isEmpty()) {
                 // Every copy of that name: the file may hold it more than once.
                 const auto copias = std::count_if(secciones.cbegin(), secciones.cend(), [&](const QString &AOtra) {
-                    return AOtra.compare(*c.Quitar, Qt::CaseInsensitive) == 0;
+                    return AOtra.compare(opciones.Quitar, Qt::CaseInsensitive) == 0;
                 });
                 for (qsizetype i = 0; i < copias; ++i)
-                    lista.EraseSection(*c.Quitar);
+                    lista.EraseSection(opciones.Quitar);
             }
             if (c.Agregar) {
                 RevisarAgregada(secciones, c.Agregar->Descripcion);
                 const QString &seccion = c.Agregar->Descripcion;
-                lista.WriteString(seccion, QStringLiteral("Servidor"), c.Agregar->Conexion.Servidor);
-                lista.WriteString(seccion, QStringLiteral("Base"), c.Agregar->Conexion.Base);
-                lista.WriteString(seccion, QStringLiteral("Usuario"), c.Agregar->Conexion.Usuario);
-                lista.WriteString(seccion, QStringLiteral("Clave"), claveNueva);
+                const TConexion &nueva = c.Agregar->Conexion;
+                if (opciones.Llaves[0])
+                    lista.WriteString(seccion, QStringLiteral("Servidor"), nueva.Servidor);
+                if (opciones.Llaves[1])
+                    lista.WriteString(seccion, QStringLiteral("Base"), nueva.Base);
+                if (opciones.Llaves[2])
+                    lista.WriteString(seccion, QStringLiteral("Usuario"), nueva.Usuario);
+                if (opciones.Llaves[3])
+                    lista.WriteString(seccion, QStringLiteral("Clave"), cifradaNueva());
             }
         });
+        cambios << DeLista(opciones.Secciones);
     }
-    if (!plan.SeccionBases && !c.GuardarDB)
-        return;
-    TIniFile &ini = *AConfig.INIConfig();
+    if (NombresConfig(config).isEmpty())
+        return cambios;
     ini.Locked([&] {
-        if (c.MultiBase)
+        // Under the lock: compared again with what is stored now.
+        config = DiferenciasConfig(ini, c);
+        if (config.MultiBase)
             EscribirSiNo(ini, TIdAjuste::Multibase, *c.MultiBase);
-        if (c.RutaBases)
+        if (config.RutaBases)
             Escribir(ini, TIdAjuste::BaseINI, *c.RutaBases);
-        if (!c.GuardarDB)
-            return;
-        // Under the lock: what is not given keeps what is stored now.
-        const TGuardado g = Guardado(AConfig);
-        Escribir(ini, TIdAjuste::DBClave, claveDB.value_or(g.ClaveCifrada));
-        Escribir(ini, TIdAjuste::DBServidor, c.Servidor.value_or(g.Servidor));
-        Escribir(ini, TIdAjuste::DBBase, c.Base.value_or(g.Base));
-        Escribir(ini, TIdAjuste::DBUsuario, c.Usuario.value_or(g.Usuario));
+        if (config.Clave)
+            Escribir(ini, TIdAjuste::DBClave, cifradaDB());
+        if (config.Servidor)
+            Escribir(ini, TIdAjuste::DBServidor, *c.Servidor);
+        if (config.Base)
+            Escribir(ini, TIdAjuste::DBBase, *c.Base);
+        if (config.Usuario)
+            Escribir(ini, TIdAjuste::DBUsuario, *c.Usuario);
     });
+    return cambios << NombresConfig(config);
 }
 
 TDatosPrueba TServicioConfiguracion::DatosPrueba(TConfig &AConfig, const TConexion &AConexion)
@@ -290,10 +443,31 @@ TResultadoPrueba TServicioConfiguracion::Probar(TConfig &AConfig, const TConexio
 
 TResultadoPrueba TServicioConfiguracion::Probar(TConfig &AConfig, const TConexion &AConexion, bool AListarBases)
 {
-    try {
+    return ProbarCon(AConfig, AConexion, [&] {
         TDatosPrueba datos = DatosPrueba(AConfig, AConexion);
         datos.ListarBases = AListarBases;
-        return ::ProbarConexion(datos);
+        return datos;
+    });
+}
+
+TResultadoPrueba TServicioConfiguracion::ProbarSinCifrar(TConfig &AConfig, const TConexion &AConexion)
+{
+    return ProbarCon(AConfig, AConexion, [&] {
+        TDatosPrueba datos;
+        datos.Servidor = AConexion.Servidor;
+        datos.Base = AConexion.Base;
+        datos.Usuario = AConexion.Usuario;
+        datos.Clave = AConexion.Clave;
+        datos.Motor = TDBEngineSettings::Load(ArchivoConfig(AConfig));
+        return datos;
+    });
+}
+
+TResultadoPrueba TServicioConfiguracion::ProbarCon(TConfig &AConfig, const TConexion &AConexion,
+                                                   const std::function<TDatosPrueba()> &ADatos)
+{
+    try {
+        return ::ProbarConexion(ADatos());
     } catch (const Exception &e) {
         TResultadoPrueba resultado;
         resultado.Mensaje = DetalleFalloConexion(e, AConexion.Servidor, AConexion.Base, AConexion.Usuario);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class TConfig;
@@ -38,7 +39,8 @@ private:
 //
 // A save writes bases.ini first, in one locked step, then sections Bases
 // and DB of config.ini together in one locked step; every check runs before
-// the first write, so a refused save writes nothing.
+// the first write, so a refused save writes nothing. Only what differs from
+// the stored values is written.
 class TServicioConfiguracion
 {
 public:
@@ -98,8 +100,19 @@ public:
     // on disk since it was loaded. Raises EAjusteInvalido, EBasesCambiadas
     // or EIniFileException.
     static void Revisar(TConfig &AConfig, const TCambios &ACambios);
-    // Revisar, then the writes.
-    static void Guardar(TConfig &AConfig, const TCambios &ACambios);
+    // Revisar, then the writes of what differs from what is stored, and
+    // nothing else: a value equal to the stored one (as read, a password
+    // deciphered) is not written, a password that deciphers to the one
+    // given keeps its cipher text, and a save that changes nothing takes no
+    // lock and replaces no file. Answers the keys that changed, in the order
+    // of the writes: "bases.ini/<section>" (a base added, changed, renamed
+    // or removed), "Bases/Multibase", "Bases/BaseINI", "DB/Clave",
+    // "DB/Servidor", "DB/Base", "DB/Usuario". A key missing from the file
+    // counts as changed when a value is given for it.
+    static QStringList Guardar(TConfig &AConfig, const TCambios &ACambios);
+    // Revisar, then what Guardar would change, in the same form; writes,
+    // locks and enciphers nothing (so no key file is created either).
+    static QStringList Comprobar(TConfig &AConfig, const TCambios &ACambios);
 
     // The data of a test with these values: the password goes through a
     // connection record (enciphered, then deciphered) as every connection
@@ -110,6 +123,10 @@ public:
     // reads the server's databases that the login can open.
     static TResultadoPrueba Probar(TConfig &AConfig, const TConexion &AConexion);
     static TResultadoPrueba Probar(TConfig &AConfig, const TConexion &AConexion, bool AListarBases);
+    // Probar for a check that writes nothing: the password reaches the test
+    // as given, without the trip through the crypt library, which would
+    // create a missing key file.
+    static TResultadoPrueba ProbarSinCifrar(TConfig &AConfig, const TConexion &AConexion);
     // Probar with the list of the server's databases. On the embedded
     // engine there is no server to ask: EAjusteInvalido, naming
     // --listar-bases-servidor, before anything is tried.
@@ -143,4 +160,9 @@ public:
     // A text for a terminal: control characters and the marks that reorder
     // text written as JSON escapes them.
     static QString Visible(const QString &ATexto);
+
+private:
+    // A test with the data ADatos gives; its failure is a failed test.
+    static TResultadoPrueba ProbarCon(TConfig &AConfig, const TConexion &AConexion,
+                                      const std::function<TDatosPrueba()> &ADatos);
 };

@@ -208,6 +208,49 @@ private slots:
         QCOMPARE(FTable->RecNo(), 1);
     }
 
+    // A save writes only the cards that differ from their sections: a list
+    // saved as it was loaded takes no lock and replaces nothing, and a
+    // password that deciphers to the card's keeps its cipher text. The
+    // answer names the sections that changed.
+    void saveWritesOnlyWhatDiffers()
+    {
+        UseList(true);
+        const QString matriz = TXeltaCrypt::Encrypt(S("c1"));
+        const QString norte = TXeltaCrypt::Encrypt(S("c2"));
+        WriteBases({S("[Matriz]"), S("Servidor=s1"), S("Base=b1"), S("Usuario=u1"), S("Clave=") + matriz, S("[Norte]"),
+                    S("Servidor = \"s2\""), S("Base=b2"), S("Usuario=u2"), S("Clave=") + norte});
+        const QByteArray cargado = ReadAll(BasesIni());
+        FBases->SetDataSet(FTable.get());
+        QCOMPARE(FBases->CambiosINIEn(FDir), QStringList());
+        QCOMPARE(FBases->GuardarINIEn(FDir), QStringList());
+        QCOMPARE(ReadAll(BasesIni()), cargado);
+        QVERIFY(!QFile::exists(BasesIni() + S(".lock")));
+
+        QVERIFY(FTable->Locate(S("Descripcion"), S("Norte")));
+        FTable->Edit();
+        FTable->FieldByName(S("Usuario"))->SetAsString(S("otro"));
+        FTable->Post();
+        QCOMPARE(FBases->CambiosINIEn(FDir), QStringList{S("Norte")});
+        QCOMPARE(ReadAll(BasesIni()), cargado);
+        QCOMPARE(FBases->GuardarINIEn(FDir), QStringList{S("Norte")});
+        const TIniFile bases(BasesIni());
+        QCOMPARE(bases.ReadString(S("Norte"), S("Usuario"), QString()), S("otro"));
+        QCOMPARE(bases.ReadString(S("Norte"), S("Clave"), QString()), norte);
+        QCOMPARE(bases.ReadString(S("Matriz"), S("Clave"), QString()), matriz);
+
+        QVERIFY(FTable->Locate(S("Descripcion"), S("Matriz")));
+        FTable->Edit();
+        FTable->FieldByName(S("Descripcion"))->SetAsString(S("Central"));
+        FTable->FieldByName(S("Clave"))->SetAsString(S("c3"));
+        FTable->Post();
+        QCOMPARE(FBases->GuardarINIEn(FDir), (QStringList{S("Matriz"), S("Central")}));
+        QCOMPARE(TXeltaCrypt::Decrypt(bases.ReadString(S("Central"), S("Clave"), QString())), S("c3"));
+        QVERIFY(FTable->Locate(S("Descripcion"), S("Norte")));
+        FTable->Delete();
+        QCOMPARE(FBases->GuardarINIEn(FDir), QStringList{S("Norte")});
+        QCOMPARE(bases.ReadSections(), QStringList{S("Central")});
+    }
+
     void emptyListWritesNoSection()
     {
         UseList(false);

@@ -65,13 +65,15 @@ def bases_ini(program):
 class Program:
     """corvana-dbconfig on a fresh demo folder, and its window in the tree."""
 
-    def __init__(self, engine=None, prepare=None):
-        self.dir = tempfile.mkdtemp(prefix="e2e-dbconfig-")
+    def __init__(self, engine=None, prepare=None, folder=None):
+        """folder: the settings folder of an earlier program, used as it is."""
+        self.dir = folder or tempfile.mkdtemp(prefix="e2e-dbconfig-")
         self.env = dict(os.environ, CORVANA_CONFIG_DIR=self.dir,
                         CORVANA_CRYPT_KEY_FILE=os.path.join(self.dir, "crypt.key"),
                         QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-        subprocess.run([os.path.join(BIN, "demo-settings"), self.dir, os.path.join(self.dir, "demo.sqlite")],
-                       env=self.env, check=True, stdout=subprocess.DEVNULL)
+        if not folder:
+            subprocess.run([os.path.join(BIN, "demo-settings"), self.dir, os.path.join(self.dir, "demo.sqlite")],
+                           env=self.env, check=True, stdout=subprocess.DEVNULL)
         if engine:
             self.set_engine(engine)
         if prepare:
@@ -170,8 +172,8 @@ def silent_listener():
 
 
 class TestDBConfigThroughTheAccessibilityTree(unittest.TestCase):
-    def program(self, engine=None, prepare=None):
-        p = Program(engine, prepare)
+    def program(self, engine=None, prepare=None, folder=None):
+        p = Program(engine, prepare, folder)
         self.addCleanup(p.close)
         return p
 
@@ -207,6 +209,27 @@ class TestDBConfigThroughTheAccessibilityTree(unittest.TestCase):
         self.assertEqual(ini["db"]["servidor"], "e2e-servidor\\SQL2022")
         self.assertEqual(ini["conexion"]["motor"], "SQLServer")
 
+
+    def test_save_without_changes_writes_nothing(self):
+        """"Guardar" with every value as stored, the list of cards too,
+        replaces no file and takes no lock. The first save of the demo folder
+        may add the keys it lacks; the second finds everything in place."""
+        first = self.program("SQLServer")
+        press(first.control(pyatspi.ROLE_PUSH_BUTTON, "Guardar"))
+        status, err = first.wait_end()
+        self.assertEqual(status, 0, err)
+        files = [first.file("config.ini"), bases_ini(first)]
+        for path in files:
+            if os.path.exists(path + ".lock"):
+                os.remove(path + ".lock")
+        before = [(os.stat(f).st_ino, os.stat(f).st_mtime_ns, read_bytes(f)) for f in files]
+
+        second = self.program(folder=first.dir)
+        press(second.control(pyatspi.ROLE_PUSH_BUTTON, "Guardar"))
+        status, err = second.wait_end()
+        self.assertEqual(status, 0, err)
+        self.assertEqual([(os.stat(f).st_ino, os.stat(f).st_mtime_ns, read_bytes(f)) for f in files], before)
+        self.assertEqual([f for f in files if os.path.exists(f + ".lock")], [])
 
     def test_add_rename_and_delete_cards_then_save(self):
         def keys_of_another_program(prog):

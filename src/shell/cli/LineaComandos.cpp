@@ -49,6 +49,7 @@ struct TOpciones
     bool Probar = false;
     bool ListarBasesServidor = false;
     bool Guardar = false;
+    bool Comprobar = false;
     bool ClaveStdin = false;
     std::optional<QString> Servidor;
     std::optional<QString> Base;
@@ -63,6 +64,8 @@ struct TOpciones
     {
         return Mostrar || Probar || Guardar || MultiBase || RutaBases || AgregarBase || QuitarBase;
     }
+    // An action that saves: it says what changed, and --comprobar checks it.
+    bool HayGuardado() const { return Guardar || MultiBase || RutaBases || AgregarBase || QuitarBase; }
 };
 
 void Escribir(std::FILE *AArchivo, const QString &ATexto)
@@ -112,7 +115,11 @@ constexpr TAccion Acciones[] = {
      "muestra la conexión guardada (servidor, base, usuario y si hay una\n"
      "clave guardada, nunca la clave), el modo multibase, la carpeta de\n"
      "bases.ini y sus bases (sin claves; la lista, solo en modo multibase)"},
-    {"--json", nullptr, "con --mostrar, --probar o --listar-bases-servidor: en formato JSON"},
+    {"--json", nullptr,
+     "un solo objeto JSON en la salida estándar: lo de --mostrar, --probar\n"
+     "o --listar-bases-servidor, y con una acción que guarda \"cambiado\"\n"
+     "(true o false) y \"cambios\" (las llaves cambiadas); si algo falla,\n"
+     "\"error\" y \"estado\" (el estado de salida)"},
     {"--probar", nullptr,
      "prueba la conexión guardada, o la de las opciones de conexión;\n"
      "escribe \"Conexión existora\" y lo que encontró (servidor, versión,\n"
@@ -123,10 +130,16 @@ constexpr TAccion Acciones[] = {
      "inicia sesión como --probar y escribe las bases del servidor que\n"
      "ese usuario puede abrir, una por línea (no se aplica a SQLite)"},
     {"--guardar", nullptr, "guarda la conexión en la sección DB de config.ini, como \"Guardar\""},
+    {"--comprobar", nullptr,
+     "con una acción que guarda: hace todas sus revisiones y dice qué\n"
+     "cambiaría, sin escribir nada (ni un candado ni una llave de cifrado);\n"
+     "sale con 0 si la acción resultaría, o con el estado de su error"},
     {"--agregar-base", "DESCRIPCIÓN",
      "agrega a bases.ini la base con las opciones de conexión (los datos\n"
      "que falten quedan vacíos); si ya existe, la reemplaza"},
-    {"--quitar-base", "DESCRIPCIÓN", "quita la base de bases.ini (la ventana nunca quita una)"},
+    {"--quitar-base", "DESCRIPCIÓN",
+     "quita la base de bases.ini (la ventana nunca quita una); si no\n"
+     "está, no hay nada que cambiar"},
     {"--help", nullptr, "muestra esta ayuda"},
     {"--version", nullptr, "muestra la versión del programa"},
 };
@@ -143,8 +156,27 @@ std::optional<bool> ConValor(const QString &ANombre)
 }
 
 // Qt's own options, which the window takes (Qt also accepts them with two
-// dashes).
+// dashes). The name without its dashes, or empty when it is none of them.
+QString NombreOpcionDeQt(const QString &AArgumento);
+
 bool EsOpcionDeQt(const QString &AArgumento)
+{
+    return !NombreOpcionDeQt(AArgumento).isEmpty();
+}
+
+// Whether a Qt option takes the next argument as its value (unless given
+// with "=").
+bool OpcionDeQtConValor(const QString &AArgumento)
+{
+    static const QStringList sinValor{QStringLiteral("reverse"),     QStringLiteral("widgetcount"),
+                                      QStringLiteral("nograb"),      QStringLiteral("dograb"),
+                                      QStringLiteral("testability"), QStringLiteral("sync"),
+                                      QStringLiteral("cmap")};
+    const QString nombre = NombreOpcionDeQt(AArgumento);
+    return !nombre.isEmpty() && !sinValor.contains(nombre) && !AArgumento.contains(QLatin1Char('='));
+}
+
+QString NombreOpcionDeQt(const QString &AArgumento)
 {
     static const QStringList nombres{
         QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
@@ -162,16 +194,8 @@ bool EsOpcionDeQt(const QString &AArgumento)
     else if (nombre.startsWith(QLatin1Char('-')))
         nombre.remove(0, 1);
     else
-        return false;
-    return nombres.contains(nombre);
-}
-
-// Whether an argument is one of this program's options (or a mistyped one):
-// two dashes and a name that is not Qt's.
-bool EsOpcionPropia(const QString &AArgumento)
-{
-    return AArgumento == QLatin1String("-h")
-        || (AArgumento.startsWith(QLatin1String("--")) && !EsOpcionDeQt(AArgumento));
+        return QString();
+    return nombres.contains(nombre) ? nombre : QString();
 }
 
 // An unknown option is named back only when it looks like a mistyped option
@@ -258,6 +282,8 @@ void Asignar(TOpciones &AOpciones, const QString &ANombre, const QString &AValor
         AOpciones.ListarBasesServidor = true;
     else if (ANombre == QLatin1String("--guardar"))
         AOpciones.Guardar = true;
+    else if (ANombre == QLatin1String("--comprobar"))
+        AOpciones.Comprobar = true;
     else if (ANombre == QLatin1String("--agregar-base")) {
         RevisarDescripcion(ANombre, AValor);
         AOpciones.AgregarBase = AValor;
@@ -276,8 +302,13 @@ TOpciones Analizar(const QStringList &AArgumentos)
         if (EsOpcionDeQt(arg))
             throw EUsoIncorrecto(QStringLiteral("%1 es una opción de la ventana: no se combina con las opciones de la "
                                                 "línea de órdenes").arg(arg.section(QLatin1Char('='), 0, 0)));
-        // A stray word may be a password typed on the command line: it is
-        // never repeated back.
+        // One dash before one of this program's names is a typing error
+        // worth naming; any other stray word may be a password typed on the
+        // command line: it is never repeated back.
+        if (arg.startsWith(QLatin1Char('-')) && !arg.startsWith(QLatin1String("--"))
+            && ConValor(QLatin1Char('-') + arg.section(QLatin1Char('='), 0, 0)))
+            throw EUsoIncorrecto(QStringLiteral("opción desconocida: %1 (las opciones llevan dos guiones: -%1)")
+                                     .arg(arg.section(QLatin1Char('='), 0, 0)));
         if (!arg.startsWith(QLatin1String("--")) || arg.size() == 2)
             throw EUsoIncorrecto(QStringLiteral("argumento inesperado (el número %1); las opciones empiezan con --")
                                      .arg(i + 1));
@@ -312,8 +343,9 @@ TOpciones Analizar(const QStringList &AArgumentos)
                                             "(vea --help)"));
     if (o.ListarBasesServidor && o.HayOtraAccion())
         throw EUsoIncorrecto(QStringLiteral("--listar-bases-servidor no se combina con otras acciones"));
-    if (o.Json && !o.Mostrar && !o.Probar && !o.ListarBasesServidor)
-        throw EUsoIncorrecto(QStringLiteral("--json solo se usa con --mostrar, --probar o --listar-bases-servidor"));
+    if (o.Comprobar && !o.HayGuardado())
+        throw EUsoIncorrecto(QStringLiteral("--comprobar se usa con una acción que guarda: --guardar, --multibase, "
+                                            "--ruta-bases, --agregar-base o --quitar-base"));
     if (o.Json && o.Mostrar && o.Probar)
         throw EUsoIncorrecto(QStringLiteral("--json da un solo documento: úselo con --mostrar o con --probar, no con "
                                             "los dos"));
@@ -406,6 +438,31 @@ void RevisarLegible(const QString &AArchivo)
             QStringLiteral("no se puede leer %1: %2").arg(AArchivo, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+// A failure: its line on standard error and, with --json, an object on
+// standard output holding "error" (when AObjeto has none) and "estado".
+int Fallo(const QString &AMensaje, int AEstado, bool AJson, QJsonObject AObjeto = QJsonObject())
+{
+    Error(AMensaje);
+    if (AJson) {
+        static const QRegularExpression saltos(QStringLiteral("\\s*[\\r\\n]+\\s*"));
+        if (!AObjeto.contains(QStringLiteral("error")))
+            AObjeto.insert(QStringLiteral("error"), QString(AMensaje).replace(saltos, QStringLiteral(" ")).trimmed());
+        AObjeto.insert(QStringLiteral("estado"), AEstado);
+        Escribir(stdout, Json(AObjeto));
+    }
+    return AEstado;
+}
+
+// What a save changed, in one line: "sin cambios", or the keys (never a
+// value); with --comprobar, what it would change.
+QString LineaCambios(const QStringList &ACambios, bool AComprobar)
+{
+    if (ACambios.isEmpty())
+        return QStringLiteral("sin cambios\n");
+    return (AComprobar ? QString::fromUtf8("cambiaría: ") : QStringLiteral("cambiado: "))
+           + TServicioConfiguracion::Visible(ACambios.join(QStringLiteral(", "))) + QLatin1Char('\n');
+}
+
 int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
 {
     const TOpciones &o = AOpciones;
@@ -451,20 +508,18 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
                                                  AClave ? *AClave : TServicioConfiguracion::ClaveDB(config, guardado)};
     };
     const auto fallo = [&](const TResultadoPrueba &AResultado, const QString &AServidor) {
-        Error(QStringLiteral("Error al conectarse: ") + TServicioConfiguracion::TextoFallo(AResultado, AServidor));
-        if (o.Json)
-            Escribir(stdout, Json(TServicioConfiguracion::JsonPrueba(AResultado, AServidor)));
-        return FalloConexion;
+        return Fallo(QStringLiteral("Error al conectarse: ")
+                         + TServicioConfiguracion::TextoFallo(AResultado, AServidor),
+                     FalloConexion, o.Json, TServicioConfiguracion::JsonPrueba(AResultado, AServidor));
     };
     if (o.ListarBasesServidor) {
         const TServicioConfiguracion::TConexion datos = conexion();
         const TResultadoPrueba resultado = TServicioConfiguracion::ListarBasesServidor(config, datos);
         if (!resultado.Conectada)
             return fallo(resultado, datos.Servidor);
-        if (!resultado.BasesServidor) {
-            Error(QStringLiteral("el servidor no dio la lista de sus bases: ") + resultado.ErrorBases);
-            return FalloConexion;
-        }
+        if (!resultado.BasesServidor)
+            return Fallo(QStringLiteral("el servidor no dio la lista de sus bases: ") + resultado.ErrorBases,
+                         FalloConexion, o.Json);
         if (o.Json) {
             Escribir(stdout, Json(QJsonArray::fromStringList(*resultado.BasesServidor)));
         } else {
@@ -475,24 +530,49 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
         }
         return Hecho;
     }
+    // With --json everything goes into one object, written at the end.
+    QJsonObject documento;
     if (o.Probar) {
         const TServicioConfiguracion::TConexion datos = conexion();
-        const TResultadoPrueba resultado = TServicioConfiguracion::Probar(config, datos);
+        // A check writes nothing, not even the key file that enciphering
+        // the password would create.
+        const TResultadoPrueba resultado = o.Comprobar ? TServicioConfiguracion::ProbarSinCifrar(config, datos)
+                                                       : TServicioConfiguracion::Probar(config, datos);
         if (!resultado.Conectada)
             return fallo(resultado, datos.Servidor);
-        Escribir(stdout,
-                 o.Json ? Json(TServicioConfiguracion::JsonPrueba(resultado, datos.Servidor))
-                        : TServicioConfiguracion::LineasExito(resultado).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        if (o.Json)
+            documento = TServicioConfiguracion::JsonPrueba(resultado, datos.Servidor);
+        else
+            Escribir(stdout,
+                     TServicioConfiguracion::LineasExito(resultado).join(QLatin1Char('\n')) + QLatin1Char('\n'));
     }
 
-    if (cambios.GuardarDB || cambios.MultiBase || cambios.RutaBases || cambios.Agregar || cambios.Quitar)
-        TServicioConfiguracion::Guardar(config, cambios);
+    if (o.HayGuardado()) {
+        const QStringList hechos = o.Comprobar ? TServicioConfiguracion::Comprobar(config, cambios)
+                                               : TServicioConfiguracion::Guardar(config, cambios);
+        if (o.Json) {
+            documento.insert(QStringLiteral("cambiado"), !hechos.isEmpty());
+            documento.insert(QStringLiteral("cambios"), QJsonArray::fromStringList(hechos));
+            documento.insert(QStringLiteral("comprobar"), o.Comprobar);
+        } else {
+            Escribir(stdout, LineaCambios(hechos, o.Comprobar));
+        }
+    }
 
     if (o.Mostrar) {
         for (const QString &aviso : TServicioConfiguracion::Avisos(config))
             Error(QStringLiteral("aviso: ") + aviso);
-        Escribir(stdout, TServicioConfiguracion::Mostrar(config, o.Json));
+        const QString mostrado = TServicioConfiguracion::Mostrar(config, o.Json);
+        if (!o.Json) {
+            Escribir(stdout, mostrado);
+        } else {
+            const QJsonObject estado = QJsonDocument::fromJson(mostrado.toUtf8()).object();
+            for (auto it = estado.constBegin(); it != estado.constEnd(); ++it)
+                documento.insert(it.key(), it.value());
+        }
     }
+    if (o.Json)
+        Escribir(stdout, Json(documento));
     return Hecho;
 }
 
@@ -500,9 +580,16 @@ int Aplicar(const TOpciones &AOpciones, const std::optional<QString> &AClave)
 
 bool HayOpciones(int argc, char *argv[])
 {
-    for (int i = 1; i < argc; ++i)
-        if (EsOpcionPropia(QString::fromLocal8Bit(argv[i])))
+    // Anything but Qt's options and their values is for the command line,
+    // which refuses what it does not know: a mistyped word never opens the
+    // window.
+    for (int i = 1; i < argc; ++i) {
+        const QString argumento = QString::fromLocal8Bit(argv[i]);
+        if (!EsOpcionDeQt(argumento))
             return true;
+        if (OpcionDeQtConValor(argumento))
+            ++i;
+    }
     return false;
 }
 
@@ -553,7 +640,8 @@ QList<TOpcionAyuda> AyudaConexion()
 
 QList<TEstadoAyuda> AyudaEstados()
 {
-    return {{Hecho, QStringLiteral("hecho")},
+    return {{Hecho, QStringLiteral("hecho, también cuando no había nada que cambiar (con --comprobar: la acción "
+                                   "resultaría)")},
             {FalloConexion, QStringLiteral("la prueba de conexión falló (o el servidor no dio la lista de sus bases)")},
             {UsoIncorrecto,
              QStringLiteral("uso incorrecto (no se escribió nada); también --listar-bases-servidor con SQLite")},
@@ -595,6 +683,11 @@ QString Ayuda()
                "y DB de config.ini juntas; si algo falla, cada archivo queda entero como estaba o como debía quedar.\n"
                "--mostrar muestra el resultado al final.\n"
                "\n"
+               "Una acción que guarda escribe solo lo que difiere de lo guardado (una clave que se descifra igual\n"
+               "conserva su texto cifrado): si nada cambia, no reemplaza ningún archivo. Dice lo que hizo en una\n"
+               "línea, \"sin cambios\" o \"cambiado: \" y las llaves (DB/Servidor, Bases/Multibase,\n"
+               "bases.ini/Norte...), nunca una clave; con --json, \"cambiado\" y \"cambios\".\n"
+               "\n"
                "Estado de salida:\n"
                "@ESTADOS@"
                "\n"
@@ -613,14 +706,16 @@ int Ejecutar(const QStringList &AArgumentos)
         Escribir(stdout, Ayuda());
         return Hecho;
     }
+    // Also when the options themselves are wrong: a script that asked for
+    // JSON reads the failure as JSON.
+    const bool json = AArgumentos.contains(QStringLiteral("--json"));
     if (AArgumentos.contains(QStringLiteral("--version"))) {
         try {
             const TXeltaFileVersion version(Application::ExeName());
             Escribir(stdout, Programa() + QLatin1Char(' ') + version.Version().trimmed() + QLatin1Char('\n'));
             return Hecho;
         } catch (const Exception &e) {
-            Error(e.Message());
-            return ErrorConfiguracion;
+            return Fallo(e.Message(), ErrorConfiguracion, json);
         }
     }
 
@@ -631,33 +726,30 @@ int Ejecutar(const QStringList &AArgumentos)
         if (opciones.ClaveStdin)
             clave = LeerClave();
     } catch (const EUsoIncorrecto &e) {
-        Error(e.Message());
-        return UsoIncorrecto;
+        return Fallo(e.Message(), UsoIncorrecto, json);
     }
 
     try {
         return Aplicar(opciones, clave);
     } catch (const EUsoIncorrecto &e) {
-        Error(e.Message());
-        return UsoIncorrecto;
+        return Fallo(e.Message(), UsoIncorrecto, json);
     } catch (const EAjusteInvalido &e) {
-        Error(e.Opcion().isEmpty() ? e.Message() : e.Opcion() + QStringLiteral(": ") + e.Detalle());
-        return UsoIncorrecto;
+        return Fallo(e.Opcion().isEmpty() ? e.Message() : e.Opcion() + QStringLiteral(": ") + e.Detalle(),
+                     UsoIncorrecto, json);
     } catch (const EArchivoIlegible &e) {
-        Error(e.Message());
-        return ErrorConfiguracion;
+        return Fallo(e.Message(), ErrorConfiguracion, json);
     } catch (const EIniFileException &e) {
         // The window shows the platform's text alone; here the reason
         // follows it.
-        Error(QStringLiteral("no se pudo leer o escribir la configuración: ") + e.Message()
-              + (e.Reason().isEmpty() ? QString() : QStringLiteral(": ") + e.Reason()));
-        return ErrorConfiguracion;
+        return Fallo(QStringLiteral("no se pudo leer o escribir la configuración: ") + e.Message()
+                         + (e.Reason().isEmpty() ? QString() : QStringLiteral(": ") + e.Reason()),
+                     ErrorConfiguracion, json);
     } catch (const Exception &e) {
-        Error(QStringLiteral("no se pudo leer o escribir la configuración: ") + e.Message());
-        return ErrorConfiguracion;
+        return Fallo(QStringLiteral("no se pudo leer o escribir la configuración: ") + e.Message(), ErrorConfiguracion,
+                     json);
     } catch (const std::exception &e) {
-        Error(QStringLiteral("no se pudo leer o escribir la configuración: ") + QString::fromUtf8(e.what()));
-        return ErrorConfiguracion;
+        return Fallo(QStringLiteral("no se pudo leer o escribir la configuración: ") + QString::fromUtf8(e.what()),
+                     ErrorConfiguracion, json);
     }
 }
 

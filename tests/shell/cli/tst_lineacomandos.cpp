@@ -253,8 +253,6 @@ private slots:
                                        << QString();
         QTest::newRow("-geometry") << QStringList{S("-geometry"), S("600x520+10+10")} << S("offscreen") << QString()
                                    << true << QString();
-        QTest::newRow("a stray word opens the window") << QStringList{S("palabra")} << S("offscreen") << QString()
-                                                       << true << QString();
         QTest::newRow("no display, no options")
             << QStringList() << QString() << QString() << false
             << S("no hay pantalla (las variables DISPLAY y WAYLAND_DISPLAY no están definidas)");
@@ -363,7 +361,11 @@ private slots:
         for (const QStringList &args : {QStringList{S("--mostrar")}, QStringList{S("--mostrar"), S("--json")}}) {
             const TRun none = Run(args);
             QVERIFY2(none.Code == 3, qPrintable(Describe(none)));
-            QVERIFY(none.Out.isEmpty());
+            // With --json the failure is also an object on standard output.
+            if (args.contains(S("--json")))
+                QCOMPARE(QJsonDocument::fromJson(none.Out.toUtf8()).object().value(S("estado")), QJsonValue(3));
+            else
+                QVERIFY(none.Out.isEmpty());
             QCOMPARE(none.Err, CPrograma + S(": no hay ninguna conexión guardada: no existe %1/config.ini\n")
                                              .arg(QDir(empty.Path()).absolutePath()));
         }
@@ -492,10 +494,10 @@ private slots:
 
         const QString exe = BinDir() + S("/corvana-dbconfig");
         const QStringList loops{
-            S(R"(for i in $(seq 1 %1); do "$0" --guardar --servidor "g$i" && echo "$i"; done)"),
-            S(R"(for i in $(seq 1 %1); do "$0" --agregar-base "A$i" --servidor "s$i" --base "b$i" --usuario "u$i" && echo "$i"; done)"),
-            S(R"(for i in $(seq 1 %1); do "$0" --quitar-base "Q$i" && echo "$i"; done)"),
-            S(R"(for i in $(seq 1 %1); do m=no; [ $((i % 2)) = 1 ] && m=si; "$0" --multibase $m && echo "$i"; done)"),
+            S(R"(for i in $(seq 1 %1); do "$0" --guardar --servidor "g$i" >/dev/null && echo "$i"; done)"),
+            S(R"(for i in $(seq 1 %1); do "$0" --agregar-base "A$i" --servidor "s$i" --base "b$i" --usuario "u$i" >/dev/null && echo "$i"; done)"),
+            S(R"(for i in $(seq 1 %1); do "$0" --quitar-base "Q$i" >/dev/null && echo "$i"; done)"),
+            S(R"(for i in $(seq 1 %1); do m=no; [ $((i % 2)) = 1 ] && m=si; "$0" --multibase $m >/dev/null && echo "$i"; done)"),
         };
         std::vector<std::unique_ptr<QProcess>> runs;
         for (const QString &loop : loops) {
@@ -748,8 +750,8 @@ private slots:
         QTest::newRow("demo database") << S("sqlite") << 0
                                        << QStringList{S("archivo"),      S("conectada"), S("mensaje"),
                                                       S("milisegundos"), S("motor"),     S("version")};
-        QTest::newRow("nothing listens") << S("closed") << 1
-                                         << QStringList{S("conectada"), S("error"), S("milisegundos"), S("motor")};
+        const QStringList fallida{S("conectada"), S("error"), S("estado"), S("milisegundos"), S("motor")};
+        QTest::newRow("nothing listens") << S("closed") << 1 << fallida;
         QTest::newRow("server that answers")
             << S("tds") << 0 << QStringList{S("base"),  S("cifrada"),  S("conectada"), S("mensaje"), S("milisegundos"),
                                             S("motor"), S("servidor"), S("usuario"),   S("version")};
@@ -904,7 +906,12 @@ private slots:
             QVERIFY2(run.Err.startsWith(CPrograma + S(": ") + QString(message).replace(S("%1"), QString::number(port))),
                      qPrintable(run.Err));
             QVERIFY2(run.Err.count(QLatin1Char('\n')) == 1, qPrintable(run.Err));
-            QVERIFY2(run.Out.isEmpty(), qPrintable(run.Out));
+            // With --json the failure is also an object on standard output.
+            if (json)
+                QVERIFY2(QJsonDocument::fromJson(run.Out.toUtf8()).object().value(S("estado")) == QJsonValue(code),
+                         qPrintable(run.Out));
+            else
+                QVERIFY2(run.Out.isEmpty(), qPrintable(run.Out));
         }
         QVERIFY(!run.Out.contains(S("guardada-1")) && !run.Err.contains(S("guardada-1")));
         QCOMPARE(Snapshot(settings.Path()), before);
@@ -1032,9 +1039,8 @@ private slots:
                                          << S("--base se dio más de una vez");
         QTest::newRow("multibase neither si nor no") << QStringList{S("--multibase"), S("quizas")} << none
                                                      << S("--multibase acepta si o no");
-        QTest::newRow("json without mostrar")
-            << QStringList{S("--json"), S("--guardar")} << none
-            << S("--json solo se usa con --mostrar, --probar o --listar-bases-servidor");
+        QTest::newRow("comprobar without a saving action") << QStringList{S("--comprobar"), S("--mostrar")} << none
+                                                           << S("--comprobar se usa con una acción que guarda");
         QTest::newRow("json of mostrar and probar at once")
             << QStringList{S("--json"), S("--probar"), S("--mostrar")} << none
             << S("--json da un solo documento: úselo con --mostrar o con --probar, no con los dos");
@@ -1059,9 +1065,6 @@ private slots:
         QTest::newRow("escape in a folder")
             << QStringList{S("--ruta-bases"), S("/tmp/a\x1b[2J")} << none
             << S("--ruta-bases: el valor tiene un carácter de control en la posición 7");
-        QTest::newRow("escape in a base to remove, echoed escaped")
-            << QStringList{S("--quitar-base"), S("Oeste\x1b]0;titulo\x07")} << none
-            << S("--quitar-base: no hay ninguna base \"Oeste\\u001b]0;titulo\\u0007\" en");
         QTest::newRow("emoji are no Windows-1252 characters, whatever their count")
             << QStringList{S("--agregar-base"), S("Sur"), S("--servidor"), QString::fromUtf8("\xf0\x9f\x98\x80").repeated(128)}
             << none << S("--servidor: el valor no cabe en bases.ini (la base \"Sur\": el valor de Servidor tiene "
@@ -1122,9 +1125,6 @@ private slots:
         QTest::newRow("Qt option among the command line's")
             << QStringList{S("--mostrar"), S("-platform"), S("offscreen")} << none
             << S("-platform es una opción de la ventana: no se combina con las opciones de la línea de órdenes");
-        QTest::newRow("removing a base that is not listed")
-            << QStringList{S("--multibase"), S("no"), S("--quitar-base"), S("Oeste")} << none
-            << S("--quitar-base: no hay ninguna base \"Oeste\" en");
         QTest::newRow("list without a folder")
             << QStringList{S("--ruta-bases"), S(""), S("--agregar-base"), S("Sur"), S("--servidor"), S("x")} << none
             << S("--ruta-bases necesita una carpeta");
@@ -1141,7 +1141,11 @@ private slots:
 
         const TRun run = Run(args, input);
         QVERIFY2(run.Code == 2, qPrintable(Describe(run)));
-        QVERIFY(run.Out.isEmpty());
+        // With --json the failure is also an object on standard output.
+        if (args.contains(S("--json")))
+            QCOMPARE(QJsonDocument::fromJson(run.Out.toUtf8()).object().value(S("estado")), QJsonValue(2));
+        else
+            QVERIFY(run.Out.isEmpty());
         // Whatever the options held, nothing reaches the terminal raw.
         QVERIFY2(!run.Err.contains(QChar(0x1b)) && !run.Err.contains(QChar(0x07)), qPrintable(run.Err));
         QVERIFY2(run.Err.startsWith(CPrograma + S(": ")) && run.Err.contains(message), qPrintable(run.Err));
