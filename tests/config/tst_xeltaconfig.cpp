@@ -366,6 +366,46 @@ private slots:
         }
     }
 
+    // Each engine gives back what it stores, through the data layer: texts
+    // outside the BMP, texts longer than 4000 characters, Null apart from
+    // the empty text.
+    void textsComeBackAsStored_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("outside the BMP") << QStringLiteral("clave 𝄞 😀 𠜎");
+        QTest::newRow("5000 characters") << QString(QString(4999, QChar(0xF1)) + QLatin1Char('z'));
+        QTest::newRow("empty") << QStringLiteral("");
+        QTest::newRow("Null") << QString();
+    }
+
+    void textsComeBackAsStored()
+    {
+        QFETCH(QString, text);
+        if (QByteArray(QTest::currentDataTag()) == "5000 characters" && SqlServer())
+            QEXPECT_FAIL("", "issue 36: Qt 6.4's ODBC driver reads a text past about 4000 UTF-8 bytes as Null", Abort);
+        TFDQuery query;
+        query.SetConnection(&FMine->Connection());
+        query.SetSQL(SqlServer()
+                         ? QStringLiteral("create table Textos (id int not null primary key, Valor nvarchar(max) null)")
+                         : QStringLiteral("create table Textos (id integer not null primary key, Valor text null)"));
+        query.ExecSQL();
+        query.SetSQL(QStringLiteral("insert into Textos (id, Valor) values (1, :v)"));
+        if (text.isNull()) {
+            query.ParamByName(QStringLiteral("v")).SetDataType(TFieldType::ftWideString);
+            query.ParamByName(QStringLiteral("v")).Clear();
+        } else {
+            query.ParamByName(QStringLiteral("v")).SetAsString(text);
+        }
+        QCOMPARE(query.ExecSQL(), 1);
+        TFDQuery read;
+        read.SetConnection(&FOther->Connection());
+        read.SetSQL(QStringLiteral("select Valor from Textos where id = 1"));
+        read.Open();
+        QVERIFY(!read.Eof());
+        QCOMPARE(read.Fields(0)->IsNull(), text.isNull());
+        QCOMPARE(read.Fields(0)->AsString(), text);
+    }
+
     void lockedStepIsOneUnit()
     {
         FStore->Escribir(QStringLiteral("Pedidos"), QStringLiteral("Folio"), quint64(41));
