@@ -361,6 +361,8 @@ private slots:
     void datetime2KeepsSevenDigits();
     void resultColumnsCarryTheirNullability();
     void duplicateKeysNameTheirValues();
+    void textsArriveWholeThroughOdbc_data();
+    void textsArriveWholeThroughOdbc();
 };
 
 // Each type the schema and the project use, written as a literal and read
@@ -1611,6 +1613,70 @@ void TestTdsServer::duplicateKeysNameTheirValues()
     // Nothing of the failed statements stayed.
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Claves where c in (10, 20)"))),
              QStringLiteral("2"));
+}
+
+// What the stand-in stores it sends whole: written through the data layer,
+// read here with ODBC's SQLGetData in parts, as UTF-16 (Qt 6.4's driver
+// loses a long one on its own, issue 36; the data layer's test over both
+// engines shows that).
+void TestTdsServer::textsArriveWholeThroughOdbc_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("outside the BMP") << QStringLiteral("clave 𝄞 😀 𠜎");
+    QTest::newRow("5000 characters") << QString(QString(4999, QChar(0xF1)) + QLatin1Char('z'));
+    QTest::newRow("empty") << QStringLiteral("");
+    QTest::newRow("Null") << QString();
+}
+
+void TestTdsServer::textsArriveWholeThroughOdbc()
+{
+    QFETCH(QString, text);
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("create table Textos (id int not null primary key, Valor nvarchar(max) null)")),
+             QString());
+    TFDQuery insert;
+    insert.SetConnection(&connection);
+    insert.SetSQL(QStringLiteral("insert into Textos (id, Valor) values (1, :v)"));
+    if (text.isNull()) {
+        insert.ParamByName(QStringLiteral("v")).SetDataType(TFieldType::ftWideString);
+        insert.ParamByName(QStringLiteral("v")).Clear();
+    } else {
+        insert.ParamByName(QStringLiteral("v")).SetAsString(text);
+    }
+    QCOMPARE(insert.ExecSQL(), 1);
+    SQLHANDLE statement = nullptr;
+    Odbc().AllocHandle(SQL_HANDLE_STMT,
+                       *static_cast<const SQLHANDLE *>(connection.Database().driver()->handle().data()), &statement);
+    const char *sql = "select Valor from Textos where id = 1";
+    QVERIFY(SQL_SUCCEEDED(Odbc().ExecDirect(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)), SQL_NTS)));
+    QVERIFY(SQL_SUCCEEDED(Odbc().Fetch(statement)));
+    QByteArray utf16;
+    bool null = false;
+    for (;;) {
+        char part[2048];
+        SQLLEN indicator = 0;
+        const SQLRETURN r = Odbc().GetData(statement, 1, SQL_C_WCHAR, part, sizeof part, &indicator);
+        if (r == SQL_NO_DATA)
+            break;
+        QVERIFY(SQL_SUCCEEDED(r));
+        if (indicator == SQL_NULL_DATA) {
+            null = true;
+            break;
+        }
+        // A full part ends in its terminator.
+        const qsizetype got = indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof part) ? qsizetype(sizeof part) - 2
+                                                                                            : qsizetype(indicator);
+        utf16.append(part, got);
+        if (r == SQL_SUCCESS)
+            break;
+    }
+    Odbc().FreeHandle(SQL_HANDLE_STMT, statement);
+    QCOMPARE(null, text.isNull());
+    QCOMPARE(TestSupport::FromUcs2(utf16), text);
 }
 
 QTEST_GUILESS_MAIN(TestTdsServer)
