@@ -149,6 +149,8 @@ private slots:
                               << "C:\\Ruta; con = y \"comillas\"" << quint64(0) << qint64(0) << false;
         QTest::newRow("text, non-Latin") << int(Text) << "Año ñ € 漢" << false << "Año ñ € 漢" << quint64(0) << qint64(0)
                                          << false;
+        QTest::newRow("text outside the BMP")
+            << int(Text) << "clave 𝄞 😀" << false << "clave 𝄞 😀" << quint64(0) << qint64(0) << false;
         QTest::newRow("empty text") << int(Text) << "" << false << "" << quint64(0) << qint64(0) << false;
         QTest::newRow("UInt64 0") << int(Unsigned) << "0" << false << "" << quint64(0) << qint64(0) << false;
         QTest::newRow("UInt64 max") << int(Unsigned) << "18446744073709551615" << false << ""

@@ -414,6 +414,7 @@ void TestTdsServer::typesArriveAsDeclared_data()
     QTest::newRow("nvarchar") << "nvarchar(20)"
                               << "N'Ωmega ñ'"
                               << "Ωmega ñ";
+    QTest::newRow("nvarchar outside the BMP") << "nvarchar(20)" << QStringLiteral("N'𝄞 😀'") << QStringLiteral("𝄞 😀");
     QTest::newRow("varchar outside the code page") << "varchar(20)"
                                                    << "'Ωmega'"
                                                    << "?mega";
@@ -455,6 +456,7 @@ void TestTdsServer::sessionFormsAnswer_data()
 {
     QTest::addColumn<QString>("batch");
     QTest::addColumn<QString>("expected");
+    QTest::newRow("a text outside the BMP") << QStringLiteral("select N'𝄞 😀'") << QStringLiteral("𝄞 😀");
     QTest::newRow("db_name") << "select db_name()"
                              << "Corvana";
     QTest::newRow("suser_sname") << "select suser_sname()"
