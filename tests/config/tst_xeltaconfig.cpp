@@ -402,10 +402,6 @@ private slots:
         read.SetSQL(QStringLiteral("select Valor from Textos where id = 1"));
         read.Open();
         QVERIFY(!read.Eof());
-        // The stand-in sends it whole (tst_tdsserver reads it with SQLGetData);
-        // Qt's driver loses it.
-        if (SqlServer() && text.size() > 4000)
-            QEXPECT_FAIL("", "issue 36: Qt 6.4's ODBC driver reads a text past about 4000 UTF-8 bytes as Null", Abort);
         QCOMPARE(read.Fields(0)->IsNull(), text.isNull());
         QCOMPARE(read.Fields(0)->AsString(), text);
     }
