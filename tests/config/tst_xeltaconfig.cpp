@@ -149,6 +149,8 @@ private slots:
                               << "C:\\Ruta; con = y \"comillas\"" << quint64(0) << qint64(0) << false;
         QTest::newRow("text, non-Latin") << int(Text) << "Año ñ € 漢" << false << "Año ñ € 漢" << quint64(0) << qint64(0)
                                          << false;
+        QTest::newRow("text outside the BMP")
+            << int(Text) << "clave 𝄞 😀" << false << "clave 𝄞 😀" << quint64(0) << qint64(0) << false;
         QTest::newRow("empty text") << int(Text) << "" << false << "" << quint64(0) << qint64(0) << false;
         QTest::newRow("UInt64 0") << int(Unsigned) << "0" << false << "" << quint64(0) << qint64(0) << false;
         QTest::newRow("UInt64 max") << int(Unsigned) << "18446744073709551615" << false << ""
@@ -364,6 +366,44 @@ private slots:
             QCOMPARE(MessageOf<Exception>([&] { FStore->Leer(QStringLiteral("A"), QStringLiteral("B")); }),
                      QStringLiteral("Asigne primero el dataset"));
         }
+    }
+
+    // Each engine gives back what it stores, through the data layer: texts
+    // outside the BMP, texts longer than 4000 characters, Null apart from
+    // the empty text.
+    void textsComeBackAsStored_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("outside the BMP") << QStringLiteral("clave 𝄞 😀 𠜎");
+        QTest::newRow("5000 characters") << QString(QString(4999, QChar(0xF1)) + QLatin1Char('z'));
+        QTest::newRow("empty") << QStringLiteral("");
+        QTest::newRow("Null") << QString();
+    }
+
+    void textsComeBackAsStored()
+    {
+        QFETCH(QString, text);
+        TFDQuery query;
+        query.SetConnection(&FMine->Connection());
+        query.SetSQL(SqlServer()
+                         ? QStringLiteral("create table Textos (id int not null primary key, Valor nvarchar(max) null)")
+                         : QStringLiteral("create table Textos (id integer not null primary key, Valor text null)"));
+        query.ExecSQL();
+        query.SetSQL(QStringLiteral("insert into Textos (id, Valor) values (1, :v)"));
+        if (text.isNull()) {
+            query.ParamByName(QStringLiteral("v")).SetDataType(TFieldType::ftWideString);
+            query.ParamByName(QStringLiteral("v")).Clear();
+        } else {
+            query.ParamByName(QStringLiteral("v")).SetAsString(text);
+        }
+        QCOMPARE(query.ExecSQL(), 1);
+        TFDQuery read;
+        read.SetConnection(&FOther->Connection());
+        read.SetSQL(QStringLiteral("select Valor from Textos where id = 1"));
+        read.Open();
+        QVERIFY(!read.Eof());
+        QCOMPARE(read.Fields(0)->IsNull(), text.isNull());
+        QCOMPARE(read.Fields(0)->AsString(), text);
     }
 
     void lockedStepIsOneUnit()

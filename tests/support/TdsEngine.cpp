@@ -196,7 +196,7 @@ bool StatementWord(const QString &ALower)
         QStringLiteral("set"),      QStringLiteral("exec"),      QStringLiteral("execute"),  QStringLiteral("print"),
         QStringLiteral("return"),   QStringLiteral("raiserror"), QStringLiteral("throw"),    QStringLiteral("declare"),
         QStringLiteral("waitfor"),  QStringLiteral("commit"),    QStringLiteral("rollback"), QStringLiteral("use"),
-        QStringLiteral("truncate"), QStringLiteral("if"),
+        QStringLiteral("truncate"), QStringLiteral("if"),        QStringLiteral("save"),
     };
     return words.contains(ALower);
 }
@@ -206,12 +206,25 @@ bool TransactionWord(const TToks &T, int k)
     return T.Is(k, "tran") || T.Is(k, "transaction") || T.Is(k, "work");
 }
 
+// Whether the token at k names a transaction or a savepoint after BEGIN
+// TRAN, COMMIT, ROLLBACK or SAVE TRAN.
+bool TransactionName(const TToks &T, int k)
+{
+    const TTok &t = T.List.at(k);
+    if (t.Kind == TTok::Var || t.Kind == TTok::Quoted)
+        return true;
+    return t.Kind == TTok::Word && !StatementWord(t.Text.toLower()) && !T.Is(k, "end") && !T.Is(k, "else")
+           && !T.Is(k, "with");
+}
+
 // Whether the word at j begins a statement of its own after the one that
 // began at k (T-SQL needs no ";" between statements).
 bool StartsStatement(const TToks &T, int k, int j)
 {
     if (T.List.at(j).Kind != TTok::Word || !StatementWord(T.Lower(j)) || T.Is(k, "alter"))
         return false;
+    if (T.Is(j, "save"))
+        return TransactionWord(T, j + 1);
     const auto seen = [&](const char *AWord) {
         for (int m = k; m < j; ++m)
             if (T.Is(m, AWord))
@@ -270,9 +283,13 @@ int StatementEnd(const TToks &T, int k)
             ++j;
         return qMin(j + 1, T.Count());
     }
-    if ((T.Is(k, "begin") && TransactionWord(T, k + 1)) || T.Is(k, "commit") || T.Is(k, "rollback")) {
+    if ((T.Is(k, "begin") && TransactionWord(T, k + 1)) || T.Is(k, "commit") || T.Is(k, "rollback")
+        || (T.Is(k, "save") && TransactionWord(T, k + 1))) {
         int j = k + 1;
         if (TransactionWord(T, j))
+            ++j;
+        // A transaction's or savepoint's name ("work" takes none).
+        if (!T.Is(j - 1, "work") && j < T.Count() && TransactionName(T, j))
             ++j;
         return j;
     }
@@ -453,6 +470,44 @@ void DataLength(sqlite3_context *AContext, int, sqlite3_value **AArgs)
         return sqlite3_result_null(AContext);
     sqlite3_result_int64(AContext, sqlite3_value_type(AArgs[0]) == SQLITE_BLOB ? sqlite3_value_bytes(AArgs[0])
                                                                                : ArgText(AArgs[0]).size() * 2);
+}
+
+// The length that a varchar(n)/nvarchar(n) limit counts: UTF-16 code units
+// for nvarchar; for varchar the bytes of Windows-1252, where a character
+// outside it becomes one "?" per UTF-16 unit, so the same count. Bytes for
+// binary values.
+void Units(sqlite3_context *AContext, int, sqlite3_value **AArgs)
+{
+    if (sqlite3_value_type(AArgs[0]) == SQLITE_NULL)
+        return sqlite3_result_null(AContext);
+    if (sqlite3_value_type(AArgs[0]) == SQLITE_BLOB)
+        return sqlite3_result_int64(AContext, sqlite3_value_bytes(AArgs[0]));
+    sqlite3_result_int64(AContext, ArgText(AArgs[0]).size());
+}
+
+// Keeps a row's key values, as SQL Server shows them after "The duplicate
+// key value is".
+void KeyValues(sqlite3_context *AContext, int ACount, sqlite3_value **AArgs)
+{
+    QStringList values;
+    for (int i = 0; i < ACount; ++i) {
+        switch (sqlite3_value_type(AArgs[i])) {
+        case SQLITE_NULL:
+            values.append(QStringLiteral("<NULL>"));
+            break;
+        case SQLITE_BLOB:
+            values.append(QStringLiteral("0x")
+                          + QString::fromLatin1(QByteArray(static_cast<const char *>(sqlite3_value_blob(AArgs[i])),
+                                                           sqlite3_value_bytes(AArgs[i]))
+                                                    .toHex()
+                                                    .toUpper()));
+            break;
+        default:
+            values.append(ArgText(AArgs[i]));
+        }
+    }
+    EngineOf(AContext)->SetKeyValues(values);
+    sqlite3_result_null(AContext);
 }
 
 void DbName(sqlite3_context *AContext, int, sqlite3_value **)
@@ -676,9 +731,13 @@ TTdsEngine::TTdsEngine(const QString &ADatabaseFile, const QString &ADatabase, c
         {"standin_isolation", 0, &IsolationNumber},
         {"connectionproperty", 1, &ConnectionProperty},
         {"ident_current", 1, &IdentCurrent},
+        {"standin_key", -1, &KeyValues},
     };
     for (const TFunction &f : functions)
         sqlite3_create_function(FDb, f.Name, f.Args, SQLITE_UTF8, this, f.Call, nullptr, nullptr);
+    // In the length checks of the tables (a CHECK wants it deterministic).
+    sqlite3_create_function(FDb, "standin_units", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &Units, nullptr,
+                            nullptr);
     Exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     const char *views[] = {
@@ -820,6 +879,9 @@ void TTdsEngine::StartTransaction(QList<TTdsItem> &AItems)
 {
     static std::atomic<quint64> next{0x0100000000000000ull};
     FTransaction = ++next;
+    FTranCount = 1;
+    FTranName.clear();
+    FSavepoints.clear();
     FPendingBegin = true;
     TTdsItem env;
     env.Kind = TTdsItem::EnvChange;
@@ -839,6 +901,9 @@ void TTdsEngine::EndTransaction(QList<TTdsItem> &AItems, bool ACommit)
         AddError(AItems, 50000, 16, 1, error);
     }
     FTransaction = 0;
+    FTranCount = 0;
+    FTranName.clear();
+    FSavepoints.clear();
     TTdsItem env;
     env.Kind = TTdsItem::EnvChange;
     env.EnvType = ACommit ? 9 : 10;
@@ -846,13 +911,28 @@ void TTdsEngine::EndTransaction(QList<TTdsItem> &AItems, bool ACommit)
     AItems.append(env);
 }
 
-QList<TTdsItem> TTdsEngine::Begin()
+void TTdsEngine::Materialised()
+{
+    // Savepoints taken before the first write stand for the transaction's
+    // start, which SQLite now has.
+    if (FSavepoints.isEmpty())
+        return;
+    Exec(QStringLiteral("SAVEPOINT standin_start"));
+    for (TSavepoint &savepoint : FSavepoints)
+        if (savepoint.Sqlite.isEmpty())
+            savepoint.Sqlite = QStringLiteral("standin_start");
+}
+
+QList<TTdsItem> TTdsEngine::Begin(const QString &AName)
 {
     QList<TTdsItem> items;
-    if (FTransaction)
-        Exec(QStringLiteral("SAVEPOINT standin_nested")); // nesting is counted by SQL Server; one level here
-    else
+    if (FTransaction) {
+        // Nested: counted; only the outermost transaction's name is kept.
+        ++FTranCount;
+    } else {
         StartTransaction(items);
+        FTranName = AName;
+    }
     items.append(TTdsItem{});
     return items;
 }
@@ -862,9 +942,58 @@ QList<TTdsItem> TTdsEngine::Commit(bool ABeginAgain)
     return EndRequested(true, ABeginAgain);
 }
 
-QList<TTdsItem> TTdsEngine::Rollback(bool ABeginAgain)
+QList<TTdsItem> TTdsEngine::Rollback(bool ABeginAgain, const QString &AName)
 {
-    return EndRequested(false, ABeginAgain);
+    if (AName.isEmpty() || !FTransaction || AName == FTranName)
+        return EndRequested(false, ABeginAgain);
+    QList<TTdsItem> items;
+    if (RollbackTo(AName, items))
+        items.append(TTdsItem{});
+    return items;
+}
+
+QList<TTdsItem> TTdsEngine::Save(const QString &AName)
+{
+    QList<TTdsItem> items;
+    if (SaveTransaction(AName, items))
+        items.append(TTdsItem{});
+    return items;
+}
+
+bool TTdsEngine::SaveTransaction(const QString &AName, QList<TTdsItem> &AItems)
+{
+    if (!FTransaction) {
+        AddError(AItems, 628, 16, 0,
+                 QStringLiteral("Cannot issue SAVE TRANSACTION when there is no active transaction."));
+        return false;
+    }
+    if (AName.isEmpty()) {
+        AddError(AItems, 102, 15, 1, QStringLiteral("Incorrect syntax near 'SAVE'."));
+        return false;
+    }
+    TSavepoint savepoint{AName, QString()};
+    if (!FPendingBegin) {
+        savepoint.Sqlite = QStringLiteral("standin_sp%1").arg(++FNextSavepoint);
+        Exec(QStringLiteral("SAVEPOINT ") + savepoint.Sqlite);
+    }
+    FSavepoints.append(savepoint);
+    return true;
+}
+
+bool TTdsEngine::RollbackTo(const QString &AName, QList<TTdsItem> &AItems)
+{
+    for (qsizetype i = FSavepoints.size() - 1; i >= 0; --i) {
+        if (FSavepoints.at(i).Name != AName)
+            continue;
+        // Taken before any write, it has nothing to undo while none came.
+        if (!FSavepoints.at(i).Sqlite.isEmpty())
+            Exec(QStringLiteral("ROLLBACK TO ") + FSavepoints.at(i).Sqlite);
+        FSavepoints.resize(i + 1);
+        return true;
+    }
+    AddError(AItems, 6401, 16, 1,
+             QStringLiteral("Cannot roll back %1. No transaction or savepoint of that name was found.").arg(AName));
+    return false;
 }
 
 QList<TTdsItem> TTdsEngine::EndRequested(bool ACommit, bool ABeginAgain)
@@ -876,9 +1005,14 @@ QList<TTdsItem> TTdsEngine::EndRequested(bool ACommit, bool ABeginAgain)
                  QStringLiteral("The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.").arg(what));
         return items;
     }
-    EndTransaction(items, ACommit);
-    if (ABeginAgain)
-        StartTransaction(items);
+    if (ACommit && FTranCount > 1) {
+        // The commit of a nested transaction only counts down.
+        --FTranCount;
+    } else {
+        EndTransaction(items, ACommit);
+        if (ABeginAgain)
+            StartTransaction(items);
+    }
     items.append(TTdsItem{});
     return items;
 }
@@ -951,9 +1085,23 @@ QString TTdsEngine::Translate(const QString &AStatement)
     return SqlDialect::ToSQLite(sql + returning);
 }
 
-QString TTdsEngine::ColumnType(const QString &ATable, const QString &AColumn, const QString &ADeclared, bool &AIdentity)
+QString TTdsEngine::ColumnType(const QString &ATable, const QString &AColumn, const QString &ADeclared, bool &AIdentity,
+                               bool *ANullable)
 {
     AIdentity = false;
+    if (ANullable) {
+        // As declared: NOT NULL, or a primary key's column.
+        *ANullable = true;
+        int notNull = 0;
+        int pk = 0;
+        const QByteArray table = ATable.toUtf8();
+        const QByteArray column = AColumn.toUtf8();
+        if (!ATable.isEmpty()
+            && sqlite3_table_column_metadata(FDb, nullptr, table.constData(), column.constData(), nullptr, nullptr,
+                                             &notNull, &pk, nullptr)
+                   == SQLITE_OK)
+            *ANullable = !notNull && !pk;
+    }
     if (!ATable.isEmpty()) {
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(FDb, "select tipo, identidad from standin_columns where tabla = ?1 and columna = ?2", -1,
@@ -1064,7 +1212,7 @@ QList<TTdsColumn> TTdsEngine::Describe(const QString &AStatement)
         TTdsColumn column;
         column.Name = QString::fromUtf8(sqlite3_column_name(stmt, i));
         column.Type = ColumnType(QString::fromUtf8(table), QString::fromUtf8(origin), QString::fromUtf8(declared),
-                                 column.Identity);
+                                 column.Identity, &column.Nullable);
         if (column.Type.isEmpty())
             column.Type = QStringLiteral("nvarchar(4000)");
         columns.append(column);
@@ -1073,7 +1221,32 @@ QList<TTdsColumn> TTdsEngine::Describe(const QString &AStatement)
     return columns;
 }
 
-bool TTdsEngine::SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int ACommand)
+QString TTdsEngine::DuplicateKey(sqlite3_stmt *AStatement, const QString &ATable, const QStringList &AColumns)
+{
+    // The statement runs again with a trigger that keeps each row's key
+    // before it is written: the last one kept is the row that failed again.
+    // The failed statement has changed nothing, so running it again is safe.
+    if (!AStatement)
+        return QString();
+    FKeyValues.clear();
+    sqlite3_reset(AStatement);
+    QStringList values;
+    for (const QString &column : AColumns)
+        values.append(QStringLiteral("new.\"%1\"").arg(column));
+    const QString body =
+        QStringLiteral(" on \"%1\" begin select standin_key(%2); end").arg(ATable, values.join(QLatin1Char(',')));
+    if (Exec(QStringLiteral("create temp trigger standin_key_i before insert") + body)
+        && Exec(QStringLiteral("create temp trigger standin_key_u before update") + body)) {
+        while (sqlite3_step(AStatement) == SQLITE_ROW) {
+        }
+    }
+    sqlite3_reset(AStatement);
+    Exec(QStringLiteral("drop trigger if exists temp.standin_key_i"));
+    Exec(QStringLiteral("drop trigger if exists temp.standin_key_u"));
+    return FKeyValues.join(QStringLiteral(", "));
+}
+
+bool TTdsEngine::SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int ACommand, sqlite3_stmt *AStatement)
 {
     const int code = sqlite3_extended_errcode(FDb);
     const QString text = QString::fromUtf8(sqlite3_errmsg(FDb));
@@ -1121,6 +1294,9 @@ bool TTdsEngine::SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int A
                 sqlite3_finalize(stmt);
             }
         }
+        const QString key = DuplicateKey(AStatement, table, columns);
+        const QString duplicate =
+            key.isEmpty() ? QString() : QStringLiteral(" The duplicate key value is (%1).").arg(key);
         bool found = false;
         if (!primary) {
             // A unique index of CREATE UNIQUE INDEX: 2601, by its name.
@@ -1156,7 +1332,8 @@ bool TTdsEngine::SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int A
                     AddError(
                         AItems, 2601, 14, 1,
                         QStringLiteral("Cannot insert duplicate key row in object 'dbo.%1' with unique index '%2'.")
-                            .arg(table, index),
+                                .arg(table, index)
+                            + duplicate,
                         ACommand);
                     found = true;
                 }
@@ -1169,7 +1346,8 @@ bool TTdsEngine::SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int A
         }
         AddError(AItems, 2627, 14, 1,
                  QStringLiteral("Violation of %1 constraint '%2'. Cannot insert duplicate key in object 'dbo.%3'.")
-                     .arg(primary ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE KEY"), name, table),
+                         .arg(primary ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE KEY"), name, table)
+                     + duplicate,
                  ACommand);
         terminated();
         return true;
@@ -1241,6 +1419,7 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
             return true;
         }
         FPendingBegin = false;
+        Materialised();
     }
     const int number = writes && FTakeFailure ? FTakeFailure() : 0;
     if (number != 0) {
@@ -1369,7 +1548,7 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
                      ACommand);
             return false;
         }
-        return SqliteError(AItems, ASql, ACommand);
+        return SqliteError(AItems, ASql, ACommand, stmt);
     }
     qint64 affected = rows.Data.size();
     if (writes) {
@@ -1387,6 +1566,10 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
                 if (T.Is(k, "into") || T.Is(k, "update") || (T.Is(k, "from") && T.Is(0, "delete")))
                     target = BareName(T.List.at(k + 1).Text);
         }
+        // The columns of an outer join's tables may be NULL whatever they declare.
+        static const QRegularExpression outer(QStringLiteral("\\b(left|right|full)\\s+(outer\\s+)?join\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        const bool outerJoin = outer.match(ASql).hasMatch();
         for (int i = 0; i < count; ++i) {
             TTdsColumn column;
             column.Name = QString::fromUtf8(sqlite3_column_name(stmt, i));
@@ -1395,9 +1578,9 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
             const char *declared = sqlite3_column_decltype(stmt, i);
             if (table)
                 column.Type = ColumnType(QString::fromUtf8(table), QString::fromUtf8(origin),
-                                         QString::fromUtf8(declared), column.Identity);
+                                         QString::fromUtf8(declared), column.Identity, &column.Nullable);
             else if (!target.isEmpty())
-                column.Type = ColumnType(target, Unquote(column.Name), QString(), column.Identity);
+                column.Type = ColumnType(target, Unquote(column.Name), QString(), column.Identity, &column.Nullable);
             if (column.Type.isEmpty()) {
                 if (column.Name.startsWith(QLatin1String("scope_identity("), Qt::CaseInsensitive))
                     column.Type = QStringLiteral("numeric(38,0)");
@@ -1421,6 +1604,8 @@ bool TTdsEngine::RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QL
                     || (!column.Name.isEmpty() && column.Name.at(0).isDigit()))
                     column.Name.clear();
             }
+            if (outerJoin)
+                column.Nullable = true;
             rows.Columns.append(column);
         }
         AItems.append(rows);
@@ -1622,7 +1807,7 @@ bool TTdsEngine::CreateTable(const QString &AStatement, QList<TTdsItem> &AItems)
             def += QLatin1Char(' ') + options.join(QLatin1Char(' '));
         const int length = TypeLength(type);
         if (length > 0 && (base.endsWith(QLatin1String("char"))))
-            def += QStringLiteral(" constraint standin_length check (length(rtrim(%1, ' ')) <= %2)")
+            def += QStringLiteral(" constraint standin_length check (standin_units(rtrim(%1, ' ')) <= %2)")
                        .arg(quoted)
                        .arg(length);
         else if (length > 0 && base.endsWith(QLatin1String("binary")))
@@ -1756,7 +1941,7 @@ bool TTdsEngine::AlterTable(const QString &AStatement, QList<TTdsItem> &AItems)
     }
     const int length = TypeLength(type);
     if (length > 0 && base.endsWith(QLatin1String("char")))
-        def += QStringLiteral(" constraint standin_length check (length(rtrim(%1, ' ')) <= %2)")
+        def += QStringLiteral(" constraint standin_length check (standin_units(rtrim(%1, ' ')) <= %2)")
                    .arg(quoted(column))
                    .arg(length);
     if (!RunSql(QStringLiteral("alter table %1 add column %2").arg(quoted(table), def), {}, AItems, 0xC6))
@@ -1892,8 +2077,26 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &AOute
             FXactAbort = T.Is(2, "on");
         return true;
     }
+    // The name after BEGIN TRAN, COMMIT/ROLLBACK [TRAN] and SAVE TRAN: a
+    // word, a quoted name or a variable's value.
+    const auto transactionName = [&] {
+        const int j = TransactionWord(T, 1) ? 2 : 1;
+        if (j >= T.Count() || T.Is(j - 1, "work"))
+            return QString();
+        const TTok &t = T.List.at(j);
+        if (t.Kind != TTok::Var)
+            return Unquote(t.Text);
+        for (const TTdsValue &v : AParams)
+            if (v.Name.compare(t.Text, Qt::CaseInsensitive) == 0)
+                return v.Value.toString();
+        return QString();
+    };
+    if (first == QLatin1String("begin") && T.Is(1, "distributed")) {
+        AddError(AItems, 50000, 16, 1, QStringLiteral("Distributed transactions are not served by the TDS stand-in."));
+        return false;
+    }
     if ((first == QLatin1String("begin") && TransactionWord(T, 1))) {
-        const QList<TTdsItem> items = Begin();
+        const QList<TTdsItem> items = Begin(transactionName());
         AItems.append(items.mid(0, items.size() - 1));
         return true;
     }
@@ -1904,11 +2107,18 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &AOute
                          .arg(first.toUpper()));
             return true;
         }
-        EndTransaction(AItems, first == QLatin1String("commit"));
+        // A commit's name is not checked, as on SQL Server.
+        const QString name = first == QLatin1String("rollback") ? transactionName() : QString();
+        if (!name.isEmpty() && name != FTranName)
+            return RollbackTo(name, AItems) || true;
+        if (first == QLatin1String("commit") && FTranCount > 1)
+            --FTranCount;
+        else
+            EndTransaction(AItems, first == QLatin1String("commit"));
         return true;
     }
     if (first == QLatin1String("save"))
-        return true;
+        return SaveTransaction(transactionName(), AItems) || true;
     if (first == QLatin1String("use") && T.Count() > 1) {
         const QString name = Unquote(T.List.at(1).Text);
         TTdsItem env;
@@ -2050,21 +2260,102 @@ bool TTdsEngine::RunOne(const QString &AStatement, const QList<TTdsValue> &AOute
         command = 0xC4;
     else if (first == QLatin1String("create") || first == QLatin1String("drop") || first == QLatin1String("alter"))
         command = 0xC6;
-    QStringList kept;
-    for (const TTok &t : T.List)
-        kept.append(t.Text);
-    QString sql = Translate(AStatement);
-    if (first == QLatin1String("create")) {
-        static const QRegularExpression clustered(QStringLiteral("\\b(non)?clustered\\b"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-        sql.remove(clustered);
-    }
+    const QString sql = PlainSql(AStatement);
     // A lock hint takes the write lock first, before anything is read.
     bool hinted = false;
     for (int k = 0; k + 1 < T.Count() && !hinted; ++k)
         hinted = T.Is(k, "updlock") || T.Is(k, "xlock") || T.Is(k, "holdlock") || T.Is(k, "tablockx");
     FImmediate = hinted;
     return RunSql(sql, AParams, AItems, command);
+}
+
+QString TTdsEngine::PlainSql(const QString &AStatement)
+{
+    QString sql = Translate(AStatement);
+    if (TToks(AStatement).Is(0, "create")) {
+        static const QRegularExpression clustered(QStringLiteral("\\b(non)?clustered\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        sql.remove(clustered);
+    }
+    return sql;
+}
+
+bool TTdsEngine::Parses(const QString &ASql, QList<TTdsItem> &AItems)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = ASql.toUtf8();
+    const bool ok = sqlite3_prepare_v2(FDb, utf8.constData(), int(utf8.size()), &stmt, nullptr) == SQLITE_OK;
+    const QString text = ok ? QString() : QString::fromUtf8(sqlite3_errmsg(FDb));
+    sqlite3_finalize(stmt);
+    // Only the syntax counts here: names are resolved as each statement runs
+    // (a table may be made by an earlier statement of the batch).
+    if (text.contains(QLatin1String("syntax error")) || text.contains(QLatin1String("unrecognized token"))) {
+        AddError(AItems, 102, 15, 1,
+                 QStringLiteral("Incorrect syntax near '%1'.").arg(text.section(QLatin1Char('"'), 1, 1)));
+        return false;
+    }
+    if (text.contains(QLatin1String("incomplete input"))) {
+        const TToks T(ASql);
+        AddError(AItems, 102, 15, 1,
+                 QStringLiteral("Incorrect syntax near '%1'.").arg(T.Count() ? T.List.last().Text : QString()));
+        return false;
+    }
+    return true;
+}
+
+bool TTdsEngine::Compiles(const QString &ABatch, QList<TTdsItem> &AItems)
+{
+    for (const TToks &T : Split(ABatch)) {
+        if (T.Count() == 0)
+            continue;
+        const QString first = T.Lower(0);
+        static const QStringList served = {
+            QStringLiteral("declare"),   QStringLiteral("set"),   QStringLiteral("commit"),
+            QStringLiteral("rollback"),  QStringLiteral("save"),  QStringLiteral("use"),
+            QStringLiteral("waitfor"),   QStringLiteral("print"), QStringLiteral("throw"),
+            QStringLiteral("raiserror"), QStringLiteral("alter"), QStringLiteral("truncate"),
+        };
+        if (served.contains(first) || (first == QLatin1String("create") && T.Is(1, "table"))
+            || (first == QLatin1String("select") && T.Count() > 2 && T.List.at(1).Kind == TTok::Var)
+            || (first == QLatin1String("begin") && (TransactionWord(T, 1) || T.Is(1, "distributed"))))
+            continue;
+        if (first == QLatin1String("else")) {
+            if (!Compiles(T.Join(1, T.Count()), AItems))
+                return false;
+            continue;
+        }
+        if (first == QLatin1String("begin")) {
+            if (!Compiles(T.Join(1, T.Count() - 1), AItems))
+                return false;
+            continue;
+        }
+        if (first == QLatin1String("if")) {
+            int depth = 0;
+            int j = 1;
+            for (; j < T.Count(); ++j) {
+                if (T.IsPunct(j, '('))
+                    ++depth;
+                else if (T.IsPunct(j, ')'))
+                    --depth;
+                else if (depth == 0 && j > 1 && T.List.at(j).Kind == TTok::Word && StatementWord(T.Lower(j)))
+                    break;
+            }
+            if (!Parses(QStringLiteral("select case when ") + Translate(T.Join(1, j))
+                            + QStringLiteral(" then 1 else 0 end"),
+                        AItems))
+                return false;
+            // The branches are statements of the same batch: the rest.
+            if (!Compiles(T.Join(j, T.Count()), AItems))
+                return false;
+            continue;
+        }
+        QString text;
+        for (const TTok &t : T.List)
+            text += t.Text + QLatin1Char(' ');
+        if (!Parses(PlainSql(text), AItems))
+            return false;
+    }
+    return true;
 }
 
 bool TTdsEngine::RunStatements(const QString &ABatch, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems)
@@ -2099,8 +2390,15 @@ QList<TTdsItem> TTdsEngine::Run(const QString &ABatch, const QList<TTdsValue> &A
     QList<TTdsItem> items;
     FWasCancelled = false;
     FVariables.clear();
-    RunStatements(ABatch, AParams, items);
+    // SQL Server compiles the whole batch first: one that does not parse
+    // runs nothing.
+    if (Compiles(ABatch, items))
+        RunStatements(ABatch, AParams, items);
     FVariables.clear();
+    if (FWasCancelled) {
+        // The cancelled statement's own DONE ends the response.
+        items.append(TTdsItem{});
+    }
     return items;
 }
 

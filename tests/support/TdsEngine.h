@@ -11,6 +11,7 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // What the TDS stand-in (TdsServer.h) runs its requests on: one SQLite
 // connection per client, after a small translation of the T-SQL forms this
@@ -65,10 +66,23 @@ struct sqlite3;
 //  - handled by the session itself: SET NOCOUNT, SET LOCK_TIMEOUT, SET
 //    XACT_ABORT, SET TRANSACTION ISOLATION LEVEL (kept and shown, no
 //    effect on locking), other SET options
-//    (accepted, no effect), BEGIN TRAN, COMMIT, ROLLBACK, SAVE TRAN
-//    (ignored), USE, IF cond statement | BEGIN ... END [ELSE ...],
+//    (accepted, no effect), BEGIN TRAN [name], COMMIT [TRAN [name]],
+//    ROLLBACK [TRAN [name]], SAVE TRAN name (names as words, [quoted] or
+//    @variables), USE, IF cond statement | BEGIN ... END [ELSE ...],
 //    WAITFOR DELAY 'hh:mm:ss[.mmm]', PRINT, THROW n, 'text', state and
 //    RAISERROR('text', severity, state).
+//
+// Transactions as SQL Server has them: BEGIN inside a transaction counts
+// @@trancount up and COMMIT down, only the outermost COMMIT commits and any
+// ROLLBACK rolls everything back; ROLLBACK with the outermost transaction's
+// name does the same, with a savepoint's name (the latest of that name) it
+// undoes what came after the savepoint, which stays, as do the transaction
+// and its lock; any other name answers 6401, SAVE outside a transaction
+// 628. Names compare with their letter case, as SQL Server compares them.
+// SQLite's SAVEPOINT / ROLLBACK TO carry the savepoints.
+//
+// A batch is compiled whole before it runs: a statement that SQLite cannot
+// parse (after the translation) answers 102 and nothing of the batch runs.
 //
 // Behaviours of SQL Server's kept here:
 //  - texts compare ignoring letter case and trailing blanks: SQLite's
@@ -76,11 +90,15 @@ struct sqlite3;
 //    folded as Qt folds it, so accented letters too);
 //  - a text longer than its column's varchar(n)/nvarchar(n) answers 8152
 //    "String or binary data would be truncated." (trailing blanks beyond
-//    the length are allowed, as with ANSI padding);
+//    the length are allowed, as with ANSI padding); nvarchar counts UTF-16
+//    code units (a character outside the BMP takes two), varchar the bytes
+//    of Windows-1252 (each UTF-16 unit one byte, "?" for what does not fit);
 //  - a text or ntext parameter compared with "=" answers 402;
 //  - duplicate keys answer 2627 (PRIMARY KEY / UNIQUE KEY constraint, by
 //    the constraint's name when CREATE or ALTER TABLE named it), or 2601 for
-//    an index of CREATE UNIQUE INDEX, by its name; NULL into NOT NULL
+//    an index of CREATE UNIQUE INDEX, by its name, both ending "The
+//    duplicate key value is (v1, v2)." (the values as stored, Null as
+//    <NULL>); NULL into NOT NULL
 //    515, foreign keys 547, a missing table 208, a missing column 207, an
 //    existing object 2714, a syntax error 102, anything else 50000 with
 //    SQLite's text; errors of constraints and lengths are followed by 3621
@@ -100,10 +118,38 @@ struct sqlite3;
 // Variables: DECLARE @v type [= expression], SET @v = expression and
 // SELECT @v = expression [FROM ...] (the last row's value) keep a value for
 // the rest of the batch; their type is not kept.
-// Not kept, among much else: locks on rows (SQLite locks the file), readers
-// waiting for writers, code pages of varchar columns (texts are stored as
-// they come), text/ntext/image columns in results
-// (sent as varchar(max)/nvarchar(max)/varbinary(max)).
+//  - a result column of a table is flagged nullable as the table declares
+//    it (a primary key's columns and NOT NULL ones are not; in an outer
+//    join all are);
+//  - datetime2(n) and time(n) keep seven digits of the second, as written;
+//    they are sent rounded to the column's n.
+//
+// Differences from SQL Server that a test could meet, beyond the forms
+// above that are not served at all (EXEC of procedures, TRY/CATCH, MERGE,
+// cursors in T-SQL, temporary #tables' scope, ...):
+//  - locks are SQLite's: the file, not rows or pages; readers never wait
+//    for writers, whatever the isolation level says (it is kept and shown
+//    only); a transaction takes the write lock at its first write or
+//    locking read and holds it to the end;
+//  - names are resolved as each statement runs: a missing table or column
+//    (208, 207) ends the batch there, after its earlier statements ran;
+//    only a syntax error stops the whole batch before it runs;
+//  - 547's text names no constraint, table or column (SQLite does not say
+//    which foreign key failed); 2601/2627 show values as stored (a
+//    datetime as yyyy-MM-dd hh:mm:ss.mmm, not in SQL Server's style);
+//  - a text too long answers 8152, as SQL Server before 2019 or with
+//    VERBOSE_TRUNCATION_WARNINGS OFF, never 2628;
+//  - code pages of varchar columns: texts are stored as they come and made
+//    Windows-1252 ("?" for what does not fit) only when sent;
+//  - expressions are typed from their values (int, bigint, float,
+//    nvarchar(n) of the longest value, datetime for getdate()'s form) and
+//    always flagged nullable;
+//  - text/ntext/image columns in results are sent as varchar(max) /
+//    nvarchar(max) / varbinary(max);
+//  - names of transactions and savepoints are not limited to 32
+//    characters; a distributed transaction is refused;
+//  - a cancelled statement stops where it waits (a lock, WAITFOR) or
+//    between SQLite's steps; its DONE carries no count.
 namespace TestSupport {
 
 struct TTdsColumn
@@ -173,9 +219,13 @@ public:
     void ResetCancelled() { FWasCancelled = false; }
 
     // Transaction manager requests; each answers what Run would.
-    QList<TTdsItem> Begin();
+    // AName: the transaction's name (a BEGIN inside a transaction only
+    // counts). A rollback's AName other than the transaction's rolls back to
+    // that savepoint; the transaction stays.
+    QList<TTdsItem> Begin(const QString &AName = QString());
     QList<TTdsItem> Commit(bool ABeginAgain);
-    QList<TTdsItem> Rollback(bool ABeginAgain);
+    QList<TTdsItem> Rollback(bool ABeginAgain, const QString &AName = QString());
+    QList<TTdsItem> Save(const QString &AName);
     bool InTransaction() const { return FTransaction != 0; }
     QByteArray Descriptor() const;
 
@@ -203,6 +253,11 @@ public:
 private:
     struct TState;
     friend struct TState;
+    // Whether every statement of ABatch parses; the first that does not
+    // answers 102.
+    bool Compiles(const QString &ABatch, QList<TTdsItem> &AItems);
+    bool Parses(const QString &ASql, QList<TTdsItem> &AItems);
+    static QString PlainSql(const QString &AStatement);
     bool RunStatements(const QString &ABatch, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems);
     bool RunOne(const QString &AStatement, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems);
     bool RunSql(const QString &ASql, const QList<TTdsValue> &AParams, QList<TTdsItem> &AItems, int ACommand);
@@ -213,15 +268,22 @@ private:
     void Assign(const QString &AName, const QVariant &AValue);
     void AddError(QList<TTdsItem> &AItems, int ANumber, int AClass, int AState, const QString &AText,
                   int ACommand = 0xC1);
-    bool SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int ACommand);
+    // AStatement: the statement that failed, run again to find a duplicate key.
+    bool SqliteError(QList<TTdsItem> &AItems, const QString &ASql, int ACommand, sqlite3_stmt *AStatement = nullptr);
+    QString DuplicateKey(sqlite3_stmt *AStatement, const QString &ATable, const QStringList &AColumns);
     bool Exec(const QString &ASql, QString *AError = nullptr);
     void EnsureCatalog();
-    QString ColumnType(const QString &ATable, const QString &AColumn, const QString &ADeclared, bool &AIdentity);
+    QString ColumnType(const QString &ATable, const QString &AColumn, const QString &ADeclared, bool &AIdentity,
+                       bool *ANullable = nullptr);
     void EndTransaction(QList<TTdsItem> &AItems, bool ACommit);
     // A commit or rollback the client asked for (ACommit), then a new
     // transaction when ABeginAgain.
     QList<TTdsItem> EndRequested(bool ACommit, bool ABeginAgain);
     void StartTransaction(QList<TTdsItem> &AItems);
+    // SQLite's transaction began with the first write.
+    void Materialised();
+    bool SaveTransaction(const QString &AName, QList<TTdsItem> &AItems);
+    bool RollbackTo(const QString &AName, QList<TTdsItem> &AItems);
     bool WaitFor(int AMs);
 
 public:
@@ -232,7 +294,8 @@ public:
     qint64 LastRowCount() const { return FRowCount; }
     int Spid() const { return FSpid; }
     QString Login() const { return FLogin; }
-    int TranCount() const { return FTransaction ? 1 : 0; }
+    int TranCount() const { return FTranCount; }
+    void SetKeyValues(const QStringList &AValues) { FKeyValues = AValues; }
 
 private:
     sqlite3 *FDb = nullptr;
@@ -249,6 +312,17 @@ private:
     int FLockTimeout = -1;
     QString FIsolation = QStringLiteral("read committed");
     quint64 FTransaction = 0; // descriptor of the open transaction, 0 none
+    int FTranCount = 0; // @@trancount
+    QString FTranName; // the outermost transaction's name
+    struct TSavepoint
+    {
+        QString Name; // as T-SQL named it
+        QString Sqlite; // SQLite's savepoint; empty: taken before the first write
+    };
+    QList<TSavepoint> FSavepoints;
+    int FNextSavepoint = 0;
+    QStringList FKeyValues; // the key of the last row a statement began to write
+
     // SQLite's BEGIN waits for the transaction's first statement, so that a
     // locking hint there can take the write lock at once (BEGIN IMMEDIATE).
     bool FPendingBegin = false;

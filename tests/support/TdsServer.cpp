@@ -262,6 +262,50 @@ QDateTime ToDateTime(const QVariant &AValue)
     return QDateTime();
 }
 
+// A date and its time of day in units of 100 ns, datetime2(7)'s own, from a
+// QDateTime or a text "yyyy-MM-dd[ HH:mm[:ss[.fffffff]]]" (or a time alone).
+bool Ticks(const QVariant &AValue, QDate &ADate, qint64 &ATicks)
+{
+    ADate = QDate(1900, 1, 1);
+    ATicks = 0;
+    if (AValue.typeId() == QMetaType::QDateTime) {
+        ADate = AValue.toDateTime().date();
+        ATicks = qint64(AValue.toDateTime().time().msecsSinceStartOfDay()) * 10000;
+        return ADate.isValid();
+    }
+    if (AValue.typeId() == QMetaType::QDate) {
+        ADate = AValue.toDate();
+        return ADate.isValid();
+    }
+    static const QRegularExpression form(QStringLiteral(
+        "^\\s*(?:(\\d{4})-(\\d\\d)-(\\d\\d))?[ T]?(?:(\\d\\d?):(\\d\\d)(?::(\\d\\d)(?:\\.(\\d{1,9}))?)?)?\\s*$"));
+    const auto match = form.match(AValue.toString());
+    if (!match.hasMatch() || (match.captured(1).isEmpty() && match.captured(4).isEmpty()))
+        return false;
+    if (!match.captured(1).isEmpty())
+        ADate = QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QString fraction = match.captured(7).leftJustified(7, QLatin1Char('0'));
+    ATicks = ((qint64(match.captured(4).toInt()) * 60 + match.captured(5).toInt()) * 60 + match.captured(6).toInt())
+                 * 10000000
+             + fraction.left(7).toLongLong();
+    // An eighth digit and beyond round.
+    if (fraction.size() > 7 && fraction.at(7) >= QLatin1Char('5'))
+        ++ATicks;
+    return ADate.isValid();
+}
+
+// A datetime2 or time value as text, with all seven digits unless they are
+// whole milliseconds (then a QDateTime, as before).
+QVariant FromTicks(const QDate &ADate, qint64 ATicks, bool ADate2)
+{
+    const QTime time = QTime(0, 0).addMSecs(int(ATicks / 10000));
+    if (ADate2 && ATicks % 10000 == 0)
+        return QDateTime(ADate, time, Qt::UTC);
+    const QString digits = QStringLiteral("%1").arg(ATicks % 10000000, 7, 10, QLatin1Char('0'));
+    const QString text = time.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('.') + digits;
+    return ADate2 ? ADate.toString(QStringLiteral("yyyy-MM-dd ")) + text : text;
+}
+
 // Decimals of up to 38 digits need 128 bits (a GCC extension).
 __extension__ typedef unsigned __int128 TMagnitude;
 
@@ -415,13 +459,21 @@ void PutValue(QByteArray &B, const TType &T, const QVariant &AValue)
         for (int i = 0; i < 3; ++i)
             B.append(char((days >> (8 * i)) & 0xff));
     } else if (b == QLatin1String("datetime2") || b == QLatin1String("time")) {
-        const QDateTime value = ToDateTime(AValue);
-        if (!value.isValid())
+        QDate date;
+        qint64 ticks = 0;
+        if (!Ticks(AValue, date, ticks))
             return PutU8(B, 0);
-        quint64 units = quint64(value.time().msecsSinceStartOfDay());
-        for (int i = 0; i < T.Scale; ++i)
-            units *= 10;
-        units /= 1000;
+        // Units of the column's scale, rounded as SQL Server rounds.
+        qint64 power = 1;
+        for (int i = T.Scale; i < 7; ++i)
+            power *= 10;
+        quint64 units = quint64((ticks + power / 2) / power);
+        const quint64 day = quint64(864000000000 / power);
+        if (units >= day) {
+            units -= day;
+            date = date.addDays(1);
+        }
+        const QDateTime value(date, QTime(0, 0), Qt::UTC);
         const int timeBytes = TimeBytes(T.Scale);
         const bool withDate = b == QLatin1String("datetime2");
         PutU8(B, timeBytes + (withDate ? 3 : 0));
@@ -792,19 +844,18 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
         if (length == 0)
             return R.Ok();
         const int timeBytes = TimeBytes(scale);
-        // Units of 10^-scale seconds since midnight, kept to the millisecond.
-        quint64 units = R.Uint(timeBytes);
-        quint64 power = 1;
-        for (int i = 0; i < scale; ++i)
-            power *= 10;
-        const QTime time = QTime(0, 0).addMSecs(int(units * 1000 / power));
+        // Units of 10^-scale seconds since midnight, kept whole.
+        qint64 ticks = qint64(R.Uint(timeBytes));
+        for (int i = scale; i < 7; ++i)
+            ticks *= 10;
         QDate date(1900, 1, 1);
         if (type != 0x29)
             date = QDate(1, 1, 1).addDays(qint64(R.Uint(3)));
         if (type == 0x2B)
             R.Uint(2);
-        AValue = type == 0x29 ? QVariant(time.toString(QStringLiteral("HH:mm:ss")))
-                              : QVariant(QDateTime(date, time, Qt::UTC));
+        AValue = type == 0x29 && ticks % 10000000 == 0
+                     ? QVariant(QTime(0, 0).addSecs(int(ticks / 10000000)).toString(QStringLiteral("HH:mm:ss")))
+                     : FromTicks(date, ticks, type != 0x29);
         return R.Ok();
     }
     case 0xA7:
@@ -1073,13 +1124,10 @@ public:
     {
     }
 
-    // Sends the reply unless the client asked to stop meanwhile.
-    void Reply(const QByteArray &ATokens)
-    {
-        if (FEngine.Cancelled())
-            return;
-        FLink.Send(0x04, ATokens, FPacketSize);
-    }
+    // Sends the reply, a cancelled one too: SQL Server ends the cancelled
+    // request's response with its own DONE, and acknowledges the attention
+    // after it in a message of its own.
+    void Reply(const QByteArray &ATokens) { FLink.Send(0x04, ATokens, FPacketSize); }
 
     QByteArray Batch(const QString &AText)
     {
@@ -1103,18 +1151,37 @@ public:
         if (type == 5) {
             AText = QStringLiteral("BEGIN");
             FEngine.SetIsolationLevel(int(R.Uint(1)));
-            items = FEngine.Begin();
+            const QString name = R.BVarchar();
+            if (!name.isEmpty())
+                AText += QLatin1Char(' ') + name;
+            items = FEngine.Begin(name);
         } else if (type == 7 || type == 8) {
-            R.BVarchar(); // name
+            const QString name = R.BVarchar();
             const bool again = R.Uint(1) == 1;
             if (again)
                 FEngine.SetIsolationLevel(int(R.Uint(1)));
             AText = (type == 7 ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"))
+                    + (name.isEmpty() ? QString() : QLatin1Char(' ') + name)
                     + (again ? QStringLiteral("+BEGIN") : QString());
-            items = type == 7 ? FEngine.Commit(again) : FEngine.Rollback(again);
+            // A commit's name is not checked; a rollback's names the
+            // transaction or a savepoint in it.
+            items = type == 7 ? FEngine.Commit(again) : FEngine.Rollback(again, name);
+        } else if (type == 9) {
+            const QString name = R.BVarchar();
+            AText = QStringLiteral("SAVE ") + name;
+            items = FEngine.Save(name);
         } else {
+            // Distributed transactions (DTC address, propagate, promote).
             AText = QStringLiteral("TM%1").arg(type);
-            items.append(TTdsItem{});
+            TTdsItem error;
+            error.Kind = TTdsItem::Message;
+            error.Msg = TTdsMessage{
+                50000, 1, 16,
+                QStringLiteral("The TDS stand-in does not serve transaction manager request %1.").arg(type)};
+            items.append(error);
+            TTdsItem done;
+            done.Error = true;
+            items.append(done);
         }
         QByteArray tokens;
         Encode(tokens, items, false, true);

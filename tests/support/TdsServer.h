@@ -26,8 +26,11 @@
 // sp_prepare, sp_execute, sp_prepexec, sp_unprepare, sp_cursoropen,
 // sp_cursorfetch, sp_cursoroption, sp_cursorclose, sp_columns, sp_pkeys),
 // transaction manager requests (begin, commit, rollback, each optionally
-// beginning again, with the transaction ENVCHANGEs), and attention (DONE
-// with the attention bit; a statement that waits stops). Answers: COLMETADATA,
+// beginning again, with the transaction ENVCHANGEs; save, and a rollback to
+// a savepoint by name; the distributed ones are refused), and attention (a
+// statement that waits stops; what the request answered so far is sent,
+// ended by a final DONE, then the acknowledgement follows as a message of
+// its own: a DONE with the attention bit). Answers: COLMETADATA,
 // ROW, DONE/DONEPROC/DONEINPROC with counts, RETURNSTATUS, RETURNVALUE,
 // ERROR/INFO, large answers split into packets of the negotiated size.
 // A cursor (sp_cursoropen) over a select keeps all its rows at the open;

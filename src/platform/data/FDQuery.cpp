@@ -1,6 +1,7 @@
 #include "FDQuery.h"
 
 #include "FDConnection.h"
+#include "OdbcHandles.h"
 #include "SqlDialect.h"
 #include "platform/text/Currency.h"
 
@@ -240,13 +241,22 @@ void TFDRdbmsDataSet::InternalOpen(QList<TFieldDef> &ADefs, QList<TRow> &ARows)
         kept.append(i);
         ADefs.append(TFieldDef{field.name(), FieldTypeOf(field), qMax(0, field.length())});
     }
+    const bool odbc = !Connection()->IsSQLite();
     while (query.next()) {
         TRow row(kept.size());
         for (int f = 0; f < kept.size(); ++f) {
             const int i = kept.at(f);
+            QVariant value;
+            // A long text is read whole here, before Qt's driver reads it.
+            if (odbc && OdbcHandles::IsLongText(record.field(i).typeID(), record.field(i).length())
+                && OdbcHandles::LongText(query, i, value)) {
+                if (!value.toString().isNull())
+                    row[f] = value;
+                continue;
+            }
             if (query.isNull(i))
                 continue;
-            QVariant value = query.value(i);
+            value = query.value(i);
             if (ADefs.at(f).DataType == TFieldType::ftBoolean && value.typeId() != QMetaType::Bool)
                 value = TField::VariantToBoolean(value);
             row[f] = value;

@@ -41,6 +41,7 @@ struct TOdbc
         get(SetStmtAttr, "SQLSetStmtAttr");
         get(GetConnectAttr, "SQLGetConnectAttr");
         get(SetConnectAttr, "SQLSetConnectAttr");
+        get(GetData, "SQLGetData");
     }
     bool Ok = true;
     decltype(&::SQLBindParameter) BindParameter;
@@ -49,6 +50,7 @@ struct TOdbc
     decltype(&::SQLSetStmtAttr) SetStmtAttr;
     decltype(&::SQLGetConnectAttr) GetConnectAttr;
     decltype(&::SQLSetConnectAttr) SetConnectAttr;
+    decltype(&::SQLGetData) GetData;
 };
 
 // Once a QODBC connection is open (Qt's driver has loaded the manager).
@@ -298,6 +300,42 @@ bool ConnectionDead(const QSqlDatabase &ADatabase)
     if (!SQL_SUCCEEDED(Odbc().GetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, sizeof dead, nullptr)))
         return false;
     return dead == SQL_CD_TRUE;
+}
+
+bool IsLongText(int ASqlType, int ALength)
+{
+    // FreeTDS gives (max) columns as VARCHAR/NVARCHAR without a length.
+    return ASqlType == SQL_LONGVARCHAR || ASqlType == SQL_WLONGVARCHAR
+           || ((ASqlType == SQL_VARCHAR || ASqlType == SQL_WVARCHAR) && ALength <= 0);
+}
+
+bool LongText(const QSqlQuery &AQuery, int AColumn, QVariant &AValue)
+{
+    const SQLHANDLE statement = StatementOf(AQuery);
+    if (!statement)
+        return false;
+    QByteArray utf16;
+    for (;;) {
+        char part[8192];
+        SQLLEN indicator = 0;
+        const SQLRETURN r =
+            Odbc().GetData(statement, SQLUSMALLINT(AColumn + 1), SQL_C_WCHAR, part, sizeof part, &indicator);
+        if (r == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(r))
+            return false;
+        if (indicator == SQL_NULL_DATA) {
+            AValue = QVariant(QMetaType::fromType<QString>());
+            return true;
+        }
+        // A part that did not hold the rest is full, less its terminator.
+        const bool full = r == SQL_SUCCESS_WITH_INFO || indicator == SQL_NO_TOTAL;
+        utf16.append(part, full ? qsizetype(sizeof part) - qsizetype(sizeof(SQLWCHAR)) : qsizetype(indicator));
+        if (!full)
+            break;
+    }
+    AValue = QString::fromUtf16(reinterpret_cast<const char16_t *>(utf16.constData()), utf16.size() / 2);
+    return true;
 }
 
 } // namespace OdbcHandles

@@ -61,4 +61,15 @@ QStringList States(const QSqlQuery &AQuery);
 // Whether the driver knows the link to the server is gone.
 bool ConnectionDead(const QSqlDatabase &ADatabase);
 
+// Whether a result column of ODBC type ASqlType and length ALength
+// (QSqlField::typeID, length) is a long text: varchar(max), nvarchar(max),
+// text, ntext.
+bool IsLongText(int ASqlType, int ALength);
+// Column AColumn of the current row of AQuery, read whole with SQLGetData
+// in parts, as UTF-16: Qt 6.4's driver reads a text past about 4000 UTF-8
+// bytes as Null. Call it before Qt has read that column or a later one of
+// the row (Qt reads them in order when asked), and then never ask Qt for it.
+// False when the driver could not read it.
+bool LongText(const QSqlQuery &AQuery, int AColumn, QVariant &AValue);
+
 } // namespace OdbcHandles

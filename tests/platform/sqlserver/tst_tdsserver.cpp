@@ -3,6 +3,7 @@
 // (TFDConnection, TFDQuery), on a database made by sql/sqlserver/schema.sql
 // and demo.sql run through the stand-in's own translation.
 #include "TdsEngine.h"
+#include "TdsLink.h"
 #include "TdsServer.h"
 #include "TestCertificates.h"
 #include "TestSupport.h"
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -26,7 +28,12 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -58,6 +65,8 @@ struct TOdbc
         get(FreeHandle, "SQLFreeHandle");
         get(Prepare, "SQLPrepare");
         get(Execute, "SQLExecute");
+        get(Fetch, "SQLFetch");
+        get(GetData, "SQLGetData");
     }
     decltype(&::SQLSetStmtAttr) SetStmtAttr;
     decltype(&::SQLAllocHandle) AllocHandle;
@@ -67,6 +76,8 @@ struct TOdbc
     decltype(&::SQLFreeHandle) FreeHandle;
     decltype(&::SQLPrepare) Prepare;
     decltype(&::SQLExecute) Execute;
+    decltype(&::SQLFetch) Fetch;
+    decltype(&::SQLGetData) GetData;
 };
 
 // After the first connection (QODBC loads the manager).
@@ -184,6 +195,122 @@ QString Message(const std::function<void()> &AStep)
     return QString();
 }
 
+// A bare TDS 7.4 client on loopback, for what FreeTDS does not show: the
+// messages as they come on the wire. Every read gives up after 10 s.
+class TRawClient
+{
+public:
+    explicit TRawClient(quint16 APort)
+    {
+        FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(APort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(FFd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+            qFatal("cannot reach the stand-in");
+        FLink = std::make_unique<TestSupport::TTdsLink>(FFd, [](int AFd) {
+            pollfd p{AFd, POLLIN, 0};
+            return ::poll(&p, 1, 10000) > 0;
+        });
+    }
+    ~TRawClient()
+    {
+        FLink.reset();
+        ::close(FFd);
+    }
+    TRawClient(const TRawClient &) = delete;
+    TRawClient &operator=(const TRawClient &) = delete;
+
+    // Pre-login without encryption, then LOGIN7 to Corvana; whether it was
+    // accepted.
+    bool Login()
+    {
+        // VERSION and ENCRYPTION (not supported), big-endian offsets.
+        Send(0x12, QByteArray::fromHex("00000b0006"
+                                       "0100110001"
+                                       "ff"
+                                       "0c0000000000"
+                                       "02"));
+        QByteArray reply;
+        if (!Read(reply))
+            return false;
+        QByteArray login(94, '\0');
+        const auto put = [&](int AAt, quint32 AValue, int ABytes) {
+            for (int i = 0; i < ABytes; ++i)
+                login[AAt + i] = char((AValue >> (8 * i)) & 0xff);
+        };
+        put(4, 0x74000004, 4);
+        put(8, 4096, 4);
+        // Host, user, password, program, server, extension, library,
+        // language, database.
+        const QStringList texts = {
+            QString(), QStringLiteral("sa"),     QString(), QString(), QString(), QString(), QString(),
+            QString(), QStringLiteral("Corvana")};
+        QByteArray data;
+        for (int i = 0; i < texts.size(); ++i) {
+            put(36 + 4 * i, quint32(94 + data.size()), 2);
+            put(38 + 4 * i, quint32(texts.at(i).size()), 2);
+            data += TestSupport::Ucs2(texts.at(i));
+        }
+        put(82, quint32(94 + data.size()), 2);
+        login += data;
+        put(0, quint32(login.size()), 4);
+        Send(0x10, login);
+        return Read(reply) && reply.contains(char(0xAD)) && FinalDone(reply) >= 0 && !(FinalDone(reply) & 0x02);
+    }
+
+    void Send(quint8 AType, const QByteArray &APayload) { FLink->Send(AType, APayload); }
+    // ALL_HEADERS: the transaction descriptor (none) and one outstanding request.
+    static QByteArray Headers()
+    {
+        return QByteArray::fromHex("16000000"
+                                   "12000000"
+                                   "0200"
+                                   "0000000000000000"
+                                   "01000000");
+    }
+    void Batch(const QString &AText) { Send(0x01, Headers() + TestSupport::Ucs2(AText)); }
+    // A transaction manager request: its type, then its data.
+    void Transaction(int AType, const QByteArray &AData)
+    {
+        QByteArray body = Headers();
+        body.append(char(AType)).append('\0').append(AData);
+        Send(0x0E, body);
+    }
+    static QByteArray Name(const QString &AName)
+    {
+        return QByteArray(1, char(AName.size())) + TestSupport::Ucs2(AName);
+    }
+
+    // One whole message from the server.
+    bool Read(QByteArray &APayload)
+    {
+        APayload.clear();
+        QByteArray packet;
+        for (;;) {
+            if (!FLink->ReadPacket(packet))
+                return false;
+            APayload += packet.mid(8);
+            if (quint8(packet.at(1)) & 0x01)
+                return true;
+        }
+    }
+
+    // The status of the DONE that ends AMessage (TDS 7.2 and later: 13
+    // bytes), or -1 when it does not end with one.
+    static int FinalDone(const QByteArray &AMessage)
+    {
+        if (AMessage.size() < 13 || quint8(AMessage.at(AMessage.size() - 13)) != 0xFD)
+            return -1;
+        return quint8(AMessage.at(AMessage.size() - 12)) | (quint8(AMessage.at(AMessage.size() - 11)) << 8);
+    }
+
+private:
+    int FFd = -1;
+    std::unique_ptr<TestSupport::TTdsLink> FLink;
+};
+
 } // namespace
 
 class TestTdsServer : public QObject
@@ -223,6 +350,19 @@ private slots:
     void wideParametersGoAsNvarcharThroughSpExecutesql();
     void theProgramServesUntilStopped_data();
     void theProgramServesUntilStopped();
+    void aCancelledResponseEndsBeforeItsAcknowledgement();
+    void savepointsAndNamedTransactionsInBatches_data();
+    void savepointsAndNamedTransactionsInBatches();
+    void theTransactionManagerSavesAndRollsBackToASavepoint();
+    void aBatchThatDoesNotParseRunsNothing_data();
+    void aBatchThatDoesNotParseRunsNothing();
+    void lengthsCountAsSqlServerCountsThem_data();
+    void lengthsCountAsSqlServerCountsThem();
+    void datetime2KeepsSevenDigits();
+    void resultColumnsCarryTheirNullability();
+    void duplicateKeysNameTheirValues();
+    void textsArriveWholeThroughOdbc_data();
+    void textsArriveWholeThroughOdbc();
 };
 
 // Each type the schema and the project use, written as a literal and read
@@ -274,6 +414,7 @@ void TestTdsServer::typesArriveAsDeclared_data()
     QTest::newRow("nvarchar") << "nvarchar(20)"
                               << "N'Ωmega ñ'"
                               << "Ωmega ñ";
+    QTest::newRow("nvarchar outside the BMP") << "nvarchar(20)" << QStringLiteral("N'𝄞 😀'") << QStringLiteral("𝄞 😀");
     QTest::newRow("varchar outside the code page") << "varchar(20)"
                                                    << "'Ωmega'"
                                                    << "?mega";
@@ -315,6 +456,7 @@ void TestTdsServer::sessionFormsAnswer_data()
 {
     QTest::addColumn<QString>("batch");
     QTest::addColumn<QString>("expected");
+    QTest::newRow("a text outside the BMP") << QStringLiteral("select N'𝄞 😀'") << QStringLiteral("𝄞 😀");
     QTest::newRow("db_name") << "select db_name()"
                              << "Corvana";
     QTest::newRow("suser_sname") << "select suser_sname()"
@@ -435,7 +577,7 @@ void TestTdsServer::schemaFormsRunTwice()
     QCOMPARE(
         Exec(connection, query, QStringLiteral("insert into Prueba (Nombre) values (N'UNO ')")),
         QStringLiteral("3621 Violation of UNIQUE KEY constraint 'UQ_Prueba_Nombre'. Cannot insert duplicate key in "
-                       "object 'dbo.Prueba'. The statement has been terminated."));
+                       "object 'dbo.Prueba'. The duplicate key value is (UNO ). The statement has been terminated."));
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Prueba where Alta is not null"))),
              QStringLiteral("1"));
     // Keys added later answer by their names too.
@@ -447,15 +589,18 @@ void TestTdsServer::schemaFormsRunTwice()
              QString());
     QCOMPARE(Exec(connection, query, QStringLiteral("update Prueba set Codigo = 'abcdef'")),
              QStringLiteral("3621 String or binary data would be truncated. The statement has been terminated."));
-    QCOMPARE(Exec(connection, query,
-                  QStringLiteral("insert into Prueba (Nombre, Alta, Codigo) select N'dos', Alta, "
-                                 "'b' from Prueba")),
-             QStringLiteral("3621 Violation of UNIQUE KEY constraint 'UQ_Prueba_Alta'. Cannot insert duplicate key in "
-                            "object 'dbo.Prueba'. The statement has been terminated."));
+    const QString duplicate =
+        Exec(connection, query,
+             QStringLiteral("insert into Prueba (Nombre, Alta, Codigo) select N'dos', Alta, 'b' from Prueba"));
+    QVERIFY2(duplicate.startsWith(QStringLiteral("3621 Violation of UNIQUE KEY constraint 'UQ_Prueba_Alta'. Cannot "
+                                                 "insert duplicate key in object 'dbo.Prueba'. The duplicate key value "
+                                                 "is (20")),
+             qPrintable(duplicate));
+    QVERIFY2(duplicate.endsWith(QStringLiteral("). The statement has been terminated.")), qPrintable(duplicate));
     QCOMPARE(Exec(connection, query, QStringLiteral("update Prueba set Codigo = 'c'")), QString());
     QCOMPARE(Exec(connection, query, QStringLiteral("insert into Prueba (Nombre, Codigo) values (N'tres', 'C')")),
              QStringLiteral("3621 Cannot insert duplicate key row in object 'dbo.Prueba' with unique index "
-                            "'UX_Prueba_Codigo'. The statement has been terminated."));
+                            "'UX_Prueba_Codigo'. The duplicate key value is (C). The statement has been terminated."));
 }
 
 // Parameterised writes through the data layer (sp_prepexec): the count the
@@ -577,7 +722,7 @@ void TestTdsServer::errorsReachTheClient_data()
     QTest::newRow("primary key")
         << "insert into Oficinas (id_oficina, Oficina) values (?, ?)" << QVariantList{1, QStringLiteral("Doble")}
         << QString(QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key "
-                                  "in object 'dbo.Oficinas'.")
+                                  "in object 'dbo.Oficinas'. The duplicate key value is (1).")
                    + terminated);
     QTest::newRow("longer than varchar(50)")
         << "update Oficinas set Oficina = ? where id_oficina = 1" << QVariantList{QString(51, QLatin1Char('x'))}
@@ -846,9 +991,10 @@ void TestTdsServer::xactAbortRollsBackOnAnyError()
     QCOMPARE(Exec(connection, query, QStringLiteral("set xact_abort on")), QString());
     connection.StartTransaction();
     QCOMPARE(Exec(connection, query, QStringLiteral("insert into Oficinas (Oficina) values ('Primera')")), QString());
-    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Oficinas (id_oficina, Oficina) values (1, 'Doble')")),
-             QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key in "
-                            "object 'dbo.Oficinas'. The statement has been terminated."));
+    QCOMPARE(
+        Exec(connection, query, QStringLiteral("insert into Oficinas (id_oficina, Oficina) values (1, 'Doble')")),
+        QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key in "
+                       "object 'dbo.Oficinas'. The duplicate key value is (1). The statement has been terminated."));
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select @@trancount"))), QStringLiteral("0"));
     QCOMPARE(Text(Scalar(other, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
 }
@@ -1154,6 +1300,385 @@ void TestTdsServer::theProgramServesUntilStopped()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+// SQL Server ends a cancelled request's response with its own DONE and
+// acknowledges the attention after it, as a message of its own. FreeTDS
+// takes either order, so the wire is read here.
+void TestTdsServer::aCancelledResponseEndsBeforeItsAcknowledgement()
+{
+    TFixture fixture;
+    TRawClient client(fixture.Server->Port());
+    QVERIFY(client.Login());
+    client.Batch(QStringLiteral("select 1 as uno; waitfor delay '00:00:30'"));
+    // The attention comes while the server waits.
+    QTest::qWait(300);
+    QElapsedTimer timer;
+    timer.start();
+    client.Send(0x06, QByteArray());
+    QByteArray response;
+    QVERIFY(client.Read(response));
+    const int ended = TRawClient::FinalDone(response);
+    QVERIFY2(ended >= 0, response.toHex().constData());
+    QCOMPARE(ended & 0x20, 0); // not the acknowledgement
+    QCOMPARE(ended & 0x01, 0); // final
+    // What ran before the cancel came with it: the row of "select 1".
+    QVERIFY(response.contains(char(0xD1)));
+    QByteArray acknowledgement;
+    QVERIFY(client.Read(acknowledgement));
+    QCOMPARE(acknowledgement.size(), 13);
+    QCOMPARE(TRawClient::FinalDone(acknowledgement) & 0x20, 0x20);
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+    // An attention after the whole response is acknowledged alone.
+    client.Batch(QStringLiteral("select 2"));
+    QVERIFY(client.Read(response));
+    QCOMPARE(TRawClient::FinalDone(response), 0x10);
+    client.Send(0x06, QByteArray());
+    QVERIFY(client.Read(acknowledgement));
+    QCOMPARE(acknowledgement.size(), 13);
+    QCOMPARE(TRawClient::FinalDone(acknowledgement) & 0x20, 0x20);
+    // The connection goes on.
+    client.Batch(QStringLiteral("select count(*) from Oficinas"));
+    QVERIFY(client.Read(response));
+    QVERIFY(response.contains(char(0xD1)));
+    QCOMPARE(TRawClient::FinalDone(response), 0x10);
+}
+
+// Savepoints, nested and named transactions in batches, as SQL Server runs
+// them; afterwards the same connection counts the rows 'A' and 'B' and its
+// open transactions.
+void TestTdsServer::savepointsAndNamedTransactionsInBatches_data()
+{
+    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("after");
+    const QString a = QStringLiteral("insert into Oficinas (Oficina) values ('A');\n");
+    const QString b = QStringLiteral("insert into Oficinas (Oficina) values ('B');\n");
+    QTest::newRow("rollback to a savepoint")
+        << QString(QStringLiteral("begin tran;\n") + a + QStringLiteral("save tran sp1;\n") + b
+                   + QStringLiteral("rollback tran sp1;\ncommit tran"))
+        << QString() << "A=1 B=0 trancount=0";
+    QTest::newRow("a savepoint before the first write")
+        << QString(QStringLiteral("begin transaction;\nsave transaction sp1;\n") + a
+                   + QStringLiteral("rollback transaction sp1;\n") + b + QStringLiteral("commit"))
+        << QString() << "A=0 B=1 trancount=0";
+    QTest::newRow("the latest savepoint of a name")
+        << QString(QStringLiteral("begin tran\n") + a + QStringLiteral("save tran sp\n") + b
+                   + QStringLiteral("save tran sp\nupdate Oficinas set Oficina = 'C' where Oficina = 'B'\n"
+                                    "rollback tran sp\ncommit"))
+        << QString() << "A=1 B=1 trancount=0";
+    QTest::newRow("named transaction committed by name")
+        << QString(QStringLiteral("begin tran t1\n") + a + QStringLiteral("commit tran t1")) << QString()
+        << "A=1 B=0 trancount=0";
+    QTest::newRow("named transaction rolled back by name")
+        << QString(QStringLiteral("begin tran t1\n") + a + QStringLiteral("rollback tran t1")) << QString()
+        << "A=0 B=0 trancount=0";
+    QTest::newRow("a nested commit only counts down")
+        << QString(QStringLiteral("begin tran\nbegin tran\n") + a + QStringLiteral("commit\nrollback")) << QString()
+        << "A=0 B=0 trancount=0";
+    QTest::newRow("a name that is neither")
+        << QString(QStringLiteral("begin tran t1\n") + a + QStringLiteral("rollback tran otro"))
+        << "6401 Cannot roll back otro. No transaction or savepoint of that name was found."
+        << "A=1 B=0 trancount=1";
+    QTest::newRow("a savepoint outside a transaction")
+        << "save tran sp1"
+        << "628 Cannot issue SAVE TRANSACTION when there is no active transaction."
+        << "A=0 B=0 trancount=0";
+}
+
+void TestTdsServer::savepointsAndNamedTransactionsInBatches()
+{
+    QFETCH(QString, batch);
+    QFETCH(QString, error);
+    QFETCH(QString, after);
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query, batch), error);
+    QCOMPARE(QStringLiteral("A=%1 B=%2 trancount=%3")
+                 .arg(Text(Scalar(connection, QStringLiteral("select count(*) from Oficinas where Oficina = 'A'"))),
+                      Text(Scalar(connection, QStringLiteral("select count(*) from Oficinas where Oficina = 'B'"))),
+                      Text(Scalar(connection, QStringLiteral("select @@trancount")))),
+             after);
+}
+
+// Savepoints through the transaction manager (FreeTDS's ODBC driver has no
+// call for them, so the requests go bare): a save, a rollback to it that
+// keeps the transaction and what came before, and a refusal of what the
+// stand-in cannot do.
+void TestTdsServer::theTransactionManagerSavesAndRollsBackToASavepoint()
+{
+    TFixture fixture;
+    TFDConnection reader;
+    fixture.Connect(reader);
+    TRawClient client(fixture.Server->Port());
+    QVERIFY(client.Login());
+    QByteArray response;
+    const auto status = [&] { return client.Read(response) ? TRawClient::FinalDone(response) : -1; };
+    client.Transaction(5, QByteArray(1, '\0') + TRawClient::Name(QString())); // begin
+    QCOMPARE(status(), 0);
+    client.Batch(QStringLiteral("insert into Oficinas (Oficina) values ('A')"));
+    QCOMPARE(status(), 0x10);
+    client.Transaction(9, TRawClient::Name(QStringLiteral("sp1"))); // save
+    QCOMPARE(status(), 0);
+    client.Batch(QStringLiteral("insert into Oficinas (Oficina) values ('B')"));
+    QCOMPARE(status(), 0x10);
+    client.Transaction(8, TRawClient::Name(QStringLiteral("sp1")) + QByteArray(1, '\0')); // rollback to sp1
+    QCOMPARE(status(), 0);
+    // The transaction goes on: no ENVCHANGE ended it.
+    QVERIFY(!response.contains(char(0xE3)));
+    client.Transaction(8, TRawClient::Name(QStringLiteral("nohay")) + QByteArray(1, '\0'));
+    QCOMPARE(status() & 0x02, 0x02);
+    client.Transaction(7, TRawClient::Name(QString()) + QByteArray(1, '\0')); // commit
+    QCOMPARE(status(), 0);
+    QCOMPARE(Text(Scalar(reader, QStringLiteral("select count(*) from Oficinas where Oficina in ('A', 'B')"))),
+             QStringLiteral("1"));
+    QCOMPARE(Text(Scalar(reader, QStringLiteral("select count(*) from Oficinas where Oficina = 'A'"))),
+             QStringLiteral("1"));
+    // Without a transaction a save is refused, and so is a distributed
+    // transaction's request (promote).
+    client.Transaction(9, TRawClient::Name(QStringLiteral("sp2")));
+    QCOMPARE(status() & 0x02, 0x02);
+    client.Transaction(10, QByteArray());
+    QCOMPARE(status() & 0x02, 0x02);
+}
+
+// SQL Server compiles the whole batch before it runs any of it.
+void TestTdsServer::aBatchThatDoesNotParseRunsNothing_data()
+{
+    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("its last statement")
+        << "begin tran; insert into Oficinas (Oficina) values ('A'); selec x from Oficinas"
+        << "102 Incorrect syntax near 'selec'.";
+    QTest::newRow("a branch that would not run")
+        << "insert into Oficinas (Oficina) values ('A'); if 1 = 0 begin select * fromm Oficinas end"
+        << "102 Incorrect syntax near 'fromm'.";
+    QTest::newRow("an unfinished statement")
+        << "insert into Oficinas (Oficina) values ('A') select count(*) from Oficinas where (1 = 1"
+        << "102 Incorrect syntax near '1'.";
+}
+
+void TestTdsServer::aBatchThatDoesNotParseRunsNothing()
+{
+    QFETCH(QString, batch);
+    QFETCH(QString, error);
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query, batch), error);
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select @@trancount"))), QStringLiteral("0"));
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Oficinas where Oficina = 'A'"))),
+             QStringLiteral("0"));
+}
+
+// nvarchar(n) counts UTF-16 code units (a character outside the BMP takes
+// two), varchar(n) the bytes of Windows-1252 (each unit that does not fit
+// becomes one "?").
+void TestTdsServer::lengthsCountAsSqlServerCountsThem_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QString>("error");
+    const QString truncated =
+        QStringLiteral("3621 String or binary data would be truncated. The statement has been terminated.");
+    QTest::newRow("2 emoji in nvarchar(4)") << "ancho" << QStringLiteral("N'😀😀'") << QString();
+    QTest::newRow("3 emoji in nvarchar(4)") << "ancho" << QStringLiteral("N'😀😀😀'") << truncated;
+    QTest::newRow("4 accented letters in nvarchar(4)") << "ancho" << QStringLiteral("N'ñáéí'") << QString();
+    QTest::newRow("3 accented letters in varchar(3)") << "angosto" << QStringLiteral("'ñáé'") << QString();
+    QTest::newRow("2 emoji in varchar(3)") << "angosto" << QStringLiteral("N'😀😀'") << truncated;
+}
+
+void TestTdsServer::lengthsCountAsSqlServerCountsThem()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, literal);
+    QFETCH(QString, error);
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("create table Largos (id int identity(1,1) primary key, ancho nvarchar(4) null, "
+                                 "angosto varchar(3) null)")),
+             QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Largos (%1) values (%2)").arg(column, literal)),
+             error);
+}
+
+// datetime2(7) keeps its 100 ns both ways: a literal read through ODBC, and
+// a parameter of seven digits read back.
+void TestTdsServer::datetime2KeepsSevenDigits()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("create table Momentos (id int not null primary key, exacto datetime2(7) null, "
+                                 "corto datetime2(2) null)")),
+             QString());
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("insert into Momentos (id, exacto, corto) values (1, '2026-12-17 10:20:30.1234567', "
+                                 "'2026-12-17 10:20:30.1250001')")),
+             QString());
+    const SQLHANDLE connectionHandle = *static_cast<const SQLHANDLE *>(connection.Database().driver()->handle().data());
+    const auto read = [&](const char *ASql, int AColumn) {
+        SQLHANDLE statement = nullptr;
+        Odbc().AllocHandle(SQL_HANDLE_STMT, connectionHandle, &statement);
+        SQL_TIMESTAMP_STRUCT stamp{};
+        SQLLEN indicator = 0;
+        QString text;
+        if (SQL_SUCCEEDED(Odbc().ExecDirect(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(ASql)), SQL_NTS))
+            && SQL_SUCCEEDED(Odbc().Fetch(statement))
+            && SQL_SUCCEEDED(Odbc().GetData(statement, SQLUSMALLINT(AColumn), SQL_C_TYPE_TIMESTAMP, &stamp,
+                                            sizeof stamp, &indicator)))
+            text = QStringLiteral("%1:%2:%3.%4")
+                       .arg(stamp.hour, 2, 10, QLatin1Char('0'))
+                       .arg(stamp.minute, 2, 10, QLatin1Char('0'))
+                       .arg(stamp.second, 2, 10, QLatin1Char('0'))
+                       .arg(stamp.fraction, 9, 10, QLatin1Char('0'));
+        Odbc().FreeHandle(SQL_HANDLE_STMT, statement);
+        return text;
+    };
+    QCOMPARE(read("select exacto, corto from Momentos where id = 1", 1), QStringLiteral("10:20:30.123456700"));
+    // Two digits: rounded, as SQL Server rounds.
+    QCOMPARE(read("select exacto, corto from Momentos where id = 1", 2), QStringLiteral("10:20:30.130000000"));
+    // Written as a parameter of seven digits.
+    SQLHANDLE statement = nullptr;
+    Odbc().AllocHandle(SQL_HANDLE_STMT, connectionHandle, &statement);
+    SQL_TIMESTAMP_STRUCT stamp{2026, 12, 17, 23, 59, 58, 987654300};
+    SQLLEN length = sizeof stamp;
+    QCOMPARE(Odbc().BindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 27, 7,
+                                  &stamp, sizeof stamp, &length),
+             SQLRETURN(SQL_SUCCESS));
+    const char *insert = "insert into Momentos (id, exacto) values (2, ?)";
+    QVERIFY(
+        SQL_SUCCEEDED(Odbc().ExecDirect(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(insert)), SQL_NTS)));
+    Odbc().FreeHandle(SQL_HANDLE_STMT, statement);
+    QCOMPARE(read("select exacto from Momentos where id = 2", 1), QStringLiteral("23:59:58.987654300"));
+}
+
+// A result column says whether it may be Null as its table declares it: QODBC
+// makes a NOT NULL column (SQLDescribeCol's SQL_NO_NULLS) a required field.
+void TestTdsServer::resultColumnsCarryTheirNullability()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("create table Nulos (id int identity(1,1) not null constraint PK_Nulos primary key, "
+                                 "fijo nvarchar(10) not null, libre nvarchar(10) null)")),
+             QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("insert into Nulos (fijo) values (N'x')")), QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("select id, fijo, libre from Nulos")), QString());
+    const QSqlRecord record = query.record();
+    QCOMPARE(record.field(QStringLiteral("id")).requiredStatus(), QSqlField::Required);
+    QCOMPARE(record.field(QStringLiteral("fijo")).requiredStatus(), QSqlField::Required);
+    QCOMPARE(record.field(QStringLiteral("libre")).requiredStatus(), QSqlField::Optional);
+    // The schema's own NOT NULL columns too.
+    QCOMPARE(Exec(connection, query, QStringLiteral("select Usuario, Nombre from Usuarios")), QString());
+    QCOMPARE(query.record().field(QStringLiteral("Usuario")).requiredStatus(), QSqlField::Required);
+    // An outer join's columns may be Null whatever they declare.
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("select n.fijo from Oficinas o left join Nulos n on n.id = o.id_oficina + 10")),
+             QString());
+    QCOMPARE(query.record().field(0).requiredStatus(), QSqlField::Optional);
+}
+
+// 2627 and 2601 end with SQL Server's "The duplicate key value is (...)".
+void TestTdsServer::duplicateKeysNameTheirValues()
+{
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("create table Claves (a int not null, b nvarchar(10) not null, c int null, "
+                                 "constraint PK_Claves primary key (a, b))")),
+             QString());
+    QCOMPARE(Exec(connection, query, QStringLiteral("create unique index UX_Claves_C on Claves (c)")), QString());
+    QCOMPARE(
+        Exec(connection, query, QStringLiteral("insert into Claves (a, b, c) values (1, N'uno', 10), (2, N'dos', 20)")),
+        QString());
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("insert into Claves (a, b, c) values (3, N'tres', 30), (2, N'dos', 40)")),
+             QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Claves'. Cannot insert duplicate key in "
+                            "object 'dbo.Claves'. The duplicate key value is (2, dos). The statement has been "
+                            "terminated."));
+    QCOMPARE(Exec(connection, query, QStringLiteral("update Claves set c = ? where a = 2"), {10}),
+             QStringLiteral("3621 Cannot insert duplicate key row in object 'dbo.Claves' with unique index "
+                            "'UX_Claves_C'. The duplicate key value is (10). The statement has been terminated."));
+    // Nothing of the failed statements stayed.
+    QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Claves where c in (10, 20)"))),
+             QStringLiteral("2"));
+}
+
+// What the stand-in stores it sends whole: written through the data layer,
+// read here with ODBC's SQLGetData in parts, as UTF-16 (Qt 6.4's driver
+// loses a long one on its own, issue 36; the data layer's test over both
+// engines shows that).
+void TestTdsServer::textsArriveWholeThroughOdbc_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("outside the BMP") << QStringLiteral("clave 𝄞 😀 𠜎");
+    QTest::newRow("5000 characters") << QString(QString(4999, QChar(0xF1)) + QLatin1Char('z'));
+    QTest::newRow("empty") << QStringLiteral("");
+    QTest::newRow("Null") << QString();
+}
+
+void TestTdsServer::textsArriveWholeThroughOdbc()
+{
+    QFETCH(QString, text);
+    TFixture fixture;
+    TFDConnection connection;
+    fixture.Connect(connection);
+    QSqlQuery query;
+    QCOMPARE(Exec(connection, query,
+                  QStringLiteral("create table Textos (id int not null primary key, Valor nvarchar(max) null)")),
+             QString());
+    TFDQuery insert;
+    insert.SetConnection(&connection);
+    insert.SetSQL(QStringLiteral("insert into Textos (id, Valor) values (1, :v)"));
+    if (text.isNull()) {
+        insert.ParamByName(QStringLiteral("v")).SetDataType(TFieldType::ftWideString);
+        insert.ParamByName(QStringLiteral("v")).Clear();
+    } else {
+        insert.ParamByName(QStringLiteral("v")).SetAsString(text);
+    }
+    QCOMPARE(insert.ExecSQL(), 1);
+    SQLHANDLE statement = nullptr;
+    Odbc().AllocHandle(SQL_HANDLE_STMT,
+                       *static_cast<const SQLHANDLE *>(connection.Database().driver()->handle().data()), &statement);
+    const char *sql = "select Valor from Textos where id = 1";
+    QVERIFY(SQL_SUCCEEDED(Odbc().ExecDirect(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)), SQL_NTS)));
+    QVERIFY(SQL_SUCCEEDED(Odbc().Fetch(statement)));
+    QByteArray utf16;
+    bool null = false;
+    for (;;) {
+        char part[2048];
+        SQLLEN indicator = 0;
+        const SQLRETURN r = Odbc().GetData(statement, 1, SQL_C_WCHAR, part, sizeof part, &indicator);
+        if (r == SQL_NO_DATA)
+            break;
+        QVERIFY(SQL_SUCCEEDED(r));
+        if (indicator == SQL_NULL_DATA) {
+            null = true;
+            break;
+        }
+        // A full part ends in its terminator.
+        const qsizetype got = indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof part) ? qsizetype(sizeof part) - 2
+                                                                                            : qsizetype(indicator);
+        utf16.append(part, got);
+        if (r == SQL_SUCCESS)
+            break;
+    }
+    Odbc().FreeHandle(SQL_HANDLE_STMT, statement);
+    QCOMPARE(null, text.isNull());
+    QCOMPARE(TestSupport::FromUcs2(utf16), text);
 }
 
 QTEST_GUILESS_MAIN(TestTdsServer)
