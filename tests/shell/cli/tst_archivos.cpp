@@ -313,16 +313,18 @@ private slots:
         QStringList outcomes;
         {
             TSwapper swapper(swapped);
-            for (int i = 0; i < runs; ++i) {
-                const TRun run = Run(args, QByteArray(), 30000);
+            // One hung run is enough to fail: the rest are not waited for.
+            for (int i = 0; i < runs && hung == 0; ++i) {
+                const TRun run = Run(args, QByteArray(), 20000);
                 if (run.Code == -100)
                     ++hung;
                 outcomes << QString::number(run.Code);
             }
             QVERIFY(swapper.Swaps() > 0);
         }
-        QVERIFY2(hung == 0,
-                 qPrintable(S("%1 of %2 runs hung; exit codes: %3").arg(hung).arg(runs).arg(outcomes.join(u' '))));
+        QVERIFY2(
+            hung == 0,
+            qPrintable(S("run %1 of %2 hung; exit codes: %3").arg(outcomes.size()).arg(runs).arg(outcomes.join(u' '))));
     }
 
     // A file too large for what it is used for is refused on its size, never
