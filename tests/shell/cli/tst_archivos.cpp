@@ -258,9 +258,11 @@ private slots:
         QTest::addColumn<QString>("which");
         QTest::addColumn<int>("runs");
         QTest::newRow("a card's logo") << S("logo") << 10;
-        QTest::newRow("bases.ini, its fingerprint") << S("bases") << 25;
-        QTest::newRow("the SQLite database") << S("sqlite") << 25;
-        QTest::newRow("the authorities file, Cifrado=require") << S("ca") << 25;
+        // One narrow window per run: tst_configbases loads the list thousands
+        // of times in one process for the same race.
+        QTest::newRow("bases.ini, its fingerprint") << S("bases") << 10;
+        QTest::newRow("the SQLite database") << S("sqlite") << 20;
+        QTest::newRow("the authorities file, Cifrado=require") << S("ca") << 20;
     }
     void fileSwappedForAFifo()
     {
