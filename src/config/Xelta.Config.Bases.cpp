@@ -7,16 +7,19 @@
 #include "platform/data/FDMemTable.h"
 #include "platform/ini/Application.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/ini/IniTarget.h"
+#include "platform/ini/RegularFile.h"
 #include "platform/text/Windows1252.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
 #include <array>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +33,9 @@ const QString KeyBase = QStringLiteral("Base");
 const QString KeyUsuario = QStringLiteral("Usuario");
 const QString KeyClave = QStringLiteral("Clave");
 const QString KeyLogo = QStringLiteral("Logo");
+// A card's picture: a logo of a few hundred KB is already large; past this
+// the file is not read at all.
+constexpr qint64 KMaxLogo = 16 * 1024 * 1024;
 const QString FieldDescripcion = QStringLiteral("Descripcion");
 const QString FieldSeccion = QStringLiteral("Seccion");
 
@@ -206,16 +212,32 @@ void TConfigBases::RevisarFilaActual(TDataSet &ADataSet)
 
 QByteArray TConfigBases::Huella(const QString &AArchivo)
 {
-    const QFileInfo info(AArchivo);
-    if (!info.exists())
-        return QByteArrayLiteral("ausente");
-    if (!info.isFile())
-        return QByteArrayLiteral("no es un archivo");
-    QFile file(AArchivo);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("ilegible");
+    // Judged on the descriptor that is hashed, its size before any byte:
+    // a file too large to be the list is never read.
+    QString razon;
+    struct stat st = {};
+    RegularFile::TFailure falla;
+    const int fd =
+        RegularFile::Open(AArchivo, RegularFile::TLinks::Follow, IniTarget::KMaxFileSize, razon, &st, false, &falla);
+    if (fd < 0) {
+        if (falla == RegularFile::TFailure::Missing)
+            return QByteArrayLiteral("ausente");
+        if (falla == RegularFile::TFailure::TooLarge) {
+            // Still a state to compare: a later change of it is noticed.
+            return QByteArrayLiteral("demasiado grande:") + QByteArray::number(qint64(st.st_size)) + ':'
+                   + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
+                   + QByteArray::number(qint64(st.st_mtim.tv_nsec));
+        }
+        return falla == RegularFile::TFailure::NotRegular ? QByteArrayLiteral("no es un archivo")
+                                                          : QByteArrayLiteral("ilegible");
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
+    QByteArray contenido;
+    const bool leido = RegularFile::ReadAll(fd, IniTarget::KMaxFileSize, contenido, razon);
+    ::close(fd);
+    if (!leido)
+        return QByteArrayLiteral("ilegible");
+    hash.addData(contenido);
     return hash.result();
 }
 
@@ -307,9 +329,11 @@ void TConfigBases::Cargar(TDataSet *ADataSet, QStringList *AIlegibles, TCarga &A
                 carga.SinClave.insert(seccion.toLower());
             }
             const QString logo = bases.ReadString(seccion, KeyLogo, logoPredeterminado);
-            QFile file(logo);
-            if (!logo.isEmpty() && QFileInfo(logo).isFile() && file.open(QIODevice::ReadOnly))
-                ds->FieldByName(KeyLogo)->SetAsBytes(file.readAll());
+            // A logo that cannot be a picture is left out as a missing one is.
+            QByteArray imagen;
+            QString razon;
+            if (!logo.isEmpty() && RegularFile::Read(logo, KMaxLogo, imagen, razon))
+                ds->FieldByName(KeyLogo)->SetAsBytes(imagen);
             ds->FieldByName(FieldSeccion)->SetAsString(seccion);
             ds->Post();
             carga.Secciones << seccion;

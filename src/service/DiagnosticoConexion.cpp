@@ -29,6 +29,10 @@ QString DiagnosticoConexion(const QString &ATextoDriver, const TDBEngineSettings
             return QStringLiteral("No se indicó el archivo de la base de datos SQLite (Base).");
         if (Has(t, "SQLite database file not found"))
             return QStringLiteral("No existe el archivo de la base de datos SQLite %1.").arg(archivo);
+        if (Has(t, "SQLite database file cannot be used"))
+            return QStringLiteral("No se puede usar el archivo de la base de datos SQLite %1: no es un archivo "
+                                  "regular o cambió mientras se abría.")
+                .arg(archivo);
         if (Has(t, "Qt SQL driver"))
             return QStringLiteral("Falta el controlador de Qt para SQLite (paquete libqt6sql6-sqlite).");
         if (Has(t, "file is not a database"))

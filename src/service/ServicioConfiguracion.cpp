@@ -10,6 +10,7 @@
 #include "platform/settings/DBEngineSettings.h"
 #include "platform/settings/TablaAjustes.h"
 #include "platform/text/Format.h"
+#include "platform/text/TextoVisible.h"
 #include "service/DiagnosticoConexion.h"
 
 #include <QFileInfo>
@@ -559,25 +560,7 @@ QString TServicioConfiguracion::TextoFallo(const TResultadoPrueba &AResultado, c
 
 QString TServicioConfiguracion::Visible(const QString &ATexto)
 {
-    QString resultado;
-    resultado.reserve(ATexto.size());
-    for (const QChar c : ATexto) {
-        const char16_t u = c.unicode();
-        const bool reordena = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-        if (c.category() != QChar::Other_Control && !reordena) {
-            resultado += c;
-            continue;
-        }
-        switch (u) {
-        case u'\b': resultado += QStringLiteral("\\b"); break;
-        case u'\f': resultado += QStringLiteral("\\f"); break;
-        case u'\n': resultado += QStringLiteral("\\n"); break;
-        case u'\r': resultado += QStringLiteral("\\r"); break;
-        case u'\t': resultado += QStringLiteral("\\t"); break;
-        default: resultado += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0')); break;
-        }
-    }
-    return resultado;
+    return TextoVisible::Texto(ATexto);
 }
 
 QStringList TServicioConfiguracion::Avisos(TConfig &AConfig)
@@ -652,7 +635,7 @@ QString TServicioConfiguracion::Mostrar(TConfig &AConfig, bool AJson)
         for (const TAjuste &a : Todos())
             if (a.Json)
                 raiz.insert(QString::fromUtf8(a.Json), valor(a).first);
-        return QString::fromUtf8(QJsonDocument(raiz).toJson(QJsonDocument::Indented));
+        return TextoVisible::Json(QJsonDocument(raiz).toJson(QJsonDocument::Indented));
     }
 
     std::vector<const TAjuste *> mostrados;

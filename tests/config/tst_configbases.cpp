@@ -15,7 +15,15 @@
 #include <QFile>
 #include <QTest>
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -634,6 +642,72 @@ private slots:
         } catch (const EArgumentException &e) {
             QCOMPARE(e.Message(), S("Invalid characters in path"));
         }
+    }
+
+    // The list loaded again and again while a helper exchanges bases.ini
+    // with a FIFO in a loop: its fingerprint (taken at every load) and its
+    // read open the file once, without waiting, and never block. A load
+    // that blocks is let go by a watchdog (which opens the FIFO for writing)
+    // and counted. Bounded by time and by count.
+    void listSwappedForAFifoNeverBlocks()
+    {
+        UseList(true);
+        WriteBases({S("[Matriz]"), S("Servidor=srv1"), S("[Norte]"), S("Servidor=srv2")});
+        FBases->SetDataSet(FTable.get());
+        QCOMPARE(FTable->rowCount(), 2);
+        const QByteArray path = QFile::encodeName(BasesIni());
+        const QByteArray fifo = path + ".fifo";
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        std::atomic<bool> stop{false};
+        std::atomic<long> swaps{0};
+        std::atomic<long> loads{0};
+        std::atomic<int> hung{0};
+        std::thread swapper([&] {
+            while (!stop.load())
+                if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, fifo.constData(), RENAME_EXCHANGE) == 0)
+                    ++swaps;
+        });
+        std::thread watchdog([&] {
+            long seen = -1;
+            QElapsedTimer still;
+            still.start();
+            while (!stop.load()) {
+                QThread::msleep(50);
+                if (loads.load() != seen) {
+                    seen = loads.load();
+                    still.restart();
+                } else if (still.elapsed() > 3000) {
+                    ++hung;
+                    // A writer lets the blocked reader's open return.
+                    for (const QByteArray &name : {path, fifo}) {
+                        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                        if (fd >= 0)
+                            ::close(fd);
+                    }
+                    still.restart();
+                }
+            }
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int i = 0; i < 4000 && elapsed.elapsed() < 8000; ++i) {
+            try {
+                FBases->Actualizar();
+            } catch (const Exception &) {
+                // The FIFO in the list's place: refused, as it must be.
+            }
+            ++loads;
+        }
+        stop = true;
+        swapper.join();
+        watchdog.join();
+        struct stat st = {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+            ::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, fifo.constData(), RENAME_EXCHANGE);
+        QVERIFY(swaps.load() > 0);
+        QVERIFY2(hung.load() == 0, qPrintable(S("%1 loads of %2 blocked").arg(hung.load()).arg(loads.load())));
+        FBases->Actualizar();
+        QCOMPARE(FTable->rowCount(), 2);
     }
 };
 

@@ -3,12 +3,12 @@
 #include "DataSet.h"
 #include "OdbcHandles.h"
 #include "SqlDialect.h"
+#include "SqliteFile.h"
 #include "platform/ini/RegularFile.h"
 #include "platform/sqlserver/SqlServerOdbc.h"
 
 #include <QAtomicInteger>
 #include <QFile>
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
@@ -198,21 +198,24 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
     const SqlServerOdbc::TServerAddress address = SqlServerOdbc::ParseServer(FParams.Server());
     const bool exigido = ASettings.Cifrado == TCifrado::Require;
     // FreeTDS would only say that the connection failed, and would wait for
-    // ever on a FIFO in place of the file.
+    // ever on a FIFO in place of the file. Its TLS library opens the file by
+    // name: it gets the checked descriptor's, held until the login is over.
+    RegularFile::THeld autoridades;
+    TDBEngineSettings conAutoridades = ASettings;
     if (exigido) {
         QString razon;
-        const int fd = RegularFile::Open(ASettings.ArchivoAutoridades(), RegularFile::TLinks::Follow, razon);
-        if (fd < 0)
+        if (!autoridades.Open(ASettings.ArchivoAutoridades(), RegularFile::TLinks::Follow,
+                              SqlServerOdbc::KMaxAuthoritiesBytes, razon))
             RaiseError(QStringLiteral("Cannot read the file of trusted certificate authorities %1: %2")
                            .arg(ASettings.ArchivoAutoridades(), razon));
-        ::close(fd);
+        conAutoridades.CertificadoCA = autoridades.ProcName();
     }
     quint16 port = address.Port;
     // FreeTDS would spend 16 s looking the instance up, beyond the login limit.
     if (!address.Instance.isEmpty())
         port = SqlServerOdbc::InstancePort(address.Host, address.Instance, ASettings.TiempoEsperaMs());
-    FDatabase.setDatabaseName(SqlServerOdbc::ConnectionString(ASettings, address.Host, port, FParams.Database(),
-                                                             FParams.User_Name(), FParams.Password()));
+    FDatabase.setDatabaseName(SqlServerOdbc::ConnectionString(conAutoridades, address.Host, port, FParams.Database(),
+                                                              FParams.User_Name(), FParams.Password()));
     FDatabase.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(ASettings.TiempoEspera));
     FEngine = TDBEngine::SqlServer;
     const bool opened = FDatabase.open();
@@ -233,7 +236,8 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
                                           "config.ini requires (Cifrado=require). ")
                            + texto);
             if (cifrado != -1) {
-                switch (SqlServerOdbc::CheckCertificate(address.Host, port, ASettings.ArchivoAutoridades(), limite)) {
+                switch (
+                    SqlServerOdbc::CheckCertificate(address.Host, port, conAutoridades.ArchivoAutoridades(), limite)) {
                 case SqlServerOdbc::TCertificateCheck::NotTrusted:
                     RaiseError(QStringLiteral("The server's certificate is not trusted: no authority of %1 signed it. ")
                                    .arg(ASettings.ArchivoAutoridades())
@@ -264,11 +268,16 @@ void TFDConnection::OpenSQLite(const TDBEngineSettings &ASettings)
     const QString archivo = ASettings.ArchivoSQLite(FParams.Database());
     if (archivo.isEmpty())
         RaiseError(QStringLiteral("No SQLite database file: set Base in section Conexion of config.ini"));
-    // Never created: a missing file is an error.
-    if (!QFileInfo(archivo).isFile())
-        RaiseError(QStringLiteral("SQLite database file not found: %1").arg(archivo));
     PrepareDatabase(QStringLiteral("QSQLITE"));
-    FDatabase.setDatabaseName(archivo);
+    // Never created: a missing file is an error. Opened and checked once;
+    // SQLite gets that file, whatever is put at its path meanwhile.
+    SqliteFile::TOpening abierto;
+    QString razon;
+    if (!abierto.Begin(archivo, !FReadOnly, razon))
+        RaiseError(razon == QStringLiteral("it does not exist")
+                       ? QStringLiteral("SQLite database file not found: %1").arg(archivo)
+                       : QStringLiteral("SQLite database file cannot be used: %1: %2").arg(archivo, razon));
+    FDatabase.setDatabaseName(abierto.Name());
     // A writer waits for another one up to the login time limit.
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ASettings.TiempoEsperaMs());
     if (FReadOnly)
@@ -278,6 +287,11 @@ void TFDConnection::OpenSQLite(const TDBEngineSettings &ASettings)
         const QSqlError error = FDatabase.lastError();
         FDatabase.close();
         RaiseError(error);
+    }
+    if (!abierto.Used()) {
+        FDatabase.close();
+        RaiseError(
+            QStringLiteral("SQLite database file cannot be used: %1: it changed while it was opened").arg(archivo));
     }
     FEngine = TDBEngine::SQLite;
     try {

@@ -66,8 +66,10 @@ void FollowGuarded(int AFd, const QString &AModeOf)
 {
     struct stat guarded{};
     struct stat lock{};
+    // A hard link planted under the lock's name is someone else's file too:
+    // only the writer's own with no other name is changed.
     if (::stat(QFile::encodeName(AModeOf).constData(), &guarded) != 0 || ::fstat(AFd, &lock) != 0
-        || lock.st_uid != ::geteuid())
+        || lock.st_uid != ::geteuid() || lock.st_nlink != 1)
         return;
     mode_t mode = guarded.st_mode & 0666;
     if (lock.st_gid != guarded.st_gid && ::fchown(AFd, uid_t(-1), guarded.st_gid) != 0)
@@ -79,15 +81,22 @@ void FollowGuarded(int AFd, const QString &AModeOf)
 int OpenLockFile(const QString &ALockFile, const QString &AModeOf)
 {
     const QByteArray path = QFile::encodeName(ALockFile);
-    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     int fd = ::open(path.constData(), flags);
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, 0600);
         if (fd < 0 && errno == EEXIST) // another process created it meanwhile
             fd = ::open(path.constData(), flags);
     }
-    if (fd >= 0)
-        FollowGuarded(fd, AModeOf);
+    if (fd < 0)
+        return fd;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    FollowGuarded(fd, AModeOf);
     return fd;
 }
 

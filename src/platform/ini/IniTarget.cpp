@@ -80,14 +80,14 @@ bool IsMember(uid_t AUid, gid_t AGroup)
     return std::find(groups.begin(), groups.end(), AGroup) != groups.end();
 }
 
-// A link is followed when the writer made it, or the folder's owner while
-// nobody else can write to the folder; otherwise a user who can write there
-// (a group member too) could point "bases.ini" at any file an administrator's
-// write would then replace.
-bool MayFollow(const struct stat &ALink, const struct stat &AFolder)
+// A link is followed only when its owner could write what it points to
+// themselves: root, or the owner of the target. Otherwise whoever may make
+// links where the writer looks (another user, the folder's owner, a group
+// member) could point "bases.ini" at any file that an administrator's write
+// would then change.
+bool MayFollow(uid_t ALinkOwner, const struct stat &ATarget)
 {
-    return ALink.st_uid == ::geteuid()
-           || (ALink.st_uid == AFolder.st_uid && (AFolder.st_mode & (S_IWGRP | S_IWOTH)) == 0);
+    return ALinkOwner == 0 || ALinkOwner == ATarget.st_uid;
 }
 
 bool SharedFolder(const struct stat &AFolder)
@@ -156,8 +156,11 @@ int OpenLock(const TTarget &ATarget, const struct stat *AFile, QString &AReason)
         AReason = LockUnusable(ATarget, QStringLiteral("not a regular file"));
         return -1;
     }
-    // The umask, an older version or a changed file mode must not decide who may take the lock.
-    if (created || st.st_uid == ::geteuid() || ::geteuid() == 0) {
+    // The umask, an older version or a changed file mode must not decide who
+    // may take the lock. Only a lock file this call made, or the writer's own
+    // with no other name, is changed: a planted hard link to someone else's
+    // file must keep its owner, group and mode.
+    if (created || (st.st_uid == ::geteuid() && st.st_nlink == 1)) {
         if (groupWrites && group != gid_t(-1) && st.st_gid != group)
             (void)!::fchown(fd, uid_t(-1), group);
         if ((st.st_mode & 07777) != mode)
@@ -273,16 +276,56 @@ bool Resolve(const QString &AFileName, TTarget &ATarget, QString &AReason, bool 
         return false;
     }
     folders.push_back({TFolder(root), QByteArray()});
-    int links = 0;
+    // The links followed whose target is not reached yet: a link's target
+    // is what stands where the parts it put back have all been taken.
+    struct TLink
+    {
+        QByteArray Path;
+        uid_t Owner;
+        qsizetype Rest; // rest.size() before its target's parts
+    };
+    std::vector<TLink> links;
+    // Judges the links whose target AReached (status ATarget) is.
+    const auto judge = [&](const struct stat &ATarget) {
+        while (!links.empty() && rest.size() <= links.back().Rest) {
+            const TLink link = links.back();
+            links.pop_back();
+            if (!MayFollow(link.Owner, ATarget)) {
+                if (ALinkRefused)
+                    *ALinkRefused = true;
+                AReason = QStringLiteral("%1 is a symbolic link of %2 to what %3 owns; it is not followed (a link is "
+                                         "followed only when it is root's or its target's owner's)")
+                              .arg(QFile::decodeName(link.Path), Owner(link.Owner), Owner(ATarget.st_uid));
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto judgeFolder = [&]() {
+        if (links.empty() || rest.size() > links.back().Rest)
+            return true;
+        struct stat folder;
+        if (::fstat(folders.back().Folder.Fd(), &folder) != 0) {
+            AReason = SystemReason(errno);
+            return false;
+        }
+        return judge(folder);
+    };
+    int followed = 0;
     bool lastIsLink = false; // the final name came from a link's target
     QByteArray name;
     while (!rest.isEmpty()) {
         const QByteArray part = rest.takeLast();
-        if (part.isEmpty() || part == ".")
+        if (part.isEmpty() || part == ".") {
+            if (!judgeFolder())
+                return false;
             continue;
+        }
         if (part == "..") {
             if (folders.size() > 1)
                 folders.pop_back();
+            if (!judgeFolder())
+                return false;
             continue;
         }
         const int dir = folders.back().Folder.Fd();
@@ -298,21 +341,8 @@ bool Resolve(const QString &AFileName, TTarget &ATarget, QString &AReason, bool 
             return false;
         }
         if (S_ISLNK(st.st_mode)) {
-            struct stat folder;
-            if (++links > 40) {
+            if (++followed > 40) {
                 AReason = SystemReason(ELOOP);
-                return false;
-            }
-            if (::fstat(dir, &folder) != 0) {
-                AReason = SystemReason(errno);
-                return false;
-            }
-            if (!MayFollow(st, folder)) {
-                if (ALinkRefused)
-                    *ALinkRefused = true;
-                AReason = QStringLiteral("%1 is a symbolic link of %2 in a folder that others can write to; it is "
-                                         "not followed")
-                              .arg(QFile::decodeName(folders.back().Path + '/' + part), Owner(st.st_uid));
                 return false;
             }
             QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX), Qt::Uninitialized);
@@ -324,6 +354,7 @@ bool Resolve(const QString &AFileName, TTarget &ATarget, QString &AReason, bool 
             target.truncate(length);
             if (rest.isEmpty())
                 lastIsLink = true;
+            links.push_back({folders.back().Path + '/' + part, st.st_uid, rest.size()});
             if (target.startsWith('/'))
                 folders.resize(1);
             const QList<QByteArray> parts = target.split('/');
@@ -332,6 +363,8 @@ bool Resolve(const QString &AFileName, TTarget &ATarget, QString &AReason, bool 
             continue;
         }
         if (rest.isEmpty()) {
+            if (!judge(st))
+                return false;
             name = part;
             break;
         }
@@ -341,6 +374,8 @@ bool Resolve(const QString &AFileName, TTarget &ATarget, QString &AReason, bool 
             return false;
         }
         folders.push_back({TFolder(next), folders.back().Path + '/' + part});
+        if (!judgeFolder())
+            return false;
     }
     if (name.isEmpty()) {
         AReason = SystemReason(EISDIR);

@@ -14,9 +14,9 @@
 // result) and sets the reason in words when it refuses.
 //
 // - Resolve: every symbolic link of the path is resolved through directory
-//   descriptors; a link is followed only when it is the writer's own, or the
-//   folder owner's while nobody but that owner can write to the folder (a
-//   group-writable folder counts as others). The result is the descriptor of
+//   descriptors; a link (of any part of the path) is followed only when its
+//   owner could write its target themselves: root's, or the target owner's.
+//   Whom the folder belongs to never matters. The result is the descriptor of
 //   the folder that was checked and the file's name in it: every later open,
 //   creation and rename goes through that descriptor (O_NOFOLLOW), so nothing
 //   can be swapped in between. A link whose target is missing is refused (the
@@ -28,7 +28,8 @@
 // - Lock: only after the checks a write runs (CheckMayWrite). The lock file
 //   "<name>.lock" is created beside the file; its mode follows the file's
 //   write permission (0600, or 0660 with the file's group when the group may
-//   write the file), corrected when the writer owns it. The wait for another
+//   write the file), corrected only when this call created it or it is the
+//   writer's own with a single link; no other file is touched. The wait for another
 //   holder polls and gives up after 5 s, leaving no thread or descriptor.
 //   A lock file that cannot be used is reported with its path and owner.
 // - Replace: the new content goes to "<name>.<16 hex digits>.tmp", created

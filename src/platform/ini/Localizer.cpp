@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "IniFiles.h"
+#include "platform/text/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,10 +21,16 @@ void TcxLocalizer::LoadFromFile(const QString &AFileName)
 {
     FFileName = AFileName;
     FLanguages.clear();
-    if (!QFileInfo::exists(AFileName))
-        return;
     const TIniFile ini(AFileName);
-    for (const QString &section : ini.ReadSections()) {
+    // One read of the file for every text.
+    const TIniFile::TReadBatch lectura;
+    QStringList sections;
+    try {
+        sections = ini.ReadSections();
+    } catch (const EIniFileException &) {
+        return; // not a regular file, or too large: the English texts stay
+    }
+    for (const QString &section : std::as_const(sections)) {
         bool ok = false;
         const int locale = section.toInt(&ok);
         if (!ok || FLanguages.contains(locale))

@@ -3,10 +3,10 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace RegularFile {
@@ -18,12 +18,29 @@ QString SystemText(int AErrno)
     return QString::fromLocal8Bit(std::strerror(AErrno));
 }
 
+int Fail(int AFd, QString &AReason, const QString &AWhy, TFailure *AFailure, TFailure AKind)
+{
+    AReason = AWhy;
+    if (AFailure)
+        *AFailure = AKind;
+    ::close(AFd);
+    return -1;
+}
+
 } // namespace
 
-int Open(const QString &APath, TLinks ALinks, QString &AReason)
+QString TooLargeReason(qint64 AMaxBytes)
 {
+    return QStringLiteral("it is larger than %1 bytes").arg(AMaxBytes);
+}
+
+int Open(const QString &APath, TLinks ALinks, qint64 AMaxBytes, QString &AReason, struct stat *AStat, bool AWrite,
+         TFailure *AFailure)
+{
+    if (AFailure)
+        *AFailure = TFailure::None;
     const QByteArray path = QFile::encodeName(APath);
-    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int flags = (AWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (ALinks == TLinks::Refuse)
         flags |= O_NOFOLLOW;
     int fd;
@@ -32,65 +49,106 @@ int Open(const QString &APath, TLinks ALinks, QString &AReason)
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int e = errno;
-        if (e == ENOENT)
+        TFailure kind = TFailure::Other;
+        if (e == ENOENT) {
             AReason = QStringLiteral("it does not exist");
-        else if (e == ELOOP && ALinks == TLinks::Refuse)
+            kind = TFailure::Missing;
+        } else if (e == ELOOP && ALinks == TLinks::Refuse) {
             AReason = QStringLiteral("it is a symbolic link");
-        else
+            kind = TFailure::Link;
+        } else if (e == ENXIO) { // a FIFO without a reader, a socket, a device without its driver
+            AReason = QStringLiteral("it is not a regular file");
+            kind = TFailure::NotRegular;
+        } else {
             AReason = SystemText(e);
+        }
+        if (AFailure)
+            *AFailure = kind;
         return -1;
     }
     struct stat st{};
-    if (::fstat(fd, &st) != 0) {
-        AReason = SystemText(errno);
-        ::close(fd);
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        AReason = QStringLiteral("it is not a regular file");
-        ::close(fd);
-        return -1;
-    }
+    if (::fstat(fd, &st) != 0)
+        return Fail(fd, AReason, SystemText(errno), AFailure, TFailure::Other);
+    if (AStat)
+        *AStat = st;
+    if (!S_ISREG(st.st_mode))
+        return Fail(fd, AReason, QStringLiteral("it is not a regular file"), AFailure, TFailure::NotRegular);
+    if (AMaxBytes >= 0 && st.st_size > AMaxBytes)
+        return Fail(fd, AReason, TooLargeReason(AMaxBytes), AFailure, TFailure::TooLarge);
     // Reads of a regular file never wait anyway; the flag goes for those
     // who hand the descriptor on.
     const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-        AReason = SystemText(errno);
-        ::close(fd);
-        return -1;
-    }
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+        return Fail(fd, AReason, SystemText(errno), AFailure, TFailure::Other);
     return fd;
 }
 
-bool Read(const QString &APath, qint64 AMaxBytes, QByteArray &AContent, QString &AReason, TLinks ALinks)
+int Open(const QString &APath, TLinks ALinks, QString &AReason)
+{
+    return Open(APath, ALinks, KNoLimit, AReason);
+}
+
+bool ReadAll(int AFd, qint64 AMaxBytes, QByteArray &AContent, QString &AReason)
 {
     AContent.clear();
-    const int fd = Open(APath, ALinks, AReason);
-    if (fd < 0)
-        return false;
     QByteArray content;
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(AFd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
             AReason = SystemText(errno);
-            ::close(fd);
             return false;
         }
         if (got == 0)
             break;
         if (content.size() + got > AMaxBytes) {
-            AReason = QStringLiteral("it is larger than %1 bytes").arg(AMaxBytes);
-            ::close(fd);
+            AReason = TooLargeReason(AMaxBytes);
             return false;
         }
         content.append(buffer, qsizetype(got));
     }
-    ::close(fd);
     AContent = content;
     return true;
+}
+
+bool Read(const QString &APath, qint64 AMaxBytes, QByteArray &AContent, QString &AReason, TLinks ALinks)
+{
+    AContent.clear();
+    const int fd = Open(APath, ALinks, AMaxBytes, AReason);
+    if (fd < 0)
+        return false;
+    const bool ok = ReadAll(fd, AMaxBytes, AContent, AReason);
+    ::close(fd);
+    return ok;
+}
+
+THeld::~THeld()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+bool THeld::Open(const QString &APath, TLinks ALinks, qint64 AMaxBytes, QString &AReason, bool AWrite)
+{
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = RegularFile::Open(APath, ALinks, AMaxBytes, AReason, &FStat, AWrite);
+    return FFd >= 0;
+}
+
+QString THeld::ProcName() const
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(FFd);
+}
+
+QString THeld::RealName() const
+{
+    const QByteArray link = QFile::encodeName(ProcName());
+    char target[PATH_MAX + 1];
+    const ssize_t length = ::readlink(link.constData(), target, PATH_MAX);
+    return length > 0 ? QFile::decodeName(QByteArray(target, qsizetype(length))) : QString();
 }
 
 } // namespace RegularFile

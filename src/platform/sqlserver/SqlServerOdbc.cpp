@@ -269,10 +269,9 @@ X509 *Handshake(int AFd, SSL *ASsl, const QByteArray &AServerName, Clock::time_p
 // be read or holds no certificate.
 bool LoadAuthorities(X509_STORE *AStore, const QString &AFile)
 {
-    constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
     QByteArray pem;
     QString reason;
-    if (!RegularFile::Read(AFile, kMaxBytes, pem, reason))
+    if (!RegularFile::Read(AFile, KMaxAuthoritiesBytes, pem, reason))
         return false;
     const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), &BIO_free);
     if (!bio)

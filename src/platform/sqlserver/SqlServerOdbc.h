@@ -56,6 +56,9 @@ quint16 InstancePort(const QString &AHost, const QString &AInstance, int ATimeou
 // within ATimeoutMs (nothing listens, no answer, not TDS).
 int PreLoginEncryption(const QString &AHost, quint16 APort, int ATimeoutMs);
 
+// The largest file of authorities read: the system's whole store is about 200 KB.
+constexpr qint64 KMaxAuthoritiesBytes = 16 * 1024 * 1024;
+
 // FreeTDS 1.3 checks a server's certificate (chain and name) only when it
 // is given a file of trusted authorities, and takes that file from a
 // freetds.conf section alone: no connection-string attribute carries it.

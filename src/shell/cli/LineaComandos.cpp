@@ -10,6 +10,7 @@
 #include "platform/paths/InstallPaths.h"
 #include "platform/settings/TablaAjustes.h"
 #include "platform/text/Exceptions.h"
+#include "platform/text/TextoVisible.h"
 #include "service/ServicioConfiguracion.h"
 
 #include <QDir>
@@ -96,7 +97,7 @@ void Error(const QString &AMensaje)
 template<typename TJson>
 QString Json(const TJson &AValor)
 {
-    return QString::fromUtf8(QJsonDocument(AValor).toJson(QJsonDocument::Indented));
+    return TextoVisible::Json(QJsonDocument(AValor).toJson(QJsonDocument::Indented));
 }
 
 // ------------------------------------------------------------------ options

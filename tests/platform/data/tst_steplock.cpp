@@ -181,6 +181,41 @@ private slots:
         QVERIFY(QFile::remove(FLock));
     }
 
+    // Another name of a file (a hard link) in place of the lock file is used
+    // as it is: its mode is never changed; a FIFO there is refused at once.
+    void otherFileInPlaceOfTheLockFile_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("hard link to a file") << false;
+        QTest::newRow("FIFO") << true;
+    }
+    void otherFileInPlaceOfTheLockFile()
+    {
+        QFETCH(bool, fifo);
+        QCOMPARE(::chmod(QFile::encodeName(FGuarded).constData(), 0600), 0);
+        const QString other = FDir.filePath(QStringLiteral("otro"));
+        QFile::remove(other);
+        if (fifo) {
+            QCOMPARE(::mkfifo(QFile::encodeName(FLock).constData(), 0644), 0);
+            const QString message = MessageOf<EDatabaseError>([&] { TStepLock(FLock, FGuarded, 1000); });
+            QVERIFY2(message.startsWith(QStringLiteral("The lock file %1 cannot be used: ").arg(FLock)),
+                     qPrintable(message));
+        } else {
+            {
+                QFile f(other);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }
+            QCOMPARE(::chmod(QFile::encodeName(other).constData(), 0644), 0);
+            QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(FLock).constData()), 0);
+            {
+                TStepLock lock(FLock, FGuarded, 1000);
+            }
+            QCOMPARE(FileMode(other), 0644);
+        }
+        QVERIFY(QFile::remove(FLock));
+        QFile::remove(other);
+    }
+
     // A member of the database's group who may write it takes the lock that
     // another member created: the lock file takes the database's group, and
     // its group write only when the database has it.

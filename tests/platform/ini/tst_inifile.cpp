@@ -936,8 +936,8 @@ private slots:
     }
 
     // A user plants links in a shared folder; an administrator's write follows
-    // one only when it is the administrator's, or the folder owner's while
-    // nobody else can write to the folder.
+    // one only when its owner could write the target themselves (root, or the
+    // target's owner): never because of whom the folder belongs to.
     void LinksInSharedFolders_data()
     {
         QTest::addColumn<bool>("folderOfNobody");
@@ -952,7 +952,8 @@ private slots:
         QTest::newRow("own dangling link: target never created") << false << 01777 << false << false << false;
         QTest::newRow("link of the folder's owner, folder others can write") << true << 01777 << true << true << false;
         QTest::newRow("link of the folder's owner, folder its group can write") << true << 02770 << true << true << false;
-        QTest::newRow("link of the folder's owner, folder only the owner writes") << true << 0755 << true << true << true;
+        QTest::newRow("link of the folder's owner, folder only the owner writes")
+            << true << 0755 << true << true << false;
         QTest::newRow("another user's link, folder others cannot write") << false << 0755 << true << true << false;
     }
 
