@@ -12,6 +12,7 @@
 #include "service/PruebaConexion.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -113,10 +114,13 @@ private slots:
         p.start(BinDir() + S("/corvana-dbconfig"), {opcion, S("--servidor"), S("127.0.0.1,%1").arg(servidor->Port()),
                                                       S("--base"), S("Corvana"), S("--usuario"), S("lector"),
                                                       S("--clave-stdin")});
+        QElapsedTimer reloj;
+        reloj.start();
         QVERIFY(p.waitForStarted());
         p.write("x\n");
         p.closeWriteChannel();
         const bool termino = p.waitForFinished(CCotaMs);
+        qInfo("%s ended: %s after %lld ms", qPrintable(opcion), termino ? "yes" : "no", reloj.elapsed());
         if (!termino) {
             p.kill();
             p.waitForFinished();
