@@ -91,7 +91,7 @@ void TServidorHostil::Sesion(int ACliente)
 {
     const int servidor = Conectar(FServidor->Port());
     QByteArray delCliente; // what is not yet a whole packet
-    QByteArray goteo;      // Goteo: the answers still to go
+    QByteArray goteo; // Goteo: the answers still to go
     auto ultimoByte = std::chrono::steady_clock::time_point();
     bool trasLogin = false;
     while (servidor >= 0 && !FParar) {

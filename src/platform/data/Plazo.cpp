@@ -104,9 +104,8 @@ int TPlazo::Segundos() const
 
 void TPlazo::RaiseVencido() const
 {
-    throw EFDDBEngineException(
-        QStringLiteral("Timeout expired: the server did not answer within %1 s").arg(Segundos()),
-        TFDCommandExceptionKind::ekCmdAborted);
+    throw EFDDBEngineException(QStringLiteral("Timeout expired: the server did not answer within %1 s").arg(Segundos()),
+                               TFDCommandExceptionKind::ekCmdAborted);
 }
 
 bool TPlazo::Vigilar(int AFd)

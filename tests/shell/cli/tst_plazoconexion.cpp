@@ -111,9 +111,9 @@ private slots:
         const auto servidor = Servidor(modo);
         QVERIFY2(servidor->Listening(), qPrintable(servidor->StartError()));
         QProcess p;
-        p.start(BinDir() + S("/corvana-dbconfig"), {opcion, S("--servidor"), S("127.0.0.1,%1").arg(servidor->Port()),
-                                                      S("--base"), S("Corvana"), S("--usuario"), S("lector"),
-                                                      S("--clave-stdin")});
+        p.start(BinDir() + S("/corvana-dbconfig"),
+                {opcion, S("--servidor"), S("127.0.0.1,%1").arg(servidor->Port()), S("--base"), S("Corvana"),
+                 S("--usuario"), S("lector"), S("--clave-stdin")});
         QElapsedTimer reloj;
         reloj.start();
         QVERIFY(p.waitForStarted());
