@@ -202,6 +202,8 @@ private slots:
                 } catch (const EFDDBEngineException &e) {
                     *mensaje = e.Message();
                     *clase = int(e.Kind());
+                } catch (const Exception &e) {
+                    *mensaje = e.ClassName() + S(": ") + e.Message();
                 }
             },
             CCotaMs);
