@@ -3,6 +3,7 @@
 #include "BoundedWait.h"
 #include "platform/text/Exceptions.h"
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,21 +22,51 @@ using Clock = std::chrono::steady_clock;
 
 thread_local TPlazo *GActual = nullptr;
 
+// The watched sockets of every attempt, under one lock that close() takes
+// too: a number the driver closed leaves the list before it is released,
+// so a file that gets the number next is never shut down. Never destroyed:
+// closes run until the process ends.
+struct TVigilado
+{
+    int Fd;
+    const void *Plazo;
+};
+std::mutex &Candado()
+{
+    static auto *candado = new std::mutex;
+    return *candado;
+}
+std::vector<TVigilado> &Vigilados()
+{
+    static auto *vigilados = new std::vector<TVigilado>;
+    return *vigilados;
+}
+// Without watched sockets close() takes no lock.
+std::atomic<int> GCuenta{0};
+
+void Quitar(bool (*ACumple)(const TVigilado &, const void *), const void *ADato)
+{
+    std::vector<TVigilado> &vigilados = Vigilados();
+    for (auto it = vigilados.begin(); it != vigilados.end();) {
+        if (ACumple(*it, ADato)) {
+            it = vigilados.erase(it);
+            --GCuenta;
+        } else {
+            ++it;
+        }
+    }
+}
+
 } // namespace
 
-// Shared by the attempt's thread and the watchdog thread.
 struct TPlazo::TVigia
 {
     Clock::time_point Fin;
     int Milisegundos = 0;
-    std::mutex Candado;
+    // Under Candado().
     std::condition_variable Cambio;
     bool Terminado = false;
     bool Vencido = false;
-    // Copies of the watched descriptors: shutting down a copy ends the
-    // socket's waits, and a number the driver closed and the process gave
-    // to another file is never touched.
-    std::vector<int> Sockets;
     std::thread Hilo;
 };
 
@@ -48,13 +78,14 @@ TPlazo::TPlazo(int AMilisegundos)
     FVigia = std::make_unique<TVigia>();
     FVigia->Milisegundos = AMilisegundos;
     FVigia->Fin = Clock::now() + std::chrono::milliseconds(AMilisegundos);
-    FVigia->Hilo = std::thread([vigia = FVigia.get()] {
-        std::unique_lock candado(vigia->Candado);
+    FVigia->Hilo = std::thread([this, vigia = FVigia.get()] {
+        std::unique_lock candado(Candado());
         if (vigia->Cambio.wait_until(candado, vigia->Fin, [vigia] { return vigia->Terminado; }))
             return;
         vigia->Vencido = true;
-        for (const int fd : vigia->Sockets)
-            ::shutdown(fd, SHUT_RDWR);
+        for (const TVigilado &vigilado : Vigilados())
+            if (vigilado.Plazo == this)
+                ::shutdown(vigilado.Fd, SHUT_RDWR);
     });
     GActual = this;
 }
@@ -64,13 +95,12 @@ TPlazo::~TPlazo()
     if (FExterior)
         return;
     {
-        const std::lock_guard candado(FVigia->Candado);
+        const std::lock_guard candado(Candado());
         FVigia->Terminado = true;
+        Quitar([](const TVigilado &AVigilado, const void *APlazo) { return AVigilado.Plazo == APlazo; }, this);
     }
     FVigia->Cambio.notify_one();
     FVigia->Hilo.join();
-    for (const int fd : FVigia->Sockets)
-        ::close(fd);
     GActual = nullptr;
 }
 
@@ -83,7 +113,7 @@ bool TPlazo::Vencido() const
 {
     if (FExterior)
         return FExterior->Vencido();
-    const std::lock_guard candado(FVigia->Candado);
+    const std::lock_guard candado(Candado());
     return FVigia->Vencido;
 }
 
@@ -112,14 +142,13 @@ bool TPlazo::Vigilar(int AFd)
 {
     if (FExterior)
         return FExterior->Vigilar(AFd);
-    const std::lock_guard candado(FVigia->Candado);
-    const int copia = ::fcntl(AFd, F_DUPFD_CLOEXEC, 0);
-    if (copia >= 0)
-        FVigia->Sockets.push_back(copia);
+    const std::lock_guard candado(Candado());
     if (FVigia->Vencido) {
         ::shutdown(AFd, SHUT_RDWR);
         return false;
     }
+    Vigilados().push_back({AFd, this});
+    ++GCuenta;
     return true;
 }
 
@@ -155,6 +184,21 @@ extern "C" int connect(int AFd, const struct sockaddr *ADireccion, socklen_t ALa
         return -1;
     }
     return siguiente(AFd, ADireccion, ALargo);
+}
+
+// The C library's own close under its exported alias: close runs too early
+// and too often to be looked up.
+extern "C" int __close(int AFd);
+
+extern "C" int close(int AFd)
+{
+    if (GCuenta.load() > 0) {
+        const std::lock_guard candado(Candado());
+        Quitar(
+            [](const TVigilado &AVigilado, const void *AFd) { return AVigilado.Fd == *static_cast<const int *>(AFd); },
+            &AFd);
+    }
+    return __close(AFd);
 }
 
 extern "C" int getaddrinfo(const char *ANodo, const char *AServicio, const struct addrinfo *APistas,

@@ -13,10 +13,10 @@
 // Name lookups made on the thread while it lives wait at most the time
 // left.
 //
-// The driver's sockets are seen through connect() and getaddrinfo(), which
-// this unit defines for the whole program (exported from the executable, see
-// CMakeLists.txt) and hands on to the C library's; on a thread without a
-// TPlazo they only pass the call on.
+// The driver's sockets are seen through connect(), close() and
+// getaddrinfo(), which this unit defines for the whole program (exported
+// from the executable, see CMakeLists.txt) and hands on to the C library's;
+// without a TPlazo they only pass the call on.
 class TPlazo
 {
 public:
