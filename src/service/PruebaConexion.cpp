@@ -3,6 +3,7 @@
 #include "config/Xelta.Config.DatosBase.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FDConnection.h"
+#include "platform/data/Plazo.h"
 #include "platform/text/Exceptions.h"
 #include "service/DiagnosticoConexion.h"
 
@@ -120,6 +121,9 @@ TDatosPrueba DatosPrueba(TXeltaDatosBase *ADatosBase)
 TResultadoPrueba ProbarConexion(const TDatosPrueba &ADatos)
 {
     TResultadoPrueba resultado;
+    // Everything the attempt waits on, a cancel included, within
+    // TiempoEspera; past it the attempt has failed, whatever it had read.
+    const TPlazo plazo(ADatos.Motor.TiempoEsperaMs());
     TFDConnection conexion;
     conexion.SetEngineSettings(ADatos.Motor);
     conexion.SetReadOnly(true);
@@ -141,7 +145,14 @@ TResultadoPrueba ProbarConexion(const TDatosPrueba &ADatos)
         resultado.Milisegundos = reloj.elapsed();
         if (resultado.Conectada && ADatos.ListarBases && !conexion.IsSQLite())
             ListarBasesServidor(conexion, resultado);
+        if (plazo.Vencido())
+            plazo.RaiseVencido();
     } catch (const Exception &e) {
+        resultado.Conectada = false;
+        resultado.Detalles = TDetallesConexion();
+        resultado.Detalles.Motor = ADatos.Motor.Motor;
+        resultado.BasesServidor.reset();
+        resultado.ErrorBases.clear();
         resultado.Mensaje = DetalleFalloConexion(e, ADatos.Motor, ADatos.Servidor, ADatos.Base, ADatos.Usuario);
         resultado.Clase = e.ClassName();
     } catch (const std::exception &e) {

@@ -78,13 +78,17 @@ struct TResultadoPrueba
 // own with these values, opened and closed again. A SQLite file is opened
 // read-only and must hold the table config; it is never created. Runs on
 // any thread (the connection is made and dropped on the calling one).
+// Everything it waits on shares one deadline of TiempoEspera (TPlazo): the
+// lookup, the connect, the pre-login and TLS, the login, the queries of the
+// driver and ours, a cancel; past it the link is cut and the test fails
+// with the time limit's error.
 TResultadoPrueba ProbarConexion(const TDatosPrueba &ADatos);
 
 // One test on a thread of its own. Terminada is emitted on the owner's
 // thread when the result is in. The thread owns what it uses (a copy of the
 // values, its own connection, the shared result), so nothing waits for it:
 // released before the attempt ends, the object lets the attempt run out by
-// itself within the login limit, and its result is dropped.
+// itself within TiempoEspera, and its result is dropped.
 class TPruebaConexion : public QObject
 {
     Q_OBJECT

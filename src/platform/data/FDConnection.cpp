@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "OdbcHandles.h"
+#include "Plazo.h"
 #include "SqlDialect.h"
 #include "SqliteFile.h"
 #include "platform/ini/RegularFile.h"
@@ -194,6 +195,10 @@ void TFDConnection::Open()
 
 void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
 {
+    // The whole login within TiempoEspera: lookups, connect, pre-login, TLS,
+    // the login and the queries the driver and this class send after it
+    // (within a connection test, the test's own deadline).
+    const TPlazo plazo(ASettings.TiempoEsperaMs());
     PrepareDatabase(QStringLiteral("QODBC"));
     const SqlServerOdbc::TServerAddress address = SqlServerOdbc::ParseServer(FParams.Server());
     const bool exigido = ASettings.Cifrado == TCifrado::Require;
@@ -213,7 +218,7 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
     quint16 port = address.Port;
     // FreeTDS would spend 16 s looking the instance up, beyond the login limit.
     if (!address.Instance.isEmpty())
-        port = SqlServerOdbc::InstancePort(address.Host, address.Instance, ASettings.TiempoEsperaMs());
+        port = SqlServerOdbc::InstancePort(address.Host, address.Instance, qMax(1, plazo.RestanteMs()));
     FDatabase.setDatabaseName(SqlServerOdbc::ConnectionString(conAutoridades, address.Host, port, FParams.Database(),
                                                               FParams.User_Name(), FParams.Password()));
     FDatabase.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(ASettings.TiempoEspera));
@@ -224,12 +229,14 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
     if (!opened) {
         const QSqlError error = FDatabase.lastError();
         FDatabase.close();
+        if (plazo.Vencido())
+            plazo.RaiseVencido();
         // FreeTDS only says the connection failed; ask the server whether it
         // can encrypt at all, and what its certificate is, so that each
         // refusal can be told apart.
         if (exigido) {
             const QString texto = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-            const int limite = qMin(2000, ASettings.TiempoEsperaMs());
+            const int limite = qMin(2000, plazo.RestanteMs());
             const int cifrado = SqlServerOdbc::PreLoginEncryption(address.Host, port, limite);
             if (cifrado == 2)
                 RaiseError(QStringLiteral("The server does not support encryption, which section Conexion of "
@@ -257,8 +264,13 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
         // A lock wait gives up as a busy SQLite file does.
         ExecuteBatch(QStringLiteral("SET LOCK_TIMEOUT %1").arg(ASettings.TiempoEsperaMs()));
         SetReadIsolation(false);
+        // Qt's driver drops the errors of its own queries at connect.
+        if (plazo.Vencido())
+            plazo.RaiseVencido();
     } catch (...) {
         FDatabase.close();
+        if (plazo.Vencido())
+            plazo.RaiseVencido();
         throw;
     }
 }

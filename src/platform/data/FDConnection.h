@@ -46,7 +46,8 @@ private:
 // Open unless SetEngineSettings fixed it:
 //  - SQL Server through ODBC (QODBC, unixODBC, FreeTDS): a DSN-less
 //    connection string built from the parameters with every value braced,
-//    the login time limit always set (SQL_ATTR_LOGIN_TIMEOUT), the TDS
+//    the whole login (lookup, connect, pre-login, TLS, login, the queries
+//    sent at connect) within TiempoEspera (TPlazo), the TDS
 //    version pinned, and a "host\instance" resolved by our own bounded
 //    lookup (SqlServerOdbc::InstancePort) before connecting by port;
 //  - SQLite (QSQLITE) on the file named by Database, relative to the
