@@ -10,6 +10,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDQuery.h"
+#include "platform/data/OdbcHandles.h"
 #include "platform/text/Exceptions.h"
 
 #include <QElapsedTimer>
@@ -117,12 +118,18 @@ public:
     std::unique_ptr<TTdsServer> Server;
 };
 
-// The error as QODBC gives it: the native code (of the last message) and
-// the texts, without FreeTDS's prefixes.
-QString ErrorText(const QSqlError &AError)
+// The error as the data layer reads it from the statement's diagnostic
+// records (the same with every Qt version): the server's number (the first
+// record's) and the texts of all, without FreeTDS's prefixes.
+QString ErrorText(const QSqlQuery &AQuery)
 {
-    return AError.nativeErrorCode() + QLatin1Char(' ')
-           + QString(AError.databaseText()).remove(QStringLiteral("[FreeTDS][SQL Server]"));
+    const QList<OdbcHandles::TDiagnostic> records = OdbcHandles::Records(AQuery);
+    if (records.isEmpty())
+        return QStringLiteral("no diagnostic record; Qt says: ") + AQuery.lastError().text();
+    QStringList texts;
+    for (const OdbcHandles::TDiagnostic &record : records)
+        texts << QString(record.Text).remove(QStringLiteral("[FreeTDS][SQL Server]"));
+    return QString::number(records.first().Native) + QLatin1Char(' ') + texts.join(QLatin1Char(' '));
 }
 
 // Runs ASql forward-only with AValues bound in order; empty, or the error.
@@ -131,11 +138,11 @@ QString Exec(TFDConnection &AConnection, QSqlQuery &AQuery, const QString &ASql,
     AQuery = QSqlQuery(AConnection.Database());
     AQuery.setForwardOnly(true);
     if (!AQuery.prepare(ASql))
-        return ErrorText(AQuery.lastError());
+        return ErrorText(AQuery);
     for (const QVariant &value : AValues)
         AQuery.addBindValue(value);
     if (!AQuery.exec())
-        return ErrorText(AQuery.lastError());
+        return ErrorText(AQuery);
     return QString();
 }
 
@@ -434,7 +441,7 @@ void TestTdsServer::schemaFormsRunTwice()
     QCOMPARE(Exec(connection, query, QStringLiteral("insert into Prueba (Nombre) values (N'uno')")), QString());
     QCOMPARE(
         Exec(connection, query, QStringLiteral("insert into Prueba (Nombre) values (N'UNO ')")),
-        QStringLiteral("3621 Violation of UNIQUE KEY constraint 'UQ_Prueba_Nombre'. Cannot insert duplicate key in "
+        QStringLiteral("2627 Violation of UNIQUE KEY constraint 'UQ_Prueba_Nombre'. Cannot insert duplicate key in "
                        "object 'dbo.Prueba'. The statement has been terminated."));
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Prueba where Alta is not null"))),
              QStringLiteral("1"));
@@ -446,15 +453,15 @@ void TestTdsServer::schemaFormsRunTwice()
     QCOMPARE(Exec(connection, query, QStringLiteral("CREATE UNIQUE INDEX UX_Prueba_Codigo ON dbo.Prueba (Codigo)")),
              QString());
     QCOMPARE(Exec(connection, query, QStringLiteral("update Prueba set Codigo = 'abcdef'")),
-             QStringLiteral("3621 String or binary data would be truncated. The statement has been terminated."));
+             QStringLiteral("8152 String or binary data would be truncated. The statement has been terminated."));
     QCOMPARE(Exec(connection, query,
                   QStringLiteral("insert into Prueba (Nombre, Alta, Codigo) select N'dos', Alta, "
                                  "'b' from Prueba")),
-             QStringLiteral("3621 Violation of UNIQUE KEY constraint 'UQ_Prueba_Alta'. Cannot insert duplicate key in "
+             QStringLiteral("2627 Violation of UNIQUE KEY constraint 'UQ_Prueba_Alta'. Cannot insert duplicate key in "
                             "object 'dbo.Prueba'. The statement has been terminated."));
     QCOMPARE(Exec(connection, query, QStringLiteral("update Prueba set Codigo = 'c'")), QString());
     QCOMPARE(Exec(connection, query, QStringLiteral("insert into Prueba (Nombre, Codigo) values (N'tres', 'C')")),
-             QStringLiteral("3621 Cannot insert duplicate key row in object 'dbo.Prueba' with unique index "
+             QStringLiteral("2601 Cannot insert duplicate key row in object 'dbo.Prueba' with unique index "
                             "'UX_Prueba_Codigo'. The statement has been terminated."));
 }
 
@@ -570,24 +577,23 @@ void TestTdsServer::errorsReachTheClient_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QVariantList>("values");
     QTest::addColumn<QString>("error");
-    // QODBC keeps the number of the last message: after a statement that
-    // failed on a constraint, SQL Server's 3621 "The statement has been
-    // terminated."
+    // After a statement that failed on a constraint, SQL Server's 3621 "The
+    // statement has been terminated." follows the error.
     const QString terminated = QStringLiteral(" The statement has been terminated.");
     QTest::newRow("primary key")
         << "insert into Oficinas (id_oficina, Oficina) values (?, ?)" << QVariantList{1, QStringLiteral("Doble")}
-        << QString(QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key "
+        << QString(QStringLiteral("2627 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key "
                                   "in object 'dbo.Oficinas'.")
                    + terminated);
     QTest::newRow("longer than varchar(50)")
         << "update Oficinas set Oficina = ? where id_oficina = 1" << QVariantList{QString(51, QLatin1Char('x'))}
-        << QString(QStringLiteral("3621 String or binary data would be truncated.") + terminated);
+        << QString(QStringLiteral("8152 String or binary data would be truncated.") + terminated);
     QTest::newRow("longer than nvarchar(20)")
         << "update Empresa set RFC = ?" << QVariantList{QString(21, QChar(0xE9))}
-        << QString(QStringLiteral("3621 String or binary data would be truncated.") + terminated);
+        << QString(QStringLiteral("8152 String or binary data would be truncated.") + terminated);
     QTest::newRow("NULL into NOT NULL")
         << "insert into Usuarios (Nombre) values (?)" << QVariantList{QStringLiteral("x")}
-        << QString(QStringLiteral("3621 Cannot insert the value NULL into column 'Usuario', table "
+        << QString(QStringLiteral("515 Cannot insert the value NULL into column 'Usuario', table "
                                   "'Corvana.dbo.Usuarios'; column does not allow nulls. INSERT fails.")
                    + terminated);
     QTest::newRow("missing table") << "select * from NoHay where a = ?" << QVariantList{1}
@@ -847,7 +853,7 @@ void TestTdsServer::xactAbortRollsBackOnAnyError()
     connection.StartTransaction();
     QCOMPARE(Exec(connection, query, QStringLiteral("insert into Oficinas (Oficina) values ('Primera')")), QString());
     QCOMPARE(Exec(connection, query, QStringLiteral("insert into Oficinas (id_oficina, Oficina) values (1, 'Doble')")),
-             QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key in "
+             QStringLiteral("2627 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key in "
                             "object 'dbo.Oficinas'. The statement has been terminated."));
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select @@trancount"))), QStringLiteral("0"));
     QCOMPARE(Text(Scalar(other, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
