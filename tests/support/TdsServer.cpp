@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -247,7 +248,7 @@ QDateTime ToDateTime(const QVariant &AValue)
     if (AValue.typeId() == QMetaType::QDateTime)
         return AValue.toDateTime();
     if (AValue.typeId() == QMetaType::QDate)
-        return AValue.toDate().startOfDay(Qt::UTC);
+        return AValue.toDate().startOfDay(QTimeZone::utc());
     QString s = AValue.toString().trimmed().replace(QLatin1Char('T'), QLatin1Char(' '));
     const qsizetype dot = s.indexOf(QLatin1Char('.'));
     if (dot > 0)
@@ -255,7 +256,7 @@ QDateTime ToDateTime(const QVariant &AValue)
     for (const char *format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
         QDateTime value = QDateTime::fromString(s, QLatin1String(format));
         if (value.isValid()) {
-            value.setTimeSpec(Qt::UTC);
+            value.setTimeZone(QTimeZone::utc());
             return value;
         }
     }
@@ -730,12 +731,12 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
             if (length == 4) {
                 const int days = int(v.Uint(2));
                 const int minutes = int(v.Uint(2));
-                value = QDateTime(QDate(1900, 1, 1).addDays(days), QTime(0, 0).addSecs(minutes * 60), Qt::UTC);
+                value = QDateTime(QDate(1900, 1, 1).addDays(days), QTime(0, 0).addSecs(minutes * 60), QTimeZone::utc());
             } else {
                 const qint32 days = qint32(quint32(v.Uint(4)));
                 const quint32 ticks = quint32(v.Uint(4));
                 value = QDateTime(QDate(1900, 1, 1).addDays(days), QTime(0, 0).addMSecs(int(std::llround(ticks / 0.3))),
-                                  Qt::UTC);
+                                  QTimeZone::utc());
             }
             AValue = value;
         } else {
@@ -804,7 +805,7 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
         if (type == 0x2B)
             R.Uint(2);
         AValue = type == 0x29 ? QVariant(time.toString(QStringLiteral("HH:mm:ss")))
-                              : QVariant(QDateTime(date, time, Qt::UTC));
+                              : QVariant(QDateTime(date, time, QTimeZone::utc()));
         return R.Ok();
     }
     case 0xA7:

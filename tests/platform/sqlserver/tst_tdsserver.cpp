@@ -23,6 +23,7 @@
 #include <QSqlResult>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -958,7 +959,7 @@ void TestTdsServer::theRecordingShowsParameterTypes_data()
     QTest::newRow("double") << QVariant(2.5) << "float";
     QTest::newRow("bool") << QVariant(true) << "bit";
     QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2)) << "varbinary(max)";
-    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 12, 17), QTime(10, 20, 30, 120), Qt::UTC))
+    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 12, 17), QTime(10, 20, 30, 120), QTimeZone::utc()))
                                    << "datetime2(7)";
 }
 
