@@ -173,12 +173,14 @@ void TFDConnection::RaiseError(const QSqlError &AError, const QList<OdbcHandles:
     QString text;
     QStringList detail;
     if (ARecords.isEmpty()) {
-        // Qt 6.8's driver joins the records' codes with ";", Qt 6.4's gives
-        // the last one.
+        // Qt 6.8's ODBC driver joins the records' codes with ";", Qt 6.4's
+        // gives the last one; QSQLITE gives SQLite's result code.
         const QStringList numbers = AError.nativeErrorCode().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (const QString &number : numbers)
             codes.append(number.trimmed().toInt());
-        text = ErrorText(AError);
+        text = FEngine == TDBEngine::SQLite
+                   ? (AError.databaseText().isEmpty() ? AError.driverText() : AError.databaseText())
+                   : ErrorText(AError);
     } else {
         // The server's error is the first record; what follows it (3621 "The
         // statement has been terminated.") is detail.
