@@ -79,8 +79,7 @@ void ListarBasesServidor(TFDConnection &AConexion, TResultadoPrueba &AResultado)
     QSqlQuery query(AConexion.Database());
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("select name from sys.databases where has_dbaccess(name) = 1 order by name"))) {
-        AResultado.ErrorBases = query.lastError().databaseText().isEmpty() ? query.lastError().driverText()
-                                                                           : query.lastError().databaseText();
+        AResultado.ErrorBases = TFDConnection::ErrorText(query.lastError());
         return;
     }
     QStringList bases;

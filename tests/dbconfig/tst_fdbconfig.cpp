@@ -266,7 +266,8 @@ private slots:
         TfrmDBConfig *frm = program.Frm.get();
         QCOMPARE(frm->nextInFocusChain(), static_cast<QWidget *>(Control<QPushButton>(frm, "btnGuardar")));
         frm->show();
-        QApplication::setActiveWindow(frm);
+        frm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm));
         Control<TButtonEdit>(frm, "txtBase")->setFocus();
         const QList<QWidget *> expected{Control<QLineEdit>(frm, "txtServidor"), Control<TButtonEdit>(frm, "txtClave"), Control<QLineEdit>(frm, "txtUsuario"), Control<QPushButton>(frm, "btnProbar")};
         for (QWidget *next : expected) {
@@ -364,7 +365,8 @@ private slots:
 
         // Dropped down from the button, every database whatever is typed;
         // one chosen goes into the box.
-        QApplication::setActiveWindow(frm);
+        frm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm));
         txtBase->Button()->trigger();
         QVERIFY(txtBase->hasFocus());
         QAbstractItemView *popup = completer->popup();

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <cerrno>
 #include <ctime>
@@ -426,7 +427,8 @@ private slots:
         QVERIFY2(built <= written && written - built < 2 * 86400,
                  qPrintable(QStringLiteral("built %1, written %2").arg(built).arg(written)));
         const TFormatSettingsScope english(TFormatSettings::Invariant());
-        QCOMPARE(v.FechaEXE(), QDateTime::fromSecsSinceEpoch(built, Qt::UTC).toString(QStringLiteral("dd-MMMM-yyyy")));
+        QCOMPARE(v.FechaEXE(),
+                 QDateTime::fromSecsSinceEpoch(built, QTimeZone::utc()).toString(QStringLiteral("dd-MMMM-yyyy")));
     }
 
     // The build time of a reproducible build is SOURCE_DATE_EPOCH's.

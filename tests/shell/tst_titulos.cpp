@@ -71,6 +71,11 @@ void TstTitulos::captionsAsGiven()
     env.insert(S("DISPLAY"), FServer->Display());
     env.insert(S("QT_QPA_PLATFORM"), S("xcb"));
     env.remove(S("WAYLAND_DISPLAY"));
+    // Qt 6.8's X11 platform asks the desktop portal for its settings over
+    // D-Bus and frees the pending call only when the answer comes: a helper
+    // that ends first leaks it, and LeakSanitizer's exit then swallows the
+    // helper's last line. The captions do not depend on the portal.
+    env.insert(S("QT_NO_XDG_DESKTOP_PORTAL"), S("1"));
     helper.setProcessEnvironment(env);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start(QDir(TestSupport::BinDir()).filePath(S("helper_titulos")), {});

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -247,7 +248,7 @@ QDateTime ToDateTime(const QVariant &AValue)
     if (AValue.typeId() == QMetaType::QDateTime)
         return AValue.toDateTime();
     if (AValue.typeId() == QMetaType::QDate)
-        return AValue.toDate().startOfDay(Qt::UTC);
+        return AValue.toDate().startOfDay(QTimeZone::utc());
     QString s = AValue.toString().trimmed().replace(QLatin1Char('T'), QLatin1Char(' '));
     const qsizetype dot = s.indexOf(QLatin1Char('.'));
     if (dot > 0)
@@ -255,7 +256,7 @@ QDateTime ToDateTime(const QVariant &AValue)
     for (const char *format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
         QDateTime value = QDateTime::fromString(s, QLatin1String(format));
         if (value.isValid()) {
-            value.setTimeSpec(Qt::UTC);
+            value.setTimeZone(QTimeZone::utc());
             return value;
         }
     }
@@ -300,7 +301,7 @@ QVariant FromTicks(const QDate &ADate, qint64 ATicks, bool ADate2)
 {
     const QTime time = QTime(0, 0).addMSecs(int(ATicks / 10000));
     if (ADate2 && ATicks % 10000 == 0)
-        return QDateTime(ADate, time, Qt::UTC);
+        return QDateTime(ADate, time, QTimeZone::utc());
     const QString digits = QStringLiteral("%1").arg(ATicks % 10000000, 7, 10, QLatin1Char('0'));
     const QString text = time.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('.') + digits;
     return ADate2 ? ADate.toString(QStringLiteral("yyyy-MM-dd ")) + text : text;
@@ -473,7 +474,7 @@ void PutValue(QByteArray &B, const TType &T, const QVariant &AValue)
             units -= day;
             date = date.addDays(1);
         }
-        const QDateTime value(date, QTime(0, 0), Qt::UTC);
+        const QDateTime value(date, QTime(0, 0), QTimeZone::utc());
         const int timeBytes = TimeBytes(T.Scale);
         const bool withDate = b == QLatin1String("datetime2");
         PutU8(B, timeBytes + (withDate ? 3 : 0));
@@ -782,12 +783,12 @@ bool ReadParam(TReader &R, QString &AType, QVariant &AValue)
             if (length == 4) {
                 const int days = int(v.Uint(2));
                 const int minutes = int(v.Uint(2));
-                value = QDateTime(QDate(1900, 1, 1).addDays(days), QTime(0, 0).addSecs(minutes * 60), Qt::UTC);
+                value = QDateTime(QDate(1900, 1, 1).addDays(days), QTime(0, 0).addSecs(minutes * 60), QTimeZone::utc());
             } else {
                 const qint32 days = qint32(quint32(v.Uint(4)));
                 const quint32 ticks = quint32(v.Uint(4));
                 value = QDateTime(QDate(1900, 1, 1).addDays(days), QTime(0, 0).addMSecs(int(std::llround(ticks / 0.3))),
-                                  Qt::UTC);
+                                  QTimeZone::utc());
             }
             AValue = value;
         } else {

@@ -84,7 +84,8 @@ struct TCards
         View.SetDataSource(&Source);
         View.resize(564, 300);
         View.show();
-        QApplication::setActiveWindow(&View);
+        View.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&View));
         View.setFocus();
     }
     QString Field(const char *AName) { return Table.FieldByName(S(AName))->AsString(); }
@@ -120,7 +121,8 @@ struct TWindowCards
         After->move(0, 310);
         Window.resize(564, 340);
         Window.show();
-        QApplication::setActiveWindow(&Window);
+        Window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Window));
         View->setFocus();
     }
     void Fill(const QString &AField, std::initializer_list<const char *> ATexts)
@@ -310,7 +312,8 @@ private slots:
         for (QToolButton *button : bed->findChildren<QToolButton *>())
             QCOMPARE(button->focusPolicy(), Qt::NoFocus);
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         first->setFocus();
         QTest::keyClick(first, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), bed);
@@ -690,7 +693,8 @@ private slots:
         cards.View.setParent(&window);
         auto *after = new QLineEdit(&window);
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         cards.Table.Last();
         cards.View.setFocus();
         cards.View.SetFocusedRow(4);

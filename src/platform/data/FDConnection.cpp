@@ -10,6 +10,8 @@
 
 #include <QAtomicInteger>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
@@ -93,34 +95,48 @@ bool EchoesPassword(const QString &AText, const QString &APassword)
 
 void TFDConnection::RaiseError(const QString &ADriverText) const
 {
+    RaiseError(ADriverText, QString(), TFDCommandExceptionKind::ekOther, 0);
+}
+
+void TFDConnection::RaiseError(const QString &ADriverText, const QString &ADetail, TFDCommandExceptionKind AKind,
+                               int ACode) const
+{
     QString text = ADriverText.trimmed();
+    QString detail = ADetail.trimmed();
     if (text.isEmpty())
         text = QStringLiteral("Unknown database error");
-    if (EchoesPassword(text, FParams.Password()))
+    if (EchoesPassword(text, FParams.Password()) || EchoesPassword(detail, FParams.Password())) {
         text = QStringLiteral("The driver's message is not shown because it contains the password");
-    throw EFDDBEngineException(text);
+        detail.clear();
+    }
+    throw EFDDBEngineException(text, AKind, ACode, detail);
+}
+
+QString TFDConnection::ErrorText(const QSqlError &AError)
+{
+    QString text = AError.databaseText().isEmpty() ? AError.driverText() : AError.databaseText();
+    // Qt 6.8's ODBC driver ends the text with the records' SQLSTATEs.
+    static const QRegularExpression states(QStringLiteral(",\\s*[0-9A-Z]{5}(?:;[0-9A-Z]{5})*$"));
+    return text.remove(states).trimmed();
 }
 
 namespace {
 
-// QODBC joins the native codes of the diagnostic records with ";" and ends
-// the text with their SQLSTATEs; QSQLITE gives SQLite's result code.
-TFDCommandExceptionKind KindOf(const QSqlError &AError, const QStringList &AStates, bool ASQLite, int &ACode)
+// AStates: the SQLSTATEs of the diagnostic records, which tell a kind that
+// has no server number (a time limit that ran out).
+TFDCommandExceptionKind KindOf(const QList<int> &ACodes, const QStringList &AStates, bool ASQLite, int &ACode)
 {
     ACode = 0;
-    const QStringList codes = AError.nativeErrorCode().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const QString &code : codes) {
-        bool ok = false;
-        const int number = code.trimmed().toInt(&ok);
-        if (ok && number != 0) {
-            ACode = number;
+    for (const int code : ACodes) {
+        if (code != 0) {
+            ACode = code;
             break;
         }
     }
     if (ASQLite)
         return ACode == 5 || ACode == 6 ? TFDCommandExceptionKind::ekRecordLocked : TFDCommandExceptionKind::ekOther;
-    for (const QString &code : codes) {
-        switch (code.trimmed().toInt()) {
+    for (const int code : ACodes) {
+        switch (code) {
         case 1222:
             ACode = 1222;
             return TFDCommandExceptionKind::ekRecordLocked;
@@ -149,18 +165,38 @@ bool IsRead(const QString &ASql)
 
 void TFDConnection::RaiseError(const QSqlError &AError) const
 {
-    RaiseError(AError, QStringList());
+    RaiseError(AError, QList<OdbcHandles::TDiagnostic>());
 }
 
-void TFDConnection::RaiseError(const QSqlError &AError, const QStringList &AStates) const
+void TFDConnection::RaiseError(const QSqlError &AError, const QList<OdbcHandles::TDiagnostic> &ARecords) const
 {
-    int code = 0;
-    const TFDCommandExceptionKind kind = KindOf(AError, AStates, FEngine == TDBEngine::SQLite, code);
-    try {
-        RaiseError(AError.databaseText().isEmpty() ? AError.driverText() : AError.databaseText());
-    } catch (const EFDDBEngineException &e) {
-        throw EFDDBEngineException(e.Message(), kind, code);
+    QList<int> codes;
+    QStringList states;
+    QString text;
+    QStringList detail;
+    if (ARecords.isEmpty()) {
+        // Qt 6.8's ODBC driver joins the records' codes with ";", Qt 6.4's
+        // gives the last one; QSQLITE gives SQLite's result code.
+        const QStringList numbers = AError.nativeErrorCode().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString &number : numbers)
+            codes.append(number.trimmed().toInt());
+        text = FEngine == TDBEngine::SQLite
+                   ? (AError.databaseText().isEmpty() ? AError.driverText() : AError.databaseText())
+                   : ErrorText(AError);
+    } else {
+        // The server's error is the first record; what follows it (3621 "The
+        // statement has been terminated.") is detail.
+        text = ARecords.first().Text;
+        for (const OdbcHandles::TDiagnostic &record : ARecords) {
+            codes.append(record.Native);
+            states.append(record.State);
+            if (&record != &ARecords.first())
+                detail.append(record.Text);
+        }
     }
+    int code = 0;
+    const TFDCommandExceptionKind kind = KindOf(codes, states, FEngine == TDBEngine::SQLite, code);
+    RaiseError(text, detail.join(QLatin1Char(' ')), kind, code);
 }
 
 void TFDConnection::PrepareDatabase(const QString &ADriver)
@@ -235,7 +271,7 @@ void TFDConnection::OpenSqlServer(const TDBEngineSettings &ASettings)
         // can encrypt at all, and what its certificate is, so that each
         // refusal can be told apart.
         if (exigido) {
-            const QString texto = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+            const QString texto = ErrorText(error);
             const int limite = qMin(2000, plazo.RestanteMs());
             const int cifrado = SqlServerOdbc::PreLoginEncryption(address.Host, port, limite);
             if (cifrado == 2)
@@ -344,7 +380,7 @@ void TFDConnection::ExecuteBatch(const QString &ASql)
     // Not through a server cursor: a SET inside sp_cursoropen would end with it.
     query.setForwardOnly(true);
     if (!query.exec(ASql))
-        RaiseError(query.lastError());
+        RaiseError(query.lastError(), OdbcHandles::Records(query));
 }
 
 void TFDConnection::Exec(QSqlQuery &AQuery, const QString &ASql, const QVariantList &AValues)
@@ -372,17 +408,17 @@ void TFDConnection::Exec(QSqlQuery &AQuery, const QString &ASql, const QVariantL
         const QSqlError error = AQuery.lastError();
         if (FEngine == TDBEngine::SQLite)
             RaiseError(error);
-        const QStringList states = OdbcHandles::States(AQuery);
+        const QList<OdbcHandles::TDiagnostic> records = OdbcHandles::Records(AQuery);
         if (!OdbcHandles::ConnectionDead(FDatabase))
-            RaiseError(error, states);
+            RaiseError(error, records);
         AQuery = QSqlQuery();
         Drop();
         if (!again)
-            RaiseError(error, states);
+            RaiseError(error, records);
         try {
             Open();
         } catch (const Exception &) {
-            RaiseError(error, states);
+            RaiseError(error, records);
         }
     }
 }

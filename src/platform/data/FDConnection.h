@@ -1,6 +1,8 @@
 #pragma once
 
+#include "OdbcHandles.h"
 #include "platform/settings/DBEngineSettings.h"
+#include "platform/text/Exceptions.h"
 
 #include <QHash>
 #include <QList>
@@ -135,15 +137,22 @@ public:
     QStringList PrimaryKey(const QString &ATable);
     [[noreturn]] void RaiseError(const QSqlError &AError) const;
     [[noreturn]] void RaiseError(const QString &ADriverText) const;
-    // With the SQLSTATEs of the failed statement, which tell its kind where
-    // the error has no number (a time limit that ran out).
-    [[noreturn]] void RaiseError(const QSqlError &AError, const QStringList &AStates) const;
+    // With the diagnostic records of the failed statement: the first is the
+    // message and its number, the others the exception's detail; their
+    // SQLSTATEs tell the kind where the error has no number (a time limit
+    // that ran out).
+    [[noreturn]] void RaiseError(const QSqlError &AError, const QList<OdbcHandles::TDiagnostic> &ARecords) const;
+    // The driver's text of AError, the same with every Qt version: without
+    // the list of SQLSTATEs that Qt 6.8's ODBC driver appends.
+    static QString ErrorText(const QSqlError &AError);
 
 signals:
     // Before disconnecting: datasets on the connection close.
     void Disconnecting();
 
 private:
+    [[noreturn]] void RaiseError(const QString &ADriverText, const QString &ADetail, TFDCommandExceptionKind AKind,
+                                 int ACode) const;
     void OpenSqlServer(const TDBEngineSettings &ASettings);
     void OpenSQLite(const TDBEngineSettings &ASettings);
     void PrepareDatabase(const QString &ADriver);

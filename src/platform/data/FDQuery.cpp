@@ -68,12 +68,13 @@ int CompareValues(const QVariant &A, const QVariant &B)
 // ODBC's SQL_BIT, which Qt's driver hands over as an integer.
 constexpr int kOdbcBit = -7;
 
-TFieldType FieldTypeOf(const QSqlField &AField)
+// AOdbcType: the column's ODBC type on SQL Server, 0 elsewhere.
+TFieldType FieldTypeOf(const QSqlField &AField, int AOdbcType)
 {
     if (AField.isAutoValue())
         return TFieldType::ftAutoInc;
     // A bit column is a Boolean field, as on the other engine.
-    if (AField.typeID() == kOdbcBit)
+    if (AOdbcType == kOdbcBit)
         return TFieldType::ftBoolean;
     switch (AField.metaType().id()) {
     case QMetaType::Bool:
@@ -229,6 +230,7 @@ void TFDRdbmsDataSet::InternalOpen(QList<TFieldDef> &ADefs, QList<TRow> &ARows)
     QSqlQuery query;
     Run(query, SelectSql());
     const QSqlRecord record = query.record();
+    const QList<int> odbcTypes = Connection()->IsSQLite() ? QList<int>() : OdbcHandles::ColumnTypes(query);
     const QStringList excluded = FExcludedFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QList<int> kept; // record column of each field
     for (int i = 0; i < record.count(); ++i) {
@@ -239,7 +241,7 @@ void TFDRdbmsDataSet::InternalOpen(QList<TFieldDef> &ADefs, QList<TRow> &ARows)
         if (drop)
             continue;
         kept.append(i);
-        ADefs.append(TFieldDef{field.name(), FieldTypeOf(field), qMax(0, field.length())});
+        ADefs.append(TFieldDef{field.name(), FieldTypeOf(field, odbcTypes.value(i)), qMax(0, field.length())});
     }
     const bool odbc = !Connection()->IsSQLite();
     while (query.next()) {
@@ -248,7 +250,7 @@ void TFDRdbmsDataSet::InternalOpen(QList<TFieldDef> &ADefs, QList<TRow> &ARows)
             const int i = kept.at(f);
             QVariant value;
             // A long text is read whole here, before Qt's driver reads it.
-            if (odbc && OdbcHandles::IsLongText(record.field(i).typeID(), record.field(i).length())
+            if (odbc && OdbcHandles::IsLongText(odbcTypes.value(i), record.field(i).length())
                 && OdbcHandles::LongText(query, i, value)) {
                 if (!value.toString().isNull())
                     row[f] = value;

@@ -38,6 +38,8 @@ struct TOdbc
         get(BindParameter, "SQLBindParameter");
         get(FreeStmt, "SQLFreeStmt");
         get(GetDiagRec, "SQLGetDiagRec");
+        get(NumResultCols, "SQLNumResultCols");
+        get(ColAttribute, "SQLColAttribute");
         get(SetStmtAttr, "SQLSetStmtAttr");
         get(GetConnectAttr, "SQLGetConnectAttr");
         get(SetConnectAttr, "SQLSetConnectAttr");
@@ -47,6 +49,8 @@ struct TOdbc
     decltype(&::SQLBindParameter) BindParameter;
     decltype(&::SQLFreeStmt) FreeStmt;
     decltype(&::SQLGetDiagRec) GetDiagRec;
+    decltype(&::SQLNumResultCols) NumResultCols;
+    decltype(&::SQLColAttribute) ColAttribute;
     decltype(&::SQLSetStmtAttr) SetStmtAttr;
     decltype(&::SQLGetConnectAttr) GetConnectAttr;
     decltype(&::SQLSetConnectAttr) SetConnectAttr;
@@ -254,21 +258,49 @@ QString SetQueryTimeout(const QSqlQuery &AQuery, int ASeconds)
     return SQL_SUCCEEDED(r) ? QString() : Diagnostics(SQL_HANDLE_STMT, statement);
 }
 
+QList<TDiagnostic> Records(const QSqlQuery &AQuery)
+{
+    QList<TDiagnostic> records;
+    const SQLHANDLE statement = StatementOf(AQuery);
+    if (statement == SQL_NULL_HANDLE)
+        return records;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
+        SQLCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(
+                Odbc().GetDiagRec(SQL_HANDLE_STMT, statement, i, state, &native, text, sizeof(text), &length)))
+            break;
+        records.append(TDiagnostic{QString::fromLatin1(reinterpret_cast<const char *>(state)), int(native),
+                                   QString::fromUtf8(reinterpret_cast<const char *>(text))});
+    }
+    return records;
+}
+
 QStringList States(const QSqlQuery &AQuery)
 {
     QStringList states;
-    const SQLHANDLE statement = StatementOf(AQuery);
-    if (statement == SQL_NULL_HANDLE)
-        return states;
-    for (SQLSMALLINT i = 1;; ++i) {
-        SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
-        SQLINTEGER native = 0;
-        SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(Odbc().GetDiagRec(SQL_HANDLE_STMT, statement, i, state, &native, nullptr, 0, &length)))
-            break;
-        states << QString::fromLatin1(reinterpret_cast<const char *>(state));
-    }
+    const QList<TDiagnostic> records = Records(AQuery);
+    for (const TDiagnostic &record : records)
+        states << record.State;
     return states;
+}
+
+QList<int> ColumnTypes(const QSqlQuery &AQuery)
+{
+    QList<int> types;
+    const SQLHANDLE statement = StatementOf(AQuery);
+    SQLSMALLINT count = 0;
+    if (statement == SQL_NULL_HANDLE || !SQL_SUCCEEDED(Odbc().NumResultCols(statement, &count)))
+        return types;
+    for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i) {
+        SQLLEN type = SQL_UNKNOWN_TYPE;
+        if (!SQL_SUCCEEDED(Odbc().ColAttribute(statement, i, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type)))
+            type = SQL_UNKNOWN_TYPE;
+        types.append(int(type));
+    }
+    return types;
 }
 
 bool Autocommit(const QSqlDatabase &ADatabase)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -53,16 +54,36 @@ QString SetQueryTimeout(const QSqlQuery &AQuery, int ASeconds);
 bool Autocommit(const QSqlDatabase &ADatabase);
 bool SetAutocommitOn(const QSqlDatabase &ADatabase);
 
-// The SQLSTATEs of the diagnostic records the last call on AQuery's
-// statement left ("HYT00", in ODBC 2 "S1T00": a time limit ran out;
-// "08S01": the link failed).
+// One diagnostic record: its SQLSTATE, the server's (or driver's) own
+// number, and its text as the driver gives it.
+struct TDiagnostic
+{
+    QString State;
+    int Native = 0;
+    QString Text;
+};
+
+// The diagnostic records the last call on AQuery's statement left, in the
+// driver's order (the server's error first, then what followed, such as
+// 3621 "The statement has been terminated."). Read here because Qt's driver
+// merges them differently from one Qt version to the next.
+QList<TDiagnostic> Records(const QSqlQuery &AQuery);
+
+// The SQLSTATEs of those records ("HYT00", in ODBC 2 "S1T00": a time limit
+// ran out; "08S01": the link failed).
 QStringList States(const QSqlQuery &AQuery);
+
+// The ODBC type (SQL_DESC_CONCISE_TYPE: SQL_BIT, SQL_INTEGER...) of each
+// column of AQuery's result set; empty without one. Qt's driver hands a bit
+// column over as an integer field and, from Qt 6.8, no longer keeps the
+// type it came from.
+QList<int> ColumnTypes(const QSqlQuery &AQuery);
 
 // Whether the driver knows the link to the server is gone.
 bool ConnectionDead(const QSqlDatabase &ADatabase);
 
 // Whether a result column of ODBC type ASqlType and length ALength
-// (QSqlField::typeID, length) is a long text: varchar(max), nvarchar(max),
+// (OdbcHandles::ColumnTypes, QSqlField::length) is a long text: varchar(max), nvarchar(max),
 // text, ntext.
 bool IsLongText(int ASqlType, int ALength);
 // Column AColumn of the current row of AQuery, read whole with SQLGetData

@@ -53,24 +53,31 @@ enum class TFDCommandExceptionKind {
 // Every error of the database engine or its driver (connecting, running a
 // statement, committing), carrying the driver's own text; never a password.
 // ErrorCode is the server's own number (SQL Server's error, SQLite's result
-// code), 0 when there is none.
+// code), 0 when there is none. On SQL Server the message and number are
+// those of the first diagnostic record, the server's error; Detail holds
+// the texts of the records after it (such as "The statement has been
+// terminated."), empty when there were none.
 class EFDDBEngineException : public EDatabaseError
 {
 public:
     explicit EFDDBEngineException(const QString &AMessage,
-                                  TFDCommandExceptionKind AKind = TFDCommandExceptionKind::ekOther, int AErrorCode = 0)
+                                  TFDCommandExceptionKind AKind = TFDCommandExceptionKind::ekOther, int AErrorCode = 0,
+                                  const QString &ADetail = QString())
         : EDatabaseError(AMessage)
         , FKind(AKind)
         , FErrorCode(AErrorCode)
+        , FDetail(ADetail)
     {
     }
     QString ClassName() const override { return QStringLiteral("EFDDBEngineException"); }
     TFDCommandExceptionKind Kind() const { return FKind; }
     int ErrorCode() const { return FErrorCode; }
+    const QString &Detail() const { return FDetail; }
 
 private:
     TFDCommandExceptionKind FKind;
     int FErrorCode;
+    QString FDetail;
 };
 
 // A settings file could not be written or read. The message stays the

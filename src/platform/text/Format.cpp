@@ -356,7 +356,7 @@ QString Format(const QString &APattern, const QVariantList &AArgs)
         }
         if (width > piece.size()) {
             const QString pad(width - piece.size(), QLatin1Char(' '));
-            piece = leftAlign ? piece + pad : pad + piece;
+            piece = leftAlign ? QString(piece + pad) : QString(pad + piece);
         }
         out += piece;
     }

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QScreen>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <algorithm>
@@ -667,7 +668,7 @@ TDateTime TXeltaIO::GetCreationFileDate(const QString &FileName) const
     if (!(info.stx_mask & STATX_BTIME))
         throw EOSError(QStringLiteral("The file system of %1 does not record creation times").arg(FileName),
                        EOPNOTSUPP);
-    const QDate date = QDateTime::fromSecsSinceEpoch(qint64(info.stx_btime.tv_sec), Qt::UTC).date();
+    const QDate date = QDateTime::fromSecsSinceEpoch(qint64(info.stx_btime.tv_sec), QTimeZone::utc()).date();
     return DateTimeUtil::EncodeDate(date.year(), date.month(), date.day());
 }
 

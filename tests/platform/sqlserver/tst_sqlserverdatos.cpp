@@ -19,9 +19,11 @@
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDQuery.h"
 #include "platform/data/FDTable.h"
+#include "platform/text/Exceptions.h"
 #include "tools/Xelta.Strings.h"
 
 #include <QApplication>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -172,6 +174,61 @@ private slots:
         QVERIFY2(selects.size() == 1, qPrintable(Describe(Server().Requests())));
         QCOMPARE(selects.first().Params.value(0).Type.toLower(), S("nvarchar(max)"));
         QCOMPARE(selects.first().Params.value(0).Value.toString(), largo);
+    }
+
+    // ---- what Qt's driver gives differently from one Qt version to the next
+
+    void bitColumnsAreBooleanFields_data()
+    {
+        QTest::addColumn<int>("usuario");
+        QTest::addColumn<bool>("acceso");
+        QTest::addColumn<bool>("administrador");
+        QTest::newRow("administrator") << 1 << true << true;
+        QTest::newRow("salesperson") << 2 << true << false;
+        QTest::newRow("no access") << 3 << false << false;
+    }
+
+    // A bit column is a Boolean field holding a Boolean, and an int column
+    // beside it stays an integer field.
+    void bitColumnsAreBooleanFields()
+    {
+        QFETCH(int, usuario);
+        QFETCH(bool, acceso);
+        QFETCH(bool, administrador);
+        TFDQuery query;
+        query.SetConnection(&FMine->Connection());
+        query.SetSQL(S("select id_oficina, Acceso, Administrador from Usuarios where id_usuario = :id"));
+        query.Params()[0].SetAsInteger(usuario);
+        query.Open();
+        QVERIFY(!query.IsEmpty());
+        QCOMPARE(query.FieldByName(S("id_oficina"))->DataType(), TFieldType::ftInteger);
+        const QList<QPair<QString, bool>> bits{{S("Acceso"), acceso}, {S("Administrador"), administrador}};
+        for (const auto &[name, expected] : bits) {
+            const TField *field = query.FieldByName(name);
+            QCOMPARE(field->DataType(), TFieldType::ftBoolean);
+            QCOMPARE(field->Value().typeId(), int(QMetaType::Bool));
+            QCOMPARE(field->AsBoolean(), expected);
+            QCOMPARE(field->AsString(), expected ? S("True") : S("False"));
+        }
+    }
+
+    // The server's error is the first diagnostic record: the message and its
+    // number; what the server said after it is the detail.
+    void serverErrorIsTheFirstRecord()
+    {
+        TFDConnection &connection = FMine->Connection();
+        QSqlQuery query;
+        try {
+            connection.Exec(query, S("insert into Oficinas (id_oficina, Oficina) values (?, ?)"), {1, S("Doble")});
+            QFAIL("the duplicate key was accepted");
+        } catch (const EFDDBEngineException &e) {
+            QCOMPARE(e.Message(), S("[FreeTDS][SQL Server]Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot "
+                                    "insert duplicate key in object 'dbo.Oficinas'."));
+            QCOMPARE(e.ErrorCode(), 2627);
+            QCOMPARE(e.Detail(), S("[FreeTDS][SQL Server]The statement has been terminated."));
+        }
+        // The connection goes on.
+        QCOMPARE(Count(connection, S("select count(*) from Oficinas where id_oficina = :id"), {1}), 1);
     }
 
     // ---- cursors

@@ -11,6 +11,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/FDConnection.h"
 #include "platform/data/FDQuery.h"
+#include "platform/data/OdbcHandles.h"
 #include "platform/text/Exceptions.h"
 
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include <QSqlResult>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -128,12 +130,18 @@ public:
     std::unique_ptr<TTdsServer> Server;
 };
 
-// The error as QODBC gives it: the native code (of the last message) and
-// the texts, without FreeTDS's prefixes.
-QString ErrorText(const QSqlError &AError)
+// The error as the data layer reads it from the statement's diagnostic
+// records (the same with every Qt version): the server's number (the first
+// record's) and the texts of all, without FreeTDS's prefixes.
+QString ErrorText(const QSqlQuery &AQuery)
 {
-    return AError.nativeErrorCode() + QLatin1Char(' ')
-           + QString(AError.databaseText()).remove(QStringLiteral("[FreeTDS][SQL Server]"));
+    const QList<OdbcHandles::TDiagnostic> records = OdbcHandles::Records(AQuery);
+    if (records.isEmpty())
+        return QStringLiteral("no diagnostic record; Qt says: ") + AQuery.lastError().text();
+    QStringList texts;
+    for (const OdbcHandles::TDiagnostic &record : records)
+        texts << QString(record.Text).remove(QStringLiteral("[FreeTDS][SQL Server]"));
+    return QString::number(records.first().Native) + QLatin1Char(' ') + texts.join(QLatin1Char(' '));
 }
 
 // Runs ASql forward-only with AValues bound in order; empty, or the error.
@@ -142,11 +150,11 @@ QString Exec(TFDConnection &AConnection, QSqlQuery &AQuery, const QString &ASql,
     AQuery = QSqlQuery(AConnection.Database());
     AQuery.setForwardOnly(true);
     if (!AQuery.prepare(ASql))
-        return ErrorText(AQuery.lastError());
+        return ErrorText(AQuery);
     for (const QVariant &value : AValues)
         AQuery.addBindValue(value);
     if (!AQuery.exec())
-        return ErrorText(AQuery.lastError());
+        return ErrorText(AQuery);
     return QString();
 }
 
@@ -576,7 +584,7 @@ void TestTdsServer::schemaFormsRunTwice()
     QCOMPARE(Exec(connection, query, QStringLiteral("insert into Prueba (Nombre) values (N'uno')")), QString());
     QCOMPARE(
         Exec(connection, query, QStringLiteral("insert into Prueba (Nombre) values (N'UNO ')")),
-        QStringLiteral("3621 Violation of UNIQUE KEY constraint 'UQ_Prueba_Nombre'. Cannot insert duplicate key in "
+        QStringLiteral("2627 Violation of UNIQUE KEY constraint 'UQ_Prueba_Nombre'. Cannot insert duplicate key in "
                        "object 'dbo.Prueba'. The duplicate key value is (UNO ). The statement has been terminated."));
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Prueba where Alta is not null"))),
              QStringLiteral("1"));
@@ -588,18 +596,18 @@ void TestTdsServer::schemaFormsRunTwice()
     QCOMPARE(Exec(connection, query, QStringLiteral("CREATE UNIQUE INDEX UX_Prueba_Codigo ON dbo.Prueba (Codigo)")),
              QString());
     QCOMPARE(Exec(connection, query, QStringLiteral("update Prueba set Codigo = 'abcdef'")),
-             QStringLiteral("3621 String or binary data would be truncated. The statement has been terminated."));
+             QStringLiteral("8152 String or binary data would be truncated. The statement has been terminated."));
     const QString duplicate =
         Exec(connection, query,
              QStringLiteral("insert into Prueba (Nombre, Alta, Codigo) select N'dos', Alta, 'b' from Prueba"));
-    QVERIFY2(duplicate.startsWith(QStringLiteral("3621 Violation of UNIQUE KEY constraint 'UQ_Prueba_Alta'. Cannot "
+    QVERIFY2(duplicate.startsWith(QStringLiteral("2627 Violation of UNIQUE KEY constraint 'UQ_Prueba_Alta'. Cannot "
                                                  "insert duplicate key in object 'dbo.Prueba'. The duplicate key value "
                                                  "is (20")),
              qPrintable(duplicate));
     QVERIFY2(duplicate.endsWith(QStringLiteral("). The statement has been terminated.")), qPrintable(duplicate));
     QCOMPARE(Exec(connection, query, QStringLiteral("update Prueba set Codigo = 'c'")), QString());
     QCOMPARE(Exec(connection, query, QStringLiteral("insert into Prueba (Nombre, Codigo) values (N'tres', 'C')")),
-             QStringLiteral("3621 Cannot insert duplicate key row in object 'dbo.Prueba' with unique index "
+             QStringLiteral("2601 Cannot insert duplicate key row in object 'dbo.Prueba' with unique index "
                             "'UX_Prueba_Codigo'. The duplicate key value is (C). The statement has been terminated."));
 }
 
@@ -715,24 +723,23 @@ void TestTdsServer::errorsReachTheClient_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QVariantList>("values");
     QTest::addColumn<QString>("error");
-    // QODBC keeps the number of the last message: after a statement that
-    // failed on a constraint, SQL Server's 3621 "The statement has been
-    // terminated."
+    // After a statement that failed on a constraint, SQL Server's 3621 "The
+    // statement has been terminated." follows the error.
     const QString terminated = QStringLiteral(" The statement has been terminated.");
     QTest::newRow("primary key")
         << "insert into Oficinas (id_oficina, Oficina) values (?, ?)" << QVariantList{1, QStringLiteral("Doble")}
-        << QString(QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key "
+        << QString(QStringLiteral("2627 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key "
                                   "in object 'dbo.Oficinas'. The duplicate key value is (1).")
                    + terminated);
     QTest::newRow("longer than varchar(50)")
         << "update Oficinas set Oficina = ? where id_oficina = 1" << QVariantList{QString(51, QLatin1Char('x'))}
-        << QString(QStringLiteral("3621 String or binary data would be truncated.") + terminated);
+        << QString(QStringLiteral("8152 String or binary data would be truncated.") + terminated);
     QTest::newRow("longer than nvarchar(20)")
         << "update Empresa set RFC = ?" << QVariantList{QString(21, QChar(0xE9))}
-        << QString(QStringLiteral("3621 String or binary data would be truncated.") + terminated);
+        << QString(QStringLiteral("8152 String or binary data would be truncated.") + terminated);
     QTest::newRow("NULL into NOT NULL")
         << "insert into Usuarios (Nombre) values (?)" << QVariantList{QStringLiteral("x")}
-        << QString(QStringLiteral("3621 Cannot insert the value NULL into column 'Usuario', table "
+        << QString(QStringLiteral("515 Cannot insert the value NULL into column 'Usuario', table "
                                   "'Corvana.dbo.Usuarios'; column does not allow nulls. INSERT fails.")
                    + terminated);
     QTest::newRow("missing table") << "select * from NoHay where a = ?" << QVariantList{1}
@@ -993,7 +1000,7 @@ void TestTdsServer::xactAbortRollsBackOnAnyError()
     QCOMPARE(Exec(connection, query, QStringLiteral("insert into Oficinas (Oficina) values ('Primera')")), QString());
     QCOMPARE(
         Exec(connection, query, QStringLiteral("insert into Oficinas (id_oficina, Oficina) values (1, 'Doble')")),
-        QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key in "
+        QStringLiteral("2627 Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot insert duplicate key in "
                        "object 'dbo.Oficinas'. The duplicate key value is (1). The statement has been terminated."));
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select @@trancount"))), QStringLiteral("0"));
     QCOMPARE(Text(Scalar(other, QStringLiteral("select count(*) from Oficinas"))), QStringLiteral("2"));
@@ -1098,7 +1105,7 @@ void TestTdsServer::theRecordingShowsParameterTypes_data()
     QTest::newRow("double") << QVariant(2.5) << "float";
     QTest::newRow("bool") << QVariant(true) << "bit";
     QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2)) << "varbinary(max)";
-    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 12, 17), QTime(10, 20, 30, 120), Qt::UTC))
+    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 12, 17), QTime(10, 20, 30, 120), QTimeZone::utc()))
                                    << "datetime2(7)";
 }
 
@@ -1483,7 +1490,7 @@ void TestTdsServer::lengthsCountAsSqlServerCountsThem_data()
     QTest::addColumn<QString>("literal");
     QTest::addColumn<QString>("error");
     const QString truncated =
-        QStringLiteral("3621 String or binary data would be truncated. The statement has been terminated.");
+        QStringLiteral("8152 String or binary data would be truncated. The statement has been terminated.");
     QTest::newRow("2 emoji in nvarchar(4)") << "ancho" << QStringLiteral("N'😀😀'") << QString();
     QTest::newRow("3 emoji in nvarchar(4)") << "ancho" << QStringLiteral("N'😀😀😀'") << truncated;
     QTest::newRow("4 accented letters in nvarchar(4)") << "ancho" << QStringLiteral("N'ñáéí'") << QString();
@@ -1606,11 +1613,11 @@ void TestTdsServer::duplicateKeysNameTheirValues()
         QString());
     QCOMPARE(Exec(connection, query,
                   QStringLiteral("insert into Claves (a, b, c) values (3, N'tres', 30), (2, N'dos', 40)")),
-             QStringLiteral("3621 Violation of PRIMARY KEY constraint 'PK_Claves'. Cannot insert duplicate key in "
+             QStringLiteral("2627 Violation of PRIMARY KEY constraint 'PK_Claves'. Cannot insert duplicate key in "
                             "object 'dbo.Claves'. The duplicate key value is (2, dos). The statement has been "
                             "terminated."));
     QCOMPARE(Exec(connection, query, QStringLiteral("update Claves set c = ? where a = 2"), {10}),
-             QStringLiteral("3621 Cannot insert duplicate key row in object 'dbo.Claves' with unique index "
+             QStringLiteral("2601 Cannot insert duplicate key row in object 'dbo.Claves' with unique index "
                             "'UX_Claves_C'. The duplicate key value is (10). The statement has been terminated."));
     // Nothing of the failed statements stayed.
     QCOMPARE(Text(Scalar(connection, QStringLiteral("select count(*) from Claves where c in (10, 20)"))),
