@@ -1,5 +1,6 @@
 #include "fDBConfig.h"
 
+#include "AvisoAjustes.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "dDBConfig.h"
@@ -23,6 +24,7 @@
 #include "widgets/ToggleSwitch.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QDir>
@@ -123,6 +125,10 @@ TfrmDBConfig::TfrmDBConfig(QWidget *AOwner)
         FClaveIlegible = true;
         dmDBConfig->ClavesIlegibles() << e.Message();
     }
+    // Empty boxes from settings that could not be read would pass for
+    // "nothing configured": say so first.
+    if (const QString aviso = AvisoAjustesIlegibles(Application::SettingsDir()); !aviso.isEmpty())
+        XeltaMsg->ShowMsgWarning(aviso);
     if (const QStringList avisos = TServicioConfiguracion::Avisos(config); !avisos.isEmpty())
         XeltaMsg->ShowMsgWarning(avisos.join(QStringLiteral("\r\n")));
     AvisarClavesIlegibles(dmDBConfig->ClavesIlegibles());
@@ -186,10 +192,7 @@ void TfrmDBConfig::CrearComponentes()
     setObjectName(QStringLiteral("frmDBConfig"));
     setWindowTitle(QStringLiteral("Configurar Conexión a Base de datos"));
     setFont(FuenteSegoe(12));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    FondoDelTema(this);
 
     // Created first: first in the window's tab order.
     btnGuardar = new QPushButton(Pictures::Guardar(), QStringLiteral("Guardar"), this);
@@ -224,6 +227,7 @@ void TfrmDBConfig::CrearComponentes()
 
     pclConfiguracion = new QTabWidget(this);
     pclConfiguracion->setObjectName(QStringLiteral("pclConfiguracion"));
+    pclConfiguracion->setAccessibleName(QStringLiteral("Conexiones"));
 
     tabBaseDefault = new QWidget;
     tabBaseDefault->setObjectName(QStringLiteral("tabBaseDefault"));
@@ -558,6 +562,8 @@ std::optional<TResultadoPrueba> TfrmDBConfig::Probar(const QPointer<TfrmDBConfig
     }
     wait->SetMsg(wait->Msg()); // fits the window to the button too
     btnCancelar->show();
+    btnCancelar->setAutoDefault(false);
+    btnCancelar->setFocus(Qt::OtherFocusReason);
 
     QEventLoop espera;
     QElapsedTimer reloj;
@@ -570,7 +576,11 @@ std::optional<TResultadoPrueba> TfrmDBConfig::Probar(const QPointer<TfrmDBConfig
     });
     QObject::connect(prueba, &TPruebaConexion::Terminada, &espera, &QEventLoop::quit);
     QObject::connect(btnCancelar, &QPushButton::clicked, &espera, &QEventLoop::quit);
+    QObject::connect(wait, &TfrmWait::Cancelado, &espera, &QEventLoop::quit);
     // Another test or "Guardar" meanwhile would act on a window that waits.
+    // Disabling the focused "Probar" moves the focus on: it comes back to
+    // where it was, so the next key does not land on another control.
+    QPointer<QWidget> foco = ASelf ? ASelf->focusWidget() : nullptr;
     if (ASelf) {
         ASelf->btnProbar->setEnabled(false);
         ASelf->btnGuardar->setEnabled(false);
@@ -581,6 +591,9 @@ std::optional<TResultadoPrueba> TfrmDBConfig::Probar(const QPointer<TfrmDBConfig
         espera.exec();
     segundos.stop();
     XeltaMsg->HideWait(wait.data());
+    // The window under the closed wait window gets the keyboard back.
+    if (ASelf && !QApplication::activeWindow())
+        ASelf->activateWindow();
 
     const bool lista = prueba && prueba->Lista() && ASelf;
     std::optional<TResultadoPrueba> resultado;
@@ -595,6 +608,8 @@ std::optional<TResultadoPrueba> TfrmDBConfig::Probar(const QPointer<TfrmDBConfig
         ASelf->FEsperaPrueba = nullptr;
         ASelf->btnProbar->setEnabled(true);
         ASelf->btnGuardar->setEnabled(true);
+        if (foco && foco->isEnabled() && foco->isVisibleTo(ASelf))
+            foco->setFocus(Qt::OtherFocusReason);
     }
     return resultado;
 }
@@ -620,6 +635,13 @@ void TfrmDBConfig::btnGuardarClick()
     // form (it may be readable with the right key file).
     if (!(FClaveIlegible && txtClave->text().isEmpty()))
         cambios.Clave = txtClave->text();
-    TServicioConfiguracion::Guardar(*dmDBConfig->Config(), cambios);
+    try {
+        TServicioConfiguracion::Guardar(*dmDBConfig->Config(), cambios);
+    } catch (const EIniFileException &e) {
+        // The message stays as peers know it; the reason and what to do follow.
+        const QString consejo = ConsejoEscritura(e.Reason());
+        XeltaMsg->ShowMsgError(consejo.isEmpty() ? e.Message() : e.Message() + QStringLiteral("\r\n\r\n") + consejo);
+        return;
+    }
     ApplicationTerminate();
 }
