@@ -60,6 +60,7 @@ constexpr int BottomSpace = 60;
 constexpr int EditHeight = 23;
 constexpr int MinBoxWidth = 160;
 
+// The text's "&" marks its Alt key (shown underlined, not as a character).
 QLabel *Label(const QString &AName, const QString &AText, QWidget *AParent)
 {
     auto *label = new QLabel(AText, AParent);
@@ -195,7 +196,7 @@ void TfrmDBConfig::CrearComponentes()
     FondoDelTema(this);
 
     // Created first: first in the window's tab order.
-    btnGuardar = new QPushButton(Pictures::Guardar(), QStringLiteral("Guardar"), this);
+    btnGuardar = new QPushButton(Pictures::Guardar(), QStringLiteral("&Guardar"), this);
     btnGuardar->setObjectName(QStringLiteral("btnGuardar"));
     btnGuardar->setIconSize(QSize(24, 24));
 
@@ -205,7 +206,7 @@ void TfrmDBConfig::CrearComponentes()
     swiMultibase = new TToggleSwitch(QStringLiteral("Es multibase"), pnlTop);
     swiMultibase->setObjectName(QStringLiteral("swiMultibase"));
     swiMultibase->SetChecked(false);
-    lblBasesINI = Label(QStringLiteral("lblBasesINI"), QStringLiteral("Bases.ini"), pnlTop);
+    lblBasesINI = Label(QStringLiteral("lblBasesINI"), QStringLiteral("Bases.&ini"), pnlTop);
     bedBasesINI = new TButtonEdit(pnlTop);
     bedBasesINI->setObjectName(QStringLiteral("bedBasesINI"));
     bedBasesINI->setMinimumHeight(EditHeight);
@@ -231,10 +232,10 @@ void TfrmDBConfig::CrearComponentes()
 
     tabBaseDefault = new QWidget;
     tabBaseDefault->setObjectName(QStringLiteral("tabBaseDefault"));
-    lblServidor = Label(QStringLiteral("lblServidor"), QStringLiteral("Servidor:"), tabBaseDefault);
-    lblBase = Label(QStringLiteral("lblBase"), QStringLiteral("Base:"), tabBaseDefault);
-    lblUsuario = Label(QStringLiteral("lblUsuario"), QStringLiteral("Usuario:"), tabBaseDefault);
-    lblClave = Label(QStringLiteral("lblClave"), QStringLiteral("Clave:"), tabBaseDefault);
+    lblServidor = Label(QStringLiteral("lblServidor"), QStringLiteral("&Servidor:"), tabBaseDefault);
+    lblBase = Label(QStringLiteral("lblBase"), QStringLiteral("&Base:"), tabBaseDefault);
+    lblUsuario = Label(QStringLiteral("lblUsuario"), QStringLiteral("&Usuario:"), tabBaseDefault);
+    lblClave = Label(QStringLiteral("lblClave"), QStringLiteral("C&lave:"), tabBaseDefault);
     txtServidor = new QLineEdit(tabBaseDefault);
     txtServidor->setObjectName(QStringLiteral("txtServidor"));
     txtBase = new TButtonEdit(tabBaseDefault);
@@ -263,7 +264,7 @@ void TfrmDBConfig::CrearComponentes()
         etiqueta->setBuddy(caja);
         caja->setMinimumSize(MinBoxWidth, EditHeight);
     }
-    btnProbar = new QPushButton(Pictures::ProbarConexion(), QStringLiteral("Probar"), tabBaseDefault);
+    btnProbar = new QPushButton(Pictures::ProbarConexion(), QStringLiteral("&Probar"), tabBaseDefault);
     btnProbar->setObjectName(QStringLiteral("btnProbar"));
     btnProbar->setIconSize(QSize(32, 32));
     lblNotaMotor = new QLabel(QStringLiteral("Servidor, usuario y clave no se usan con la base de datos local "
@@ -288,7 +289,7 @@ void TfrmDBConfig::CrearComponentes()
     datos->addWidget(btnProbar, 0, 3, 2, 1, Qt::AlignTop | Qt::AlignRight);
     datos->addWidget(lblNotaMotor, 4, 0, 1, 4);
     datos->setRowStretch(5, 1);
-    pclConfiguracion->addTab(tabBaseDefault, QStringLiteral("Base por defecto"));
+    pclConfiguracion->addTab(tabBaseDefault, QStringLiteral("Base por &defecto"));
 
     tabBases = new QWidget;
     tabBases->setObjectName(QStringLiteral("tabBases"));
@@ -302,10 +303,10 @@ void TfrmDBConfig::CrearComponentes()
     grdBases->SetCardNote(QStringLiteral("Prueba"),
                           [this](int ACard) { return FPruebasBases->Linea(ConexionTarjeta(ACard)); });
     connect(FPruebasBases, &TPruebasBases::Cambio, grdBases, &TCardView::NotesChanged);
-    btnProbarTodas = new QPushButton(Pictures::ProbarConexion(), QStringLiteral("Probar todas"), tabBases);
+    btnProbarTodas = new QPushButton(Pictures::ProbarConexion(), QStringLiteral("Probar &todas"), tabBases);
     btnProbarTodas->setObjectName(QStringLiteral("btnProbarTodas"));
     btnProbarTodas->setToolTip(QStringLiteral("Probar la conexión de cada base de la lista a la vez"));
-    pclConfiguracion->addTab(tabBases, QStringLiteral("Mult Base"));
+    pclConfiguracion->addTab(tabBases, QStringLiteral("&Mult Base"));
     pclConfiguracion->setTabEnabled(pclConfiguracion->indexOf(tabBases), false);
     auto *margins = new QVBoxLayout(tabBases);
     margins->setContentsMargins(3, 3, 3, 3);
@@ -329,16 +330,23 @@ void TfrmDBConfig::CrearComponentes()
     ventana->addLayout(pie);
 
     // Tab order: "Guardar" first; in the first tab Base, Servidor, Clave,
-    // Usuario, "Probar".
-    QWidget::setTabOrder(btnGuardar, swiMultibase);
-    QWidget::setTabOrder(swiMultibase, bedBasesINI);
-    QWidget::setTabOrder(bedBasesINI, pclConfiguracion);
-    QWidget::setTabOrder(pclConfiguracion, txtBase);
-    QWidget::setTabOrder(txtBase, txtServidor);
-    QWidget::setTabOrder(txtServidor, txtClave);
-    QWidget::setTabOrder(txtClave, txtUsuario);
-    QWidget::setTabOrder(txtUsuario, btnProbar);
-    QWidget::setTabOrder(btnProbar, grdBases);
+    // Usuario, "Probar"; each picture button right after its box.
+    const QList<QWidget *> orden{btnGuardar,
+                                 swiMultibase,
+                                 bedBasesINI,
+                                 bedBasesINI->ButtonWidget(),
+                                 pclConfiguracion,
+                                 txtBase,
+                                 txtBase->ButtonWidget(),
+                                 txtServidor,
+                                 txtClave,
+                                 txtClave->ButtonWidget(),
+                                 txtUsuario,
+                                 btnProbar,
+                                 grdBases};
+    for (qsizetype i = 1; i < orden.size(); ++i)
+        if (orden.at(i - 1) && orden.at(i))
+            QWidget::setTabOrder(orden.at(i - 1), orden.at(i));
 
     // Every handler runs guarded: an error reaches the application's error box.
     const auto guarded = [this](void (TfrmDBConfig::*AHandler)()) {
@@ -550,7 +558,7 @@ std::optional<TResultadoPrueba> TfrmDBConfig::Probar(const QPointer<TfrmDBConfig
     const QString texto = Format(QStringLiteral("Probando la conexión con %s…"), {AObjetivo});
     QPointer<TfrmWait> wait = XeltaMsg->ShowWait(texto + QStringLiteral("\n0 s"), QString(), pbstMarquee, pbsNormal,
                                                  ASelf.data());
-    auto *btnCancelar = new QPushButton(QStringLiteral("Cancelar"), wait);
+    auto *btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), wait);
     btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
     if (auto *filas = qobject_cast<QBoxLayout *>(wait->layout())) {
         auto *fila = new QHBoxLayout;

@@ -34,3 +34,11 @@ void TButtonEdit::SetButtonName(const QString &AName)
         if (auto *widget = qobject_cast<QWidget *>(boton); widget && widget != this)
             widget->setAccessibleName(AName);
 }
+
+QWidget *TButtonEdit::ButtonWidget() const
+{
+    for (QObject *boton : FButton->associatedObjects())
+        if (auto *widget = qobject_cast<QWidget *>(boton); widget && widget != this)
+            return widget;
+    return nullptr;
+}

@@ -17,6 +17,8 @@ public:
     explicit TButtonEdit(QWidget *AParent = nullptr);
 
     QAction *Button() const { return FButton; }
+    // The button's own widget, for the window's tab order.
+    QWidget *ButtonWidget() const;
     void SetButtonIcon(const QIcon &AIcon);
     void SetButtonHint(const QString &AHint);
     // What a screen reader announces for the button: its function.

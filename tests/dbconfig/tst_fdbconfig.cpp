@@ -385,11 +385,108 @@ private slots:
         frm->show();
         QApplication::setActiveWindow(frm);
         Control<TButtonEdit>(frm, "txtBase")->setFocus();
-        const QList<QWidget *> expected{Control<QLineEdit>(frm, "txtServidor"), Control<TButtonEdit>(frm, "txtClave"), Control<QLineEdit>(frm, "txtUsuario"), Control<QPushButton>(frm, "btnProbar")};
+        // "Mostrar clave" is a stop of its own, right after its box.
+        const QList<QWidget *> expected{Control<QLineEdit>(frm, "txtServidor"), Control<TButtonEdit>(frm, "txtClave"),
+                                        Control<TButtonEdit>(frm, "txtClave")->ButtonWidget(),
+                                        Control<QLineEdit>(frm, "txtUsuario"), Control<QPushButton>(frm, "btnProbar")};
         for (QWidget *next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
+    }
+
+    // Every action has a tab stop: Tab alone reaches the boxes' picture
+    // buttons and the navigator's buttons.
+    void everyActionReachedByTab()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        frm->show();
+        QApplication::setActiveWindow(frm);
+        QVERIFY(QTest::qWaitForWindowActive(frm));
+        const auto reached = [&] {
+            QStringList names;
+            Control<QPushButton>(frm, "btnGuardar")->setFocus();
+            for (int i = 0; i < 40; ++i) {
+                QWidget *focus = QApplication::focusWidget();
+                if (!focus)
+                    break;
+                const QString name = focus->accessibleName().isEmpty() ? focus->objectName() : focus->accessibleName();
+                if (!names.isEmpty() && name == names.constFirst())
+                    break;
+                names << name;
+                QTest::keyClick(focus, Qt::Key_Tab);
+            }
+            return names;
+        };
+        // Each picture button right after its box.
+        const QStringList first = reached();
+        for (const auto &[box, button] :
+             {std::pair{S("Bases.ini"), S("Elegir carpeta de bases.ini")}, std::pair{S("Clave:"), S("Mostrar clave")}})
+            QVERIFY2(first.contains(box) && first.indexOf(button) == first.indexOf(box) + 1,
+                     qPrintable(first.join(S(", "))));
+        Control<QTabWidget>(frm, "pclConfiguracion")->setCurrentWidget(Control<QWidget>(frm, "tabBases"));
+        const QStringList second = reached();
+        for (const QString &name : {S("Agregar base"), S("Quitar base"), S("Editar base"), S("Probar base")})
+            QVERIFY2(second.contains(name), qPrintable(second.join(S(", "))));
+    }
+
+    // Alt and the underlined letter reach each box and button; the texts
+    // read the same.
+    void mnemonics_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Servidor") << int(Qt::Key_S) << S("txtServidor") << S("Servidor:");
+        QTest::newRow("Base") << int(Qt::Key_B) << S("txtBase") << S("Base:");
+        QTest::newRow("Usuario") << int(Qt::Key_U) << S("txtUsuario") << S("Usuario:");
+        QTest::newRow("Clave") << int(Qt::Key_L) << S("txtClave") << S("Clave:");
+        QTest::newRow("Bases.ini") << int(Qt::Key_I) << S("bedBasesINI") << S("Bases.ini");
+    }
+    void mnemonics()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, target);
+        QFETCH(QString, shown);
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        frm->show();
+        QApplication::setActiveWindow(frm);
+        QVERIFY(QTest::qWaitForWindowActive(frm));
+        Control<QPushButton>(frm, "btnGuardar")->setFocus();
+        QTest::keyClick(frm, Qt::Key(key), Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), frm->findChild<QWidget *>(target));
+        QCOMPARE(QAccessible::queryAccessibleInterface(frm->findChild<QWidget *>(target))->text(QAccessible::Name),
+                 shown);
+        // The buttons' keys.
+        const std::pair<const char *, QKeySequence> buttons[]{{"btnGuardar", QKeySequence(Qt::ALT | Qt::Key_G)},
+                                                              {"btnProbar", QKeySequence(Qt::ALT | Qt::Key_P)},
+                                                              {"btnProbarTodas", QKeySequence(Qt::ALT | Qt::Key_T)}};
+        for (const auto &[name, keys] : buttons)
+            QCOMPARE(Control<QPushButton>(frm, name)->shortcut(), keys);
+    }
+
+    // Insert and Supr add and remove cards as the navigator's buttons do.
+    void cardKeysAddAndRemove()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        Control<QTabWidget>(frm, "pclConfiguracion")->setCurrentWidget(Control<QWidget>(frm, "tabBases"));
+        auto *cards = Control<TCardView>(frm, "grdBases");
+        QTest::keyClick(cards, Qt::Key_Insert);
+        QCOMPARE(program.Dm->memBases->State(), TDataSetState::dsInsert);
+        program.Dm->memBases->Cancel();
+        cards->SetCurrentCard(1);
+        boxes.Answer(IDOK);
+        QTest::keyClick(cards, Qt::Key_Delete);
+        QCOMPARE(program.Cards(), (QStringList{S("Matriz"), S("Pruebas")}));
     }
 
     void revealButtonFlipsTheMask()
@@ -665,7 +762,7 @@ private slots:
             ticksAtCancel = ticks;
             auto *cancel = wait->findChild<QPushButton *>(S("btnCancelar"));
             QVERIFY(cancel);
-            QCOMPARE(cancel->text(), S("Cancelar"));
+            QCOMPARE(cancel->text().remove(QLatin1Char('&')), S("Cancelar"));
             // A modal dialog with the focus on "Cancelar" and its bar named.
             waitIsADialog = QAccessible::queryAccessibleInterface(wait)->role() == QAccessible::Dialog
                             && wait->windowModality() == Qt::ApplicationModal
