@@ -424,7 +424,7 @@ private slots:
         // Each picture button right after its box.
         const QStringList first = reached();
         for (const auto &[box, button] :
-             {std::pair{S("Bases.ini"), S("Elegir carpeta de bases.ini")}, std::pair{S("Clave:"), S("Mostrar clave")}})
+             {std::pair{S("bedBasesINI"), S("Elegir carpeta de bases.ini")}, std::pair{S("txtClave"), S("Mostrar clave")}})
             QVERIFY2(first.contains(box) && first.indexOf(button) == first.indexOf(box) + 1,
                      qPrintable(first.join(S(", "))));
         Control<QTabWidget>(frm, "pclConfiguracion")->setCurrentWidget(Control<QWidget>(frm, "tabBases"));
