@@ -423,8 +423,8 @@ private slots:
         };
         // Each picture button right after its box.
         const QStringList first = reached();
-        for (const auto &[box, button] :
-             {std::pair{S("bedBasesINI"), S("Elegir carpeta de bases.ini")}, std::pair{S("txtClave"), S("Mostrar clave")}})
+        for (const auto &[box, button] : {std::pair{S("bedBasesINI"), S("Elegir carpeta de bases.ini")},
+                                          std::pair{S("txtClave"), S("Mostrar clave")}})
             QVERIFY2(first.contains(box) && first.indexOf(button) == first.indexOf(box) + 1,
                      qPrintable(first.join(S(", "))));
         Control<QTabWidget>(frm, "pclConfiguracion")->setCurrentWidget(Control<QWidget>(frm, "tabBases"));
