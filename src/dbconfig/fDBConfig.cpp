@@ -1,5 +1,6 @@
 #include "fDBConfig.h"
 
+#include "AvisoAjustes.h"
 #include "config/Xelta.Config.Bases.h"
 #include "config/Xelta.Config.DatosBase.h"
 #include "dDBConfig.h"
@@ -23,6 +24,7 @@
 #include "widgets/ToggleSwitch.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QDir>
@@ -58,6 +60,7 @@ constexpr int BottomSpace = 60;
 constexpr int EditHeight = 23;
 constexpr int MinBoxWidth = 160;
 
+// The text's "&" marks its Alt key (shown underlined, not as a character).
 QLabel *Label(const QString &AName, const QString &AText, QWidget *AParent)
 {
     auto *label = new QLabel(AText, AParent);
@@ -123,6 +126,10 @@ TfrmDBConfig::TfrmDBConfig(QWidget *AOwner)
         FClaveIlegible = true;
         dmDBConfig->ClavesIlegibles() << e.Message();
     }
+    // Empty boxes from settings that could not be read would pass for
+    // "nothing configured": say so first.
+    if (const QString aviso = AvisoAjustesIlegibles(Application::SettingsDir()); !aviso.isEmpty())
+        XeltaMsg->ShowMsgWarning(aviso);
     if (const QStringList avisos = TServicioConfiguracion::Avisos(config); !avisos.isEmpty())
         XeltaMsg->ShowMsgWarning(avisos.join(QStringLiteral("\r\n")));
     AvisarClavesIlegibles(dmDBConfig->ClavesIlegibles());
@@ -186,13 +193,10 @@ void TfrmDBConfig::CrearComponentes()
     setObjectName(QStringLiteral("frmDBConfig"));
     setWindowTitle(QStringLiteral("Configurar Conexión a Base de datos"));
     setFont(FuenteSegoe(12));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    FondoDelTema(this);
 
     // Created first: first in the window's tab order.
-    btnGuardar = new QPushButton(Pictures::Guardar(), QStringLiteral("Guardar"), this);
+    btnGuardar = new QPushButton(Pictures::Guardar(), QStringLiteral("&Guardar"), this);
     btnGuardar->setObjectName(QStringLiteral("btnGuardar"));
     btnGuardar->setIconSize(QSize(24, 24));
 
@@ -202,7 +206,7 @@ void TfrmDBConfig::CrearComponentes()
     swiMultibase = new TToggleSwitch(QStringLiteral("Es multibase"), pnlTop);
     swiMultibase->setObjectName(QStringLiteral("swiMultibase"));
     swiMultibase->SetChecked(false);
-    lblBasesINI = Label(QStringLiteral("lblBasesINI"), QStringLiteral("Bases.ini"), pnlTop);
+    lblBasesINI = Label(QStringLiteral("lblBasesINI"), QStringLiteral("Bases.&ini"), pnlTop);
     bedBasesINI = new TButtonEdit(pnlTop);
     bedBasesINI->setObjectName(QStringLiteral("bedBasesINI"));
     bedBasesINI->setMinimumHeight(EditHeight);
@@ -224,13 +228,14 @@ void TfrmDBConfig::CrearComponentes()
 
     pclConfiguracion = new QTabWidget(this);
     pclConfiguracion->setObjectName(QStringLiteral("pclConfiguracion"));
+    pclConfiguracion->setAccessibleName(QStringLiteral("Conexiones"));
 
     tabBaseDefault = new QWidget;
     tabBaseDefault->setObjectName(QStringLiteral("tabBaseDefault"));
-    lblServidor = Label(QStringLiteral("lblServidor"), QStringLiteral("Servidor:"), tabBaseDefault);
-    lblBase = Label(QStringLiteral("lblBase"), QStringLiteral("Base:"), tabBaseDefault);
-    lblUsuario = Label(QStringLiteral("lblUsuario"), QStringLiteral("Usuario:"), tabBaseDefault);
-    lblClave = Label(QStringLiteral("lblClave"), QStringLiteral("Clave:"), tabBaseDefault);
+    lblServidor = Label(QStringLiteral("lblServidor"), QStringLiteral("&Servidor:"), tabBaseDefault);
+    lblBase = Label(QStringLiteral("lblBase"), QStringLiteral("&Base:"), tabBaseDefault);
+    lblUsuario = Label(QStringLiteral("lblUsuario"), QStringLiteral("&Usuario:"), tabBaseDefault);
+    lblClave = Label(QStringLiteral("lblClave"), QStringLiteral("C&lave:"), tabBaseDefault);
     txtServidor = new QLineEdit(tabBaseDefault);
     txtServidor->setObjectName(QStringLiteral("txtServidor"));
     txtBase = new TButtonEdit(tabBaseDefault);
@@ -259,7 +264,7 @@ void TfrmDBConfig::CrearComponentes()
         etiqueta->setBuddy(caja);
         caja->setMinimumSize(MinBoxWidth, EditHeight);
     }
-    btnProbar = new QPushButton(Pictures::ProbarConexion(), QStringLiteral("Probar"), tabBaseDefault);
+    btnProbar = new QPushButton(Pictures::ProbarConexion(), QStringLiteral("&Probar"), tabBaseDefault);
     btnProbar->setObjectName(QStringLiteral("btnProbar"));
     btnProbar->setIconSize(QSize(32, 32));
     lblNotaMotor = new QLabel(QStringLiteral("Servidor, usuario y clave no se usan con la base de datos local "
@@ -284,7 +289,7 @@ void TfrmDBConfig::CrearComponentes()
     datos->addWidget(btnProbar, 0, 3, 2, 1, Qt::AlignTop | Qt::AlignRight);
     datos->addWidget(lblNotaMotor, 4, 0, 1, 4);
     datos->setRowStretch(5, 1);
-    pclConfiguracion->addTab(tabBaseDefault, QStringLiteral("Base por defecto"));
+    pclConfiguracion->addTab(tabBaseDefault, QStringLiteral("Base por &defecto"));
 
     tabBases = new QWidget;
     tabBases->setObjectName(QStringLiteral("tabBases"));
@@ -298,10 +303,10 @@ void TfrmDBConfig::CrearComponentes()
     grdBases->SetCardNote(QStringLiteral("Prueba"),
                           [this](int ACard) { return FPruebasBases->Linea(ConexionTarjeta(ACard)); });
     connect(FPruebasBases, &TPruebasBases::Cambio, grdBases, &TCardView::NotesChanged);
-    btnProbarTodas = new QPushButton(Pictures::ProbarConexion(), QStringLiteral("Probar todas"), tabBases);
+    btnProbarTodas = new QPushButton(Pictures::ProbarConexion(), QStringLiteral("Probar &todas"), tabBases);
     btnProbarTodas->setObjectName(QStringLiteral("btnProbarTodas"));
     btnProbarTodas->setToolTip(QStringLiteral("Probar la conexión de cada base de la lista a la vez"));
-    pclConfiguracion->addTab(tabBases, QStringLiteral("Mult Base"));
+    pclConfiguracion->addTab(tabBases, QStringLiteral("&Mult Base"));
     pclConfiguracion->setTabEnabled(pclConfiguracion->indexOf(tabBases), false);
     auto *margins = new QVBoxLayout(tabBases);
     margins->setContentsMargins(3, 3, 3, 3);
@@ -325,16 +330,23 @@ void TfrmDBConfig::CrearComponentes()
     ventana->addLayout(pie);
 
     // Tab order: "Guardar" first; in the first tab Base, Servidor, Clave,
-    // Usuario, "Probar".
-    QWidget::setTabOrder(btnGuardar, swiMultibase);
-    QWidget::setTabOrder(swiMultibase, bedBasesINI);
-    QWidget::setTabOrder(bedBasesINI, pclConfiguracion);
-    QWidget::setTabOrder(pclConfiguracion, txtBase);
-    QWidget::setTabOrder(txtBase, txtServidor);
-    QWidget::setTabOrder(txtServidor, txtClave);
-    QWidget::setTabOrder(txtClave, txtUsuario);
-    QWidget::setTabOrder(txtUsuario, btnProbar);
-    QWidget::setTabOrder(btnProbar, grdBases);
+    // Usuario, "Probar"; each picture button right after its box.
+    const QList<QWidget *> orden{btnGuardar,
+                                 swiMultibase,
+                                 bedBasesINI,
+                                 bedBasesINI->ButtonWidget(),
+                                 pclConfiguracion,
+                                 txtBase,
+                                 txtBase->ButtonWidget(),
+                                 txtServidor,
+                                 txtClave,
+                                 txtClave->ButtonWidget(),
+                                 txtUsuario,
+                                 btnProbar,
+                                 grdBases};
+    for (qsizetype i = 1; i < orden.size(); ++i)
+        if (orden.at(i - 1) && orden.at(i))
+            QWidget::setTabOrder(orden.at(i - 1), orden.at(i));
 
     // Every handler runs guarded: an error reaches the application's error box.
     const auto guarded = [this](void (TfrmDBConfig::*AHandler)()) {
@@ -546,7 +558,7 @@ std::optional<TResultadoPrueba> TfrmDBConfig::Probar(const QPointer<TfrmDBConfig
     const QString texto = Format(QStringLiteral("Probando la conexión con %s…"), {AObjetivo});
     QPointer<TfrmWait> wait = XeltaMsg->ShowWait(texto + QStringLiteral("\n0 s"), QString(), pbstMarquee, pbsNormal,
                                                  ASelf.data());
-    auto *btnCancelar = new QPushButton(QStringLiteral("Cancelar"), wait);
+    auto *btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), wait);
     btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
     if (auto *filas = qobject_cast<QBoxLayout *>(wait->layout())) {
         auto *fila = new QHBoxLayout;
@@ -558,6 +570,8 @@ std::optional<TResultadoPrueba> TfrmDBConfig::Probar(const QPointer<TfrmDBConfig
     }
     wait->SetMsg(wait->Msg()); // fits the window to the button too
     btnCancelar->show();
+    btnCancelar->setAutoDefault(false);
+    btnCancelar->setFocus(Qt::OtherFocusReason);
 
     QEventLoop espera;
     QElapsedTimer reloj;
@@ -570,7 +584,11 @@ std::optional<TResultadoPrueba> TfrmDBConfig::Probar(const QPointer<TfrmDBConfig
     });
     QObject::connect(prueba, &TPruebaConexion::Terminada, &espera, &QEventLoop::quit);
     QObject::connect(btnCancelar, &QPushButton::clicked, &espera, &QEventLoop::quit);
+    QObject::connect(wait, &TfrmWait::Cancelado, &espera, &QEventLoop::quit);
     // Another test or "Guardar" meanwhile would act on a window that waits.
+    // Disabling the focused "Probar" moves the focus on: it comes back to
+    // where it was, so the next key does not land on another control.
+    QPointer<QWidget> foco = ASelf ? ASelf->focusWidget() : nullptr;
     if (ASelf) {
         ASelf->btnProbar->setEnabled(false);
         ASelf->btnGuardar->setEnabled(false);
@@ -581,6 +599,9 @@ std::optional<TResultadoPrueba> TfrmDBConfig::Probar(const QPointer<TfrmDBConfig
         espera.exec();
     segundos.stop();
     XeltaMsg->HideWait(wait.data());
+    // The window under the closed wait window gets the keyboard back.
+    if (ASelf && !QApplication::activeWindow())
+        ASelf->activateWindow();
 
     const bool lista = prueba && prueba->Lista() && ASelf;
     std::optional<TResultadoPrueba> resultado;
@@ -595,6 +616,8 @@ std::optional<TResultadoPrueba> TfrmDBConfig::Probar(const QPointer<TfrmDBConfig
         ASelf->FEsperaPrueba = nullptr;
         ASelf->btnProbar->setEnabled(true);
         ASelf->btnGuardar->setEnabled(true);
+        if (foco && foco->isEnabled() && foco->isVisibleTo(ASelf))
+            foco->setFocus(Qt::OtherFocusReason);
     }
     return resultado;
 }
@@ -620,6 +643,13 @@ void TfrmDBConfig::btnGuardarClick()
     // form (it may be readable with the right key file).
     if (!(FClaveIlegible && txtClave->text().isEmpty()))
         cambios.Clave = txtClave->text();
-    TServicioConfiguracion::Guardar(*dmDBConfig->Config(), cambios);
+    try {
+        TServicioConfiguracion::Guardar(*dmDBConfig->Config(), cambios);
+    } catch (const EIniFileException &e) {
+        // The message stays as peers know it; the reason and what to do follow.
+        const QString consejo = ConsejoEscritura(e.Reason());
+        XeltaMsg->ShowMsgError(consejo.isEmpty() ? e.Message() : e.Message() + QStringLiteral("\r\n\r\n") + consejo);
+        return;
+    }
     ApplicationTerminate();
 }

@@ -147,13 +147,18 @@ void TWaitProgress::SetState(TProgressBarState AValue)
 // -------------------------------------------------------------------- TfrmWait
 
 TfrmWait::TfrmWait(QWidget *AOwner)
-    : QWidget(AOwner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(AOwner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmWait"));
     setWindowTitle(QStringLiteral("Un momento por favor"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
+    // The background of text boxes in the desktop's theme (white in a light
+    // one) with its own text colour, so a dark theme keeps the text readable.
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Window, pal.color(group, QPalette::Base));
+        pal.setColor(group, QPalette::WindowText, pal.color(group, QPalette::Text));
+    }
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -168,6 +173,7 @@ TfrmWait::TfrmWait(QWidget *AOwner)
     pbrWait = new TProgressBar(this);
     pbrWait->setObjectName(QStringLiteral("pbrWait"));
     pbrWait->setFixedHeight(17);
+    pbrWait->setAccessibleName(QStringLiteral("Progreso"));
 
     tbrWait = new TTaskbar(this);
     tbrWait->setObjectName(QStringLiteral("tbrWait"));
@@ -189,6 +195,13 @@ TfrmWait::TfrmWait(QWidget *AOwner)
 
     if (!AOwner)
         ApplicationWaitWindows().append(this);
+    // Nothing else of the program takes input while it waits.
+    setWindowModality(Qt::ApplicationModal);
+}
+
+void TfrmWait::reject()
+{
+    emit Cancelado();
 }
 
 TfrmWait::~TfrmWait()

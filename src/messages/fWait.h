@@ -2,6 +2,7 @@
 
 #include "platform/desktop/Taskbar.h"
 
+#include <QDialog>
 #include <QProgressBar>
 #include <QWidget>
 
@@ -76,8 +77,9 @@ private:
 
 // The wait window: stays on top while the caller works on the user-interface
 // thread, with a message, a progress bar and the taskbar progress. Opened
-// with XeltaMsg->ShowWait and closed with XeltaMsg->HideWait.
-class TfrmWait : public QWidget
+// with XeltaMsg->ShowWait and closed with XeltaMsg->HideWait. A modal
+// dialog: the windows behind it wait too, and Escape asks to cancel.
+class TfrmWait : public QDialog
 {
     Q_OBJECT
 
@@ -99,6 +101,12 @@ public:
     QLabel *lblMsg;
     TProgressBar *pbrWait;
     TTaskbar *tbrWait;
+
+    // Escape asks to cancel; the window stays until the caller hides it.
+    void reject() override;
+
+signals:
+    void Cancelado();
 
 private:
     void FitHeight();

@@ -7,6 +7,8 @@
 #include "platform/text/FormatSettings.h"
 #include "service/PruebaConexion.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFileInfo>
 #include <QHash>
@@ -49,9 +51,24 @@ public:
 
 } // namespace
 
+namespace {
+
+// A window made of a plain widget is a frame to a screen reader, as a main
+// window is; Qt would call it a filler. Dialogs keep their own role.
+QAccessibleInterface *VentanaAccesible(const QString &AClassName, QObject *AObject)
+{
+    if (AClassName != QLatin1String("QWidget") || !AObject || !AObject->isWidgetType())
+        return nullptr;
+    auto *widget = static_cast<QWidget *>(AObject);
+    return widget->isWindow() ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
+}
+
+} // namespace
+
 void InitApplication(QApplication &AApp, const QString &ATitle)
 {
     Application::SetTitle(ATitle);
+    QAccessible::installFactory(&VentanaAccesible);
     InstalarTitulosExactos(AApp);
     FormatSettings() = TFormatSettings::FromLocale(QLocale::system());
 

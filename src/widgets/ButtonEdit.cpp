@@ -8,6 +8,11 @@ TButtonEdit::TButtonEdit(QWidget *AParent)
 {
     FButton = addAction(QIcon(), QLineEdit::TrailingPosition);
     connect(FButton, &QAction::triggered, this, &TButtonEdit::ButtonClick);
+    // The button is a tab stop of its own after the box, so that what it
+    // does can be done without the mouse; a click leaves the focus alone.
+    for (QObject *boton : FButton->associatedObjects())
+        if (auto *widget = qobject_cast<QWidget *>(boton); widget && widget != this)
+            widget->setFocusPolicy(Qt::TabFocus);
 }
 
 void TButtonEdit::SetButtonIcon(const QIcon &AIcon)
@@ -28,4 +33,12 @@ void TButtonEdit::SetButtonName(const QString &AName)
     for (QObject *boton : FButton->associatedObjects())
         if (auto *widget = qobject_cast<QWidget *>(boton); widget && widget != this)
             widget->setAccessibleName(AName);
+}
+
+QWidget *TButtonEdit::ButtonWidget() const
+{
+    for (QObject *boton : FButton->associatedObjects())
+        if (auto *widget = qobject_cast<QWidget *>(boton); widget && widget != this)
+            return widget;
+    return nullptr;
 }

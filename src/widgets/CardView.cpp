@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QStyleOptionFrame>
+#include <QToolButton>
 #include <QValidator>
 
 namespace {
@@ -26,7 +27,6 @@ QAccessibleInterface *CardViewAccessibleFactory(const QString &AClassName, QObje
 
 const QColor CardBorderColor(0xD0, 0xD0, 0xD0);
 const QColor CurrentBorder(StyleColors::FondoAzulHeaders);
-const QColor CaptionText(0x5F, 0x6B, 0x7A);
 
 // 8-bit text fields hold Windows-1252 characters only: anything else is
 // refused while typing instead of failing when the value is written.
@@ -74,7 +74,8 @@ void TCardDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOptio
     const bool current = AIndex.row() == FView->currentIndex().row();
     APainter->save();
     APainter->setPen(QPen(current ? CurrentBorder : CardBorderColor, current ? 2 : 1));
-    APainter->setBrush(Qt::white);
+    const QColor fondoTarjeta = AOption.palette.color(QPalette::Base);
+    APainter->setBrush(fondoTarjeta);
     APainter->drawRect(current ? card.adjusted(1, 1, 0, 0) : card);
 
     const QList<TCardRow> &rows = FView->Rows();
@@ -85,16 +86,21 @@ void TCardDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOptio
         APainter->setFont(font);
         const QRect cell = FView->CellRect(AOption.rect, r);
         APainter->setPen(Qt::NoPen);
+        // Each text goes with the background it is drawn on.
+        QColor fondo = fondoTarjeta;
         if (row.Color.isValid()) {
+            fondo = row.Color;
             APainter->setBrush(row.Color);
             APainter->drawRect(cell);
         }
         if (current && r == FView->FocusedRow() && FView->hasFocus()) {
-            APainter->setBrush(FView->FocusedCellColor());
+            fondo = FView->FocusedCellColor();
+            APainter->setBrush(fondo);
             APainter->drawRect(cell);
         }
+        const QColor texto = TextoSobre(fondo, AOption.palette);
         if (row.ShowCaption()) {
-            APainter->setPen(CaptionText);
+            APainter->setPen(fondo == fondoTarjeta ? TextoSecundario(AOption.palette) : texto);
             const QRect caption(cell.left() + 2, cell.top(), FView->CaptionWidth() - 4, cell.height());
             APainter->drawText(caption, Qt::AlignLeft | Qt::AlignVCenter,
                                fm.elidedText(row.Caption, Qt::ElideRight, caption.width()));
@@ -113,7 +119,7 @@ void TCardDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOptio
             text = Masked(text);
         const int indent = FView->CellIndent();
         const QRect area = FView->ValueRect(AOption.rect, r).adjusted(indent, 0, -indent, 0);
-        APainter->setPen(AOption.palette.color(QPalette::Text));
+        APainter->setPen(texto);
         APainter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, area.width()));
     }
     if (FView->HasCardNote()) {
@@ -121,13 +127,13 @@ void TCardDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOptio
         const QFontMetrics fm(font);
         APainter->setFont(font);
         const QRect cell = FView->NoteRect(AOption.rect);
-        APainter->setPen(CaptionText);
+        APainter->setPen(TextoSecundario(AOption.palette));
         const QRect caption(cell.left() + 2, cell.top(), FView->CaptionWidth() - 4, cell.height());
         APainter->drawText(caption, Qt::AlignLeft | Qt::AlignVCenter,
                            fm.elidedText(FView->CardNoteCaption(), Qt::ElideRight, caption.width()));
         const int indent = FView->CellIndent();
         const QRect area = cell.adjusted(FView->CaptionWidth() + indent, 0, -indent, 0);
-        APainter->setPen(AOption.palette.color(QPalette::Text));
+        APainter->setPen(TextoSobre(fondoTarjeta, AOption.palette));
         APainter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
                            fm.elidedText(FView->CardNote(AIndex.row()), Qt::ElideRight, area.width()));
     }
@@ -806,6 +812,16 @@ bool TCardView::eventFilter(QObject *AWatched, QEvent *AEvent)
 void TCardView::keyPressEvent(QKeyEvent *AEvent)
 {
     const QScopedValueRollback<bool> input(FInput, true);
+    // Adding and removing cards without the mouse, as the navigator's
+    // buttons do (and only when they are offered).
+    if (AEvent->key() == Qt::Key_Insert || AEvent->key() == Qt::Key_Delete) {
+        const TNavigateBtn boton = AEvent->key() == Qt::Key_Insert ? TNavigateBtn::nbAppend : TNavigateBtn::nbDelete;
+        if (QToolButton *accion = FNavigator->Button(boton);
+            accion && FNavigator->ButtonVisible(boton) && accion->isEnabled()) {
+            accion->click();
+            return;
+        }
+    }
     switch (AEvent->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -896,7 +912,9 @@ void TCardView::paintEvent(QPaintEvent *AEvent)
     if (model() && model()->rowCount() > 0)
         return;
     QPainter p(viewport());
-    p.setPen(FNoDataColor);
+    // The set colour where it reads on this theme's background.
+    const QColor fondo = viewport()->palette().color(viewport()->backgroundRole());
+    p.setPen(Contraste(FNoDataColor, fondo) >= 4.5 ? FNoDataColor : TextoSecundario(palette()));
     p.drawText(viewport()->rect().adjusted(0, 12, 0, 0), Qt::AlignHCenter | Qt::AlignTop, tr("<No data to display>"));
 }
 

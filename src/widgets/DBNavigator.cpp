@@ -59,7 +59,9 @@ TDBNavigator::TDBNavigator(QWidget *AParent)
     for (TNavigateBtn btn : AllButtons) {
         auto *button = new QToolButton(this);
         button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, so no action needs the mouse; a click leaves the
+        // focus where it was (a card being edited keeps it).
+        button->setFocusPolicy(Qt::TabFocus);
         button->setIcon(IconOf(style(), btn));
         button->setIconSize(QSize(16, 16));
         connect(button, &QToolButton::clicked, this, [this, btn] { BtnClick(btn); });

@@ -65,10 +65,7 @@ TXeltaDialog::TXeltaDialog(QWidget *AParent, const QString &ACaption, int AClien
     setWindowTitle(ACaption);
     setFixedSize(AClientWidth, AClientHeight);
     setFont(FuenteSegoe(12));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    FondoDelTema(this);
 }
 
 void TXeltaDialog::reject()

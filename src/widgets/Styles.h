@@ -8,6 +8,7 @@
 #include <QString>
 
 class QPainter;
+class QPalette;
 class QRect;
 class QWidget;
 
@@ -70,3 +71,20 @@ public:
 
 // A check box as AWidget's style draws it, for views that paint their items.
 void DrawCheckBox(QPainter *APainter, const QWidget *AWidget, const QRect &ARect, bool AChecked, bool AEnabled);
+
+// The contrast of two colours as screen-reading guidelines measure it, from
+// 1 (the same) to 21 (black on white).
+double Contraste(const QColor &AUno, const QColor &AOtro);
+
+// The text colour for a background of ours: the palette's own text when it
+// reads on it, else black or white, whichever reads better.
+QColor TextoSobre(const QColor &AFondo, const QPalette &APaleta);
+
+// A quieter text colour (captions, notes) that still reads on the palette's
+// base colour.
+QColor TextoSecundario(const QPalette &APaleta);
+
+// The window's background in the desktop's theme: the colour of its text
+// boxes (white in a light theme) with the text colour that goes with it,
+// so a dark theme darkens both.
+void FondoDelTema(QWidget *AWidget);

@@ -76,7 +76,8 @@ public:
         const QRect tile = AOption.rect.adjusted(0, 0, -1, -1);
         APainter->save();
         APainter->setPen(current ? BordeActual : Borde);
-        APainter->setBrush(current ? FondoActual : QColor(Qt::white));
+        const QColor fondo = current ? FondoActual : AOption.palette.color(QPalette::Base);
+        APainter->setBrush(fondo);
         APainter->drawRect(tile);
 
         const auto value = [&](const QString &AField, int ARole) {
@@ -91,13 +92,14 @@ public:
         bold.setBold(true);
         bold.setPixelSize(13);
         APainter->setFont(bold);
-        APainter->setPen(AOption.palette.color(QPalette::Text));
+        APainter->setPen(TextoSobre(fondo, AOption.palette));
         APainter->drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2),
                            Qt::AlignLeft | Qt::AlignVCenter,
                            QFontMetrics(bold).elidedText(value(FView->TextField(), Qt::DisplayRole).toString(),
                                                          Qt::ElideRight, text.width()));
         APainter->setFont(AOption.font);
-        APainter->setPen(TextoGris);
+        // Grey where it reads on the tile, else the tile's text colour.
+        APainter->setPen(Contraste(TextoGris, fondo) >= 4.5 ? TextoGris : TextoSobre(fondo, AOption.palette));
         APainter->drawText(QRect(text.left(), text.center().y(), text.width(), text.height() / 2),
                            Qt::AlignLeft | Qt::AlignVCenter,
                            QFontMetrics(AOption.font)

@@ -444,6 +444,162 @@ class TestDBConfigThroughTheAccessibilityTree(unittest.TestCase):
         _, ini = read_ini(p.file("config.ini"))
         self.assertEqual(ini["db"]["servidor"], target)
 
+    def test_probar_by_keyboard_keeps_the_focus(self):
+        """Space on "Probar", Enter on the box: the focus is on "Probar"
+        again, so the next Space tests again and turns nothing off."""
+        p = self.program()
+        probar = p.control(pyatspi.ROLE_PUSH_BUTTON, "Probar")
+        tab_to(p, probar)
+        key(SPACE)
+        wait_for("the result", lambda: result_box(p))
+        key(RETURN)
+        wait_for("the box closed", lambda: p.top_level(other_than=p.window) is None)
+        activate(p)
+        wait_for("Probar focused again", lambda: focused(p.window) == probar)
+        key(SPACE)
+        wait_for("the result again", lambda: result_box(p))
+        key(RETURN)
+        wait_for("the box closed again", lambda: p.top_level(other_than=p.window) is None)
+        toggle = find(p.window, pyatspi.ROLE_CHECK_BOX, "Es multibase", showing=False) or \
+            find(p.window, pyatspi.ROLE_TOGGLE_BUTTON, "Es multibase", showing=False)
+        self.assertTrue(toggle.getState().contains(pyatspi.STATE_CHECKED))
+
+    def test_escape_cancels_the_wait_window(self):
+        """The wait window is a dialog with the focus on "Cancelar"; Escape
+        gives the window back at once, with the focus on "Probar"."""
+        listener = silent_listener()
+        self.addCleanup(listener.close)
+        p = self.program("SQLServer")
+        target = "127.0.0.1,%d" % listener.getsockname()[1]
+        p.control(pyatspi.ROLE_TEXT, "Servidor:").queryEditableText().setTextContents(target)
+        set_login_limit(p, 600)
+        probar = p.control(pyatspi.ROLE_PUSH_BUTTON, "Probar")
+        tab_to(p, probar)
+        key(SPACE)
+        wait = wait_for("the wait window", lambda: p.top_level(other_than=p.window))
+        self.assertEqual(wait.getRole(), pyatspi.ROLE_DIALOG)
+        cancel = wait_for("Cancelar", lambda: find(wait, pyatspi.ROLE_PUSH_BUTTON, "Cancelar"))
+        wait_for("Cancelar focused", lambda: cancel.getState().contains(pyatspi.STATE_FOCUSED))
+        bar = next(n for n in descendants(wait) if n.getRole() == pyatspi.ROLE_PROGRESS_BAR)
+        self.assertTrue(bar.name)
+        key(ESCAPE)
+        wait_for("the wait window closed", lambda: p.top_level(other_than=p.window) is None, timeout=5.0)
+        wait_for("Probar focused again", lambda: focused(p.window) == probar)
+
+    def test_every_action_reached_by_tab(self):
+        p = self.program("SQLServer")
+        names = tab_round(p, p.control(pyatspi.ROLE_TEXT, "Base:"))
+        for name in ("Guardar", "Probar", "Elegir carpeta de bases.ini", "Mostrar clave"):
+            self.assertIn(name, names)
+
+    def test_start_says_why_it_cannot_read_its_settings(self):
+        """A missing settings folder, and one this process may not read (its
+        owner another user, the process without the power to read past
+        that): the window says so at start, which file, why, what to do."""
+        for case, reason, remedy in (("missing", "no existe", "sudo mkdir -p"),
+                                     ("unreadable", "permiso denegado", "grupo corvana")):
+            with self.subTest(case):
+                p = StartOnly(case)
+                self.addCleanup(p.close)
+                box = wait_for("the notice", lambda: p.notice())
+                text = " ".join(labels(box))
+                self.assertIn("No se puede leer la configuración " + os.path.join(p.settings, "config.ini"), text)
+                self.assertIn(reason, text)
+                self.assertIn(remedy, text)
+
+
+SPACE, RETURN, ESCAPE, TAB = 0x20, 0xff0d, 0xff1b, 0xff09
+
+
+def focused(root):
+    """The innermost focused node (a list and its current item are both)."""
+    found = None
+    for node in descendants(root):
+        try:
+            # A page tab stays marked while its page's controls have the focus.
+            if node.getState().contains(pyatspi.STATE_FOCUSED) and node.getRole() != pyatspi.ROLE_PAGE_TAB:
+                found = node
+        except Exception:
+            continue
+    return found
+
+
+def activate(p):
+    """A click on a label: the window is active again (no window manager
+    gives it back after a box), and its focus stays where it was."""
+    label = next(n for n in descendants(p.window) if n.getRole() == pyatspi.ROLE_LABEL and n.name == "Bases.ini")
+    x, y, width, height = label.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, pyatspi.MOUSE_B1C)
+
+
+def tab_to(p, node):
+    """The focus brought to node with Tab, from a click into the first box."""
+    box = p.control(pyatspi.ROLE_TEXT, "Base:")
+    x, y, width, height = box.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(x + width // 3, y + height // 2, pyatspi.MOUSE_B1C)
+    wait_for("the box focused", lambda: box.getState().contains(pyatspi.STATE_FOCUSED))
+    for _ in range(30):
+        if node.getState().contains(pyatspi.STATE_FOCUSED):
+            return
+        key(TAB)
+    raise AssertionError(f"Tab never reached {node.name!r}")
+
+
+def tab_round(p, start):
+    """The names of the controls Tab visits, once round the window, from a
+    click on start."""
+    x, y, width, height = start.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(x + width // 3, y + height // 2, pyatspi.MOUSE_B1C)
+    first = wait_for("a focused control", lambda: focused(p.window))
+    names = [first.name]
+    for _ in range(40):
+        key(TAB)
+        node = wait_for("a focused control", lambda: focused(p.window))
+        if node == first:
+            break
+        names.append(node.name)
+    return names
+
+
+class StartOnly(Program):
+    """The program on a settings folder that is missing or that it may not
+    read, shown without the demo folder's preparation."""
+
+    def __init__(self, case):
+        self.dir = tempfile.mkdtemp(prefix="e2e-dbconfig-")
+        os.chmod(self.dir, 0o755)
+        self.settings = os.path.join(self.dir, "ajustes")
+        command = [PROGRAM]
+        if case == "unreadable":
+            if os.geteuid() != 0 or not shutil.which("setpriv"):
+                raise unittest.SkipTest("needs root and setpriv")
+            os.mkdir(self.settings, 0o700)
+            with open(os.path.join(self.settings, "config.ini"), "w") as f:
+                f.write("[DB]\nServidor=srv\n")
+            os.chown(self.settings, 65534, 65534)
+            # Root without the capabilities that pass over file permissions:
+            # the folder's owner, another user, keeps it out.
+            command = ["setpriv", "--bounding-set=-dac_override,-dac_read_search", PROGRAM]
+        self.env = dict(os.environ, CORVANA_CONFIG_DIR=self.settings,
+                        QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        pyatspi.Registry.getDesktop(0).childCount
+        self.process = subprocess.Popen(command, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            self.app = wait_for("the program in the accessibility tree", self.find_app)
+        except BaseException:
+            self.close()
+            raise
+
+    def notice(self):
+        for node in descendants_once(self.app):
+            try:
+                if node.getState().contains(pyatspi.STATE_SHOWING) and \
+                        any(t.startswith("No se puede leer la configuración") for t in labels(node)):
+                    return node
+            except Exception:
+                continue
+        return None
+
 
 def tds_standin(test):
     """The TDS stand-in program on a database of its own, stopped when the

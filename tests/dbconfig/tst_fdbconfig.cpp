@@ -23,9 +23,11 @@
 #include "widgets/ButtonEdit.h"
 #include "widgets/CardView.h"
 #include "widgets/DBNavigator.h"
+#include "widgets/DialogSupport.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCompleter>
@@ -39,8 +41,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -48,8 +52,10 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -105,6 +111,109 @@ std::unique_ptr<QProcess> StartNotificationService()
     return service;
 }
 
+// A light desktop palette and a dark one with KDE's Breeze Dark colours.
+QPalette DesktopPalette(bool ADark)
+{
+    if (!ADark)
+        return QApplication::style()->standardPalette();
+    QPalette p;
+    const QColor text(0xFC, 0xFC, 0xFC);
+    const QColor disabled(0x6E, 0x71, 0x75);
+    const std::pair<QPalette::ColorRole, QColor> roles[]{
+        {QPalette::Window, QColor(0x2A, 0x2E, 0x32)},
+        {QPalette::WindowText, text},
+        {QPalette::Base, QColor(0x1B, 0x1E, 0x20)},
+        {QPalette::AlternateBase, QColor(0x23, 0x26, 0x29)},
+        {QPalette::Text, text},
+        {QPalette::Button, QColor(0x31, 0x36, 0x3B)},
+        {QPalette::ButtonText, text},
+        {QPalette::Highlight, QColor(0x3D, 0xAE, 0xE9)},
+        {QPalette::HighlightedText, text},
+        {QPalette::ToolTipBase, QColor(0x31, 0x36, 0x3B)},
+        {QPalette::ToolTipText, text},
+        {QPalette::PlaceholderText, QColor(0xA1, 0xA9, 0xB1)},
+        {QPalette::Light, QColor(0x40, 0x46, 0x4C)},
+        {QPalette::Midlight, QColor(0x36, 0x3B, 0x40)},
+        {QPalette::Mid, QColor(0x1E, 0x21, 0x24)},
+        {QPalette::Dark, QColor(0x14, 0x16, 0x18)},
+        {QPalette::Shadow, QColor(0x0F, 0x10, 0x11)},
+        {QPalette::BrightText, QColor(0xFF, 0xFF, 0xFF)},
+        {QPalette::Link, QColor(0x1D, 0x99, 0xF3)},
+    };
+    for (const auto &[role, color] : roles)
+        p.setColor(role, color);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    return p;
+}
+
+// What one sees of a text in AArea of an image: its background (the
+// commonest colour there) and the contrast against it of the pixel that
+// stands out most, which is the core of the text's strokes.
+struct TLectura
+{
+    QColor Fondo;
+    double Contraste = 1;
+};
+
+// The contrast of two colours by the accessibility guidelines' formula,
+// computed here rather than trusting the program's own.
+double ContrasteMedido(const QColor &AUno, const QColor &AOtro)
+{
+    const auto luminancia = [](const QColor &AColor) {
+        const auto lineal = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lineal(AColor.redF()) + 0.7152 * lineal(AColor.greenF()) + 0.0722 * lineal(AColor.blueF());
+    };
+    const double a = luminancia(AUno);
+    const double b = luminancia(AOtro);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TLectura Leer(const QImage &AImage, const QRect &AArea)
+{
+    QHash<QRgb, int> counts;
+    const QRect area = AArea.intersected(AImage.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[AImage.pixel(x, y) | 0xFF000000];
+    TLectura lectura;
+    int best = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > best) {
+            best = it.value();
+            lectura.Fondo = QColor(it.key());
+        }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        lectura.Contraste = std::max(lectura.Contraste, ContrasteMedido(QColor(it.key()), lectura.Fondo));
+    return lectura;
+}
+
+// Every text AWindow shows in AAreas (name and area in the window's pixels)
+// reads on its background.
+void VerifyReadable(QWidget *AWindow, const QList<std::pair<QString, QRect>> &AAreas)
+{
+    const QImage image = AWindow->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    for (const auto &[name, area] : AAreas) {
+        const QRect pixels((QPointF(area.topLeft()) * ratio).toPoint(), (QSizeF(area.size()) * ratio).toSize());
+        QVERIFY2(!pixels.isEmpty(), qPrintable(name));
+        const TLectura lectura = Leer(image, pixels);
+        QVERIFY2(
+            lectura.Contraste >= 4.5,
+            qPrintable(S("%1 on %2: contrast %3").arg(name, lectura.Fondo.name()).arg(lectura.Contraste, 0, 'f', 2)));
+    }
+}
+
+// The area of AWidget's own texts in its window: every visible label.
+QList<std::pair<QString, QRect>> LabelAreas(QWidget *AWindow)
+{
+    QList<std::pair<QString, QRect>> areas;
+    for (QLabel *label : AWindow->findChildren<QLabel *>())
+        if (label->isVisibleTo(AWindow) && !label->text().isEmpty())
+            areas.append({label->text(), QRect(label->mapTo(AWindow, QPoint(0, 0)), label->size())});
+    return areas;
+}
+
 // Plays the next file dialog that the window opens through ShowModal.
 void OnNextDialog(ModalScript &AScript, const std::function<void(QFileDialog *)> &AWork)
 {
@@ -124,9 +233,14 @@ struct TStartRun
 };
 
 TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, const QString &AKeyFile = QString(),
-                   bool AWithCxsp = false, int ACloseDuringProbarMs = 0, int ABoundMs = 120000)
+                   bool AWithCxsp = false, int ACloseDuringProbarMs = 0, int ABoundMs = 120000,
+                   const QStringList &ARunAs = {}, const QString &AFolder = QString())
 {
     QTemporaryDir dir;
+    // Another user runs it from there too.
+    if (!ARunAs.isEmpty())
+        QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ReadOther
+                                              | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
     const QString exe = dir.filePath(S("helper_dbconfigstart"));
     QFile::copy(BinDir() + S("/helper_dbconfigstart"), exe);
     if (AWithLibrary)
@@ -135,7 +249,7 @@ TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, const QSt
         QFile::copy(BinDir() + S("/cxsp.ini"), dir.filePath(S("cxsp.ini")));
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(S("CORVANA_CONFIG_DIR"), ASettings.Path());
+    env.insert(S("CORVANA_CONFIG_DIR"), AFolder.isEmpty() ? ASettings.Path() : AFolder);
     env.insert(S("QT_QPA_PLATFORM"), S("offscreen"));
     if (!AKeyFile.isEmpty())
         env.insert(S("CORVANA_CRYPT_KEY_FILE"), AKeyFile);
@@ -143,7 +257,10 @@ TStartRun RunStart(const TShellSettings &ASettings, bool AWithLibrary, const QSt
         env.insert(S("CORVANA_HELPER_CLOSE_DURING_PROBAR"), QString::number(ACloseDuringProbarMs));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(exe, {});
+    if (ARunAs.isEmpty())
+        child.start(exe, {});
+    else
+        child.start(ARunAs.constFirst(), ARunAs.mid(1) + QStringList{exe});
     TStartRun run;
     if (!child.waitForFinished(ABoundMs)) { // bounds a hang, not a speed
         child.kill();
@@ -269,11 +386,108 @@ private slots:
         frm->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frm));
         Control<TButtonEdit>(frm, "txtBase")->setFocus();
-        const QList<QWidget *> expected{Control<QLineEdit>(frm, "txtServidor"), Control<TButtonEdit>(frm, "txtClave"), Control<QLineEdit>(frm, "txtUsuario"), Control<QPushButton>(frm, "btnProbar")};
+        // "Mostrar clave" is a stop of its own, right after its box.
+        const QList<QWidget *> expected{Control<QLineEdit>(frm, "txtServidor"), Control<TButtonEdit>(frm, "txtClave"),
+                                        Control<TButtonEdit>(frm, "txtClave")->ButtonWidget(),
+                                        Control<QLineEdit>(frm, "txtUsuario"), Control<QPushButton>(frm, "btnProbar")};
         for (QWidget *next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
+    }
+
+    // Every action has a tab stop: Tab alone reaches the boxes' picture
+    // buttons and the navigator's buttons.
+    void everyActionReachedByTab()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        frm->show();
+        QApplication::setActiveWindow(frm);
+        QVERIFY(QTest::qWaitForWindowActive(frm));
+        const auto reached = [&] {
+            QStringList names;
+            Control<QPushButton>(frm, "btnGuardar")->setFocus();
+            for (int i = 0; i < 40; ++i) {
+                QWidget *focus = QApplication::focusWidget();
+                if (!focus)
+                    break;
+                const QString name = focus->accessibleName().isEmpty() ? focus->objectName() : focus->accessibleName();
+                if (!names.isEmpty() && name == names.constFirst())
+                    break;
+                names << name;
+                QTest::keyClick(focus, Qt::Key_Tab);
+            }
+            return names;
+        };
+        // Each picture button right after its box.
+        const QStringList first = reached();
+        for (const auto &[box, button] : {std::pair{S("bedBasesINI"), S("Elegir carpeta de bases.ini")},
+                                          std::pair{S("txtClave"), S("Mostrar clave")}})
+            QVERIFY2(first.contains(box) && first.indexOf(button) == first.indexOf(box) + 1,
+                     qPrintable(first.join(S(", "))));
+        Control<QTabWidget>(frm, "pclConfiguracion")->setCurrentWidget(Control<QWidget>(frm, "tabBases"));
+        const QStringList second = reached();
+        for (const QString &name : {S("Agregar base"), S("Quitar base"), S("Editar base"), S("Probar base")})
+            QVERIFY2(second.contains(name), qPrintable(second.join(S(", "))));
+    }
+
+    // Alt and the underlined letter reach each box and button; the texts
+    // read the same.
+    void mnemonics_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Servidor") << int(Qt::Key_S) << S("txtServidor") << S("Servidor:");
+        QTest::newRow("Base") << int(Qt::Key_B) << S("txtBase") << S("Base:");
+        QTest::newRow("Usuario") << int(Qt::Key_U) << S("txtUsuario") << S("Usuario:");
+        QTest::newRow("Clave") << int(Qt::Key_L) << S("txtClave") << S("Clave:");
+        QTest::newRow("Bases.ini") << int(Qt::Key_I) << S("bedBasesINI") << S("Bases.ini");
+    }
+    void mnemonics()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, target);
+        QFETCH(QString, shown);
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        frm->show();
+        QApplication::setActiveWindow(frm);
+        QVERIFY(QTest::qWaitForWindowActive(frm));
+        Control<QPushButton>(frm, "btnGuardar")->setFocus();
+        QTest::keyClick(frm, Qt::Key(key), Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), frm->findChild<QWidget *>(target));
+        QCOMPARE(QAccessible::queryAccessibleInterface(frm->findChild<QWidget *>(target))->text(QAccessible::Name),
+                 shown);
+        // The buttons' keys.
+        const std::pair<const char *, QKeySequence> buttons[]{{"btnGuardar", QKeySequence(Qt::ALT | Qt::Key_G)},
+                                                              {"btnProbar", QKeySequence(Qt::ALT | Qt::Key_P)},
+                                                              {"btnProbarTodas", QKeySequence(Qt::ALT | Qt::Key_T)}};
+        for (const auto &[name, keys] : buttons)
+            QCOMPARE(Control<QPushButton>(frm, name)->shortcut(), keys);
+    }
+
+    // Insert and Supr add and remove cards as the navigator's buttons do.
+    void cardKeysAddAndRemove()
+    {
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        Control<QTabWidget>(frm, "pclConfiguracion")->setCurrentWidget(Control<QWidget>(frm, "tabBases"));
+        auto *cards = Control<TCardView>(frm, "grdBases");
+        QTest::keyClick(cards, Qt::Key_Insert);
+        QCOMPARE(program.Dm->memBases->State(), TDataSetState::dsInsert);
+        program.Dm->memBases->Cancel();
+        cards->SetCurrentCard(1);
+        boxes.Answer(IDOK);
+        QTest::keyClick(cards, Qt::Key_Delete);
+        QCOMPARE(program.Cards(), (QStringList{S("Matriz"), S("Pruebas")}));
     }
 
     void revealButtonFlipsTheMask()
@@ -515,8 +729,15 @@ private slots:
     // what is tried, the window keeps serving events, and "Cancelar" returns
     // at once, while the attempt goes on by itself; its result is dropped,
     // no box ever shows.
+    void probarCancelledWhileTheServerIsSilent_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("Cancelar clicked") << false;
+        QTest::newRow("Escape") << true;
+    }
     void probarCancelledWhileTheServerIsSilent()
     {
+        QFETCH(bool, byKey);
         FSettings->UseSqlServer(4);
         const QByteArray before = ReadAll(FSettings->ConfigIni());
         TSilentListener silent;
@@ -533,6 +754,7 @@ private slots:
         QString shown;
         bool buttonsOff = false;
         int ticksAtCancel = -1;
+        bool waitIsADialog = false;
         QTimer::singleShot(500, frm, [&] {
             TfrmWait *wait = frm->findChild<TfrmWait *>();
             QVERIFY(wait);
@@ -542,14 +764,23 @@ private slots:
             ticksAtCancel = ticks;
             auto *cancel = wait->findChild<QPushButton *>(S("btnCancelar"));
             QVERIFY(cancel);
-            QCOMPARE(cancel->text(), S("Cancelar"));
-            cancel->click();
+            QCOMPARE(cancel->text().remove(QLatin1Char('&')), S("Cancelar"));
+            // A modal dialog with the focus on "Cancelar" and its bar named.
+            waitIsADialog = QAccessible::queryAccessibleInterface(wait)->role() == QAccessible::Dialog
+                            && wait->windowModality() == Qt::ApplicationModal
+                            && QApplication::activeModalWidget() == wait && wait->focusWidget() == cancel
+                            && !wait->pbrWait->accessibleName().isEmpty();
+            if (byKey)
+                QTest::keyClick(wait->focusWidget(), Qt::Key_Escape);
+            else
+                cancel->click();
         });
         Control<QPushButton>(frm, "btnProbar")->click();
         ticker.stop();
 
         QVERIFY2(shown.startsWith(S("Probando la conexión con %1…\n").arg(server)), qPrintable(shown));
         QVERIFY(buttonsOff);
+        QVERIFY(waitIsADialog);
         QVERIFY2(ticksAtCancel > 0, "no timer fired while the test waited");
         QVERIFY(boxes.Boxes().isEmpty());
         QVERIFY(!frm->findChild<TfrmWait *>());
@@ -731,6 +962,13 @@ private slots:
         RecordingPresenter boxes;
         TProgram program;
         TfrmDBConfig *frm = program.Frm.get();
+        // Said at start: there is no config.ini yet.
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QVERIFY2(
+            boxes.Last().Text.startsWith(
+                S("No se puede leer la configuración %1: no existe.").arg(QDir::cleanPath(FSettings->ConfigIni()))),
+            qPrintable(boxes.Last().Text));
+        boxes.Clear();
         Control<TToggleSwitch>(frm, "swiMultibase")->SetChecked(true);
         Control<TButtonEdit>(frm, "bedBasesINI")->setText(FSettings->BasesDir());
         TFDMemTable *mem = program.Dm->memBases;
@@ -864,7 +1102,10 @@ private slots:
         Control<QPushButton>(program.Frm.get(), "btnGuardar")->click();
         QCOMPARE(boxes.Boxes().size(), 1);
         QCOMPARE(boxes.Last().Flags, MB_ICONERROR);
-        QCOMPARE(boxes.Last().Text, S("Unable to write to %1/bases.ini").arg(notAFolder));
+        // The message as peers know it, then why, in Spanish.
+        QCOMPARE(boxes.Last().Text, S("Unable to write to %1/bases.ini\r\n\r\nMotivo: una parte de la ruta no es una "
+                                      "carpeta.")
+                                        .arg(notAFolder));
         QVERIFY(!ApplicationTerminated());
         const TIniFile config(FSettings->ConfigIni());
         QCOMPARE(config.ReadString(S("Bases"), S("BaseINI"), QString()), FSettings->BasesDir());
@@ -1247,6 +1488,144 @@ private slots:
         QCOMPARE(info->text(), S("4 de 4"));
         nav->Button(TNavigateBtn::nbCancel)->click();
         QCOMPARE(info->text(), S("1 de 3"));
+    }
+
+    // A test started from the keyboard gives the focus back to the button
+    // that started it: the next Space tests again, and toggles nothing else.
+    void probarByKeyboardKeepsTheFocus_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Probar") << S("btnProbar");
+        QTest::newRow("Probar todas") << S("btnProbarTodas");
+    }
+    void probarByKeyboardKeepsTheFocus()
+    {
+        QFETCH(QString, button);
+        FSettings->UseSQLite();
+        FSettings->SetDB(S("SRV-01\\SQL2019"), S("demo.sqlite"), S("admin"), S("Clave-Ñ-01"));
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        frm->show();
+        QApplication::setActiveWindow(frm);
+        QVERIFY(QTest::qWaitForWindowActive(frm));
+        auto *start = frm->findChild<QPushButton *>(button);
+        QVERIFY(start);
+        Control<QTabWidget>(frm, "pclConfiguracion")->setCurrentWidget(start->parentWidget());
+        start->setFocus();
+        QCOMPARE(QApplication::focusWidget(), start);
+        QTest::keyClick(start, Qt::Key_Space);
+        QTRY_VERIFY(program.Dm->findChildren<TPruebaConexion *>().isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(frm->focusWidget(), start);
+        QCOMPARE(QApplication::focusWidget(), start);
+    }
+
+    // The windows keep their text readable in a light and in a dark desktop
+    // theme: measured on the rendered pixels, label by label and value by value.
+    void textReadsOnItsBackground_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void textReadsOnItsBackground()
+    {
+        QFETCH(bool, dark);
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(DesktopPalette(dark));
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        FSettings->SetBases(true, CThreeBases);
+        RecordingPresenter boxes;
+        TProgram program;
+        TfrmDBConfig *frm = program.Frm.get();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+
+        QList<std::pair<QString, QRect>> areas = LabelAreas(frm);
+        QVERIFY(areas.size() >= 5);
+        // The toggle's caption, right of its track.
+        auto *toggle = Control<TToggleSwitch>(frm, "swiMultibase");
+        const int captionWidth = toggle->fontMetrics().horizontalAdvance(toggle->text()) + 2;
+        areas.append({toggle->text(), QRect(toggle->mapTo(frm, QPoint(toggle->width() - captionWidth, 0)),
+                                            QSize(captionWidth, toggle->height()))});
+        VerifyReadable(frm, areas);
+
+        // The cards' captions and values, the current card's and another's.
+        auto *tabs = Control<QTabWidget>(frm, "pclConfiguracion");
+        tabs->setCurrentWidget(Control<QWidget>(frm, "tabBases"));
+        auto *cards = Control<TCardView>(frm, "grdBases");
+        cards->setFocus();
+        QApplication::processEvents();
+        areas.clear();
+        for (int card : {0, 1}) {
+            const QRect rect = cards->visualRect(cards->model()->index(card, 0));
+            for (int row = 0; row < 4; ++row) {
+                const QRect cell = cards->CellRect(rect, row).adjusted(2, 2, -2, -2);
+                const QRect value = cards->ValueRect(rect, row).adjusted(2, 2, -2, -2);
+                const QPoint offset = cards->viewport()->mapTo(frm, QPoint(0, 0));
+                areas.append({S("card %1 value %2").arg(card).arg(row), value.translated(offset)});
+                if (row > 0)
+                    areas.append(
+                        {S("card %1 caption %2").arg(card).arg(row),
+                         QRect(cell.left(), cell.top(), value.left() - cell.left(), cell.height()).translated(offset)});
+            }
+        }
+        VerifyReadable(frm, areas);
+
+        TfrmWait *wait =
+            XeltaMsg->ShowWait(S("Probando la conexión con srv1…\n3 s"), QString(), pbstMarquee, pbsNormal, frm);
+        QVERIFY(QTest::qWaitForWindowExposed(wait));
+        VerifyReadable(wait, LabelAreas(wait));
+        XeltaMsg->HideWait(wait);
+
+        TXeltaDialog dialog(frm, S("Cambiar tu contraseña"), 300, 120);
+        auto *label = new QLabel(S("Contraseña actual:"), &dialog);
+        label->setGeometry(16, 16, 200, 24);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        VerifyReadable(&dialog, LabelAreas(&dialog));
+    }
+
+    // Settings it cannot read are named at start, with the reason and what
+    // to do, before the window shows empty boxes.
+    void startSaysWhyItCannotReadItsSettings_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("missing folder") << S("missing folder") << QStringList{S("no existe"), S("sudo mkdir -p %1")};
+        QTest::newRow("missing config.ini") << S("missing file") << QStringList{S("no existe"), S("«Guardar»")};
+        QTest::newRow("folder of another user")
+            << S("unreadable") << QStringList{S("permiso denegado"), S("grupo corvana"), S("sudo")};
+    }
+    void startSaysWhyItCannotReadItsSettings()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, expected);
+        QString folder = FSettings->Path();
+        QStringList runAs;
+        if (kind == S("missing folder")) {
+            folder = FSettings->FilePath(S("no-existe"));
+        } else if (kind == S("missing file")) {
+            QVERIFY(QFile::remove(FSettings->ConfigIni()));
+        } else {
+            if (QStandardPaths::findExecutable(S("setpriv")).isEmpty() || ::geteuid() != 0)
+                QSKIP("needs root and setpriv to run as another user");
+            QVERIFY(QFile::setPermissions(folder,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            runAs = QStringList{S("setpriv"), S("--reuid=65534"), S("--regid=65534"), S("--clear-groups")};
+        }
+        const TStartRun run = RunStart(*FSettings, true, QString(), false, 0, 120000, runAs, folder);
+        const QString file = QDir::cleanPath(folder) + S("/config.ini");
+        const QString start =
+            S("box %1 %2\nNo se puede leer la configuración %3: ").arg(MB_ICONWARNING).arg(CTitle, file);
+        const qsizetype at = run.Output.indexOf(start);
+        QVERIFY2(at >= 0, qPrintable(run.Output));
+        const QString box = run.Output.mid(at).section(S("\n--\n"), 0, 0);
+        for (const QString &part : expected)
+            QVERIFY2(box.contains(QString(part).replace(S("%1"), QDir::cleanPath(folder))), qPrintable(box));
+        QVERIFY2(run.Output.contains(S("window\n")), qPrintable(run.Output));
     }
 
     void startWithAndWithoutTheCryptLibrary()

@@ -9,6 +9,7 @@
 #include "messages/Xelta.Mensajes.h"
 #include "shell/AppStart.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QLabel>
@@ -54,6 +55,7 @@ private slots:
     void ownedAndCentred();
     void withoutOwnerBelongsToApplication();
     void hideWait();
+    void escapeAsksToCancel();
     void launcherEntrySignals();
     void withoutSessionBus();
 };
@@ -78,7 +80,12 @@ void TstWait::captionAndLook()
     QVERIFY(frm->isVisible());
 
     const Qt::WindowFlags flags = frm->windowFlags();
-    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    // A modal dialog: a screen reader announces it as one, and the windows
+    // behind it take no input while it shows.
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    QCOMPARE(frm->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(QAccessible::queryAccessibleInterface(frm)->role(), QAccessible::Dialog);
+    QCOMPARE(QAccessible::queryAccessibleInterface(frm->pbrWait)->text(QAccessible::Name), S("Progreso"));
     QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
     QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
@@ -242,6 +249,17 @@ void TstWait::hideWait()
     QVERIFY(frm.isNull());
     FreeXeltaMsg(); // the freed window is not freed again
     CreateXeltaMsg();
+}
+
+// Escape is the caller's to act on: the window stays until HideWait.
+void TstWait::escapeAsksToCancel()
+{
+    TfrmWait *frm = XeltaMsg->ShowWait(S("Copiando"), QString(), pbstMarquee, pbsNormal, nullptr);
+    QSignalSpy cancelado(frm, &TfrmWait::Cancelado);
+    QTest::keyClick(frm, Qt::Key_Escape);
+    QCOMPARE(cancelado.size(), 1);
+    QVERIFY(frm->isVisible());
+    XeltaMsg->HideWait(frm);
 }
 
 void TstWait::launcherEntrySignals()

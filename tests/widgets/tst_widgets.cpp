@@ -93,6 +93,22 @@ struct TCards
 
 // The cards of a window as it sets them up, over a memory table of three
 // records, in a window with a text box after them.
+// Where Tab leads once it has left a card view: the navigator's buttons are
+// tab stops of their own (each action reachable by keyboard), then the next
+// control of the window.
+QWidget *TabPastNavigator(TCardView *AView)
+{
+    for (int i = 0; i < 20; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus == AView)
+            return focus;
+        if (!qobject_cast<QToolButton *>(focus) || !AView->Navigator()->isAncestorOf(focus))
+            return focus;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return QApplication::focusWidget();
+}
+
 struct TWindowCards
 {
     TFDMemTable Table;
@@ -300,7 +316,9 @@ private slots:
         QCOMPARE(dialog.font().pixelSize(), 12);
     }
 
-    void buttonEditIsOneTabStop()
+    // The picture button inside a box is the tab stop right after the box,
+    // so that its action needs no mouse; a click leaves the focus alone.
+    void buttonEditButtonIsTheNextTabStop()
     {
         QWidget window;
         auto *first = new QLineEdit(&window);
@@ -310,7 +328,7 @@ private slots:
         bed->Button()->trigger();
         QCOMPARE(clicks.count(), 1);
         for (QToolButton *button : bed->findChildren<QToolButton *>())
-            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(button->focusPolicy(), Qt::TabFocus);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -318,6 +336,11 @@ private slots:
         QTest::keyClick(first, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), bed);
         QTest::keyClick(bed, Qt::Key_Tab);
+        auto *button = qobject_cast<QToolButton *>(QApplication::focusWidget());
+        QVERIFY2(button && bed->isAncestorOf(button), "the box's picture button follows the box");
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(clicks.count(), 2);
+        QTest::keyClick(button, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), last);
     }
 
@@ -640,7 +663,7 @@ private slots:
         QCOMPARE(cards.View->currentIndex().row(), 2);
         cards.View->SetFocusedRow(cells - 1);
         QTest::keyClick(cards.View, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), cards.After);
+        QCOMPARE(TabPastNavigator(cards.View), cards.After);
         QCOMPARE(cards.Table.RecNo(), 3);
     }
 
@@ -699,7 +722,7 @@ private slots:
         cards.View.setFocus();
         cards.View.SetFocusedRow(4);
         QTest::keyClick(&cards.View, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), after);
+        QCOMPARE(TabPastNavigator(&cards.View), after);
     }
 };
 

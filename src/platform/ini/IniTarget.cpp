@@ -1,5 +1,7 @@
 #include "IniTarget.h"
 
+#include "platform/text/RazonSistema.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -232,7 +234,7 @@ bool IsTemporaryOf(const QByteArray &AEntry, const QByteArray &AName)
 
 QString SystemReason(int AErrno)
 {
-    return QString::fromLocal8Bit(std::strerror(AErrno));
+    return RazonSistema(AErrno);
 }
 
 QString TooLargeReason()

@@ -1,5 +1,7 @@
 #include "RegularFile.h"
 
+#include "platform/text/RazonSistema.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -15,7 +17,7 @@ namespace {
 
 QString SystemText(int AErrno)
 {
-    return QString::fromLocal8Bit(std::strerror(AErrno));
+    return RazonSistema(AErrno);
 }
 
 int Fail(int AFd, QString &AReason, const QString &AWhy, TFailure *AFailure, TFailure AKind)

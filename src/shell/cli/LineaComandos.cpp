@@ -10,6 +10,7 @@
 #include "platform/paths/InstallPaths.h"
 #include "platform/settings/TablaAjustes.h"
 #include "platform/text/Exceptions.h"
+#include "platform/text/RazonSistema.h"
 #include "platform/text/TextoVisible.h"
 #include "service/ServicioConfiguracion.h"
 
@@ -427,16 +428,14 @@ void RevisarLegible(const QString &AArchivo)
         // for all we know.
         if (errno == ENOENT || errno == ENOTDIR)
             return;
-        throw EArchivoIlegible(
-            QStringLiteral("no se puede leer %1: %2").arg(AArchivo, QString::fromLocal8Bit(std::strerror(errno))));
+        throw EArchivoIlegible(QStringLiteral("no se puede leer %1: %2").arg(AArchivo, RazonSistema(errno)));
     }
     if (S_ISDIR(st.st_mode))
         throw EArchivoIlegible(QStringLiteral("no se puede leer %1: es una carpeta").arg(AArchivo));
     if (!S_ISREG(st.st_mode))
         throw EArchivoIlegible(QStringLiteral("no se puede leer %1: no es un archivo común").arg(AArchivo));
     if (::access(nombre.constData(), R_OK) != 0)
-        throw EArchivoIlegible(
-            QStringLiteral("no se puede leer %1: %2").arg(AArchivo, QString::fromLocal8Bit(std::strerror(errno))));
+        throw EArchivoIlegible(QStringLiteral("no se puede leer %1: %2").arg(AArchivo, RazonSistema(errno)));
 }
 
 // A failure: its line on standard error and, with --json, an object on

@@ -224,7 +224,7 @@ private slots:
         QString error;
         // About 90 KB: more than the filesystem holds.
         QVERIFY(!RunHelper({u"step"_s, file, u"1600"_s}, error));
-        QVERIFY2(error.contains(u"No space left on device"_s), qPrintable(error));
+        QVERIFY2(error.contains(u"no queda espacio en el disco"_s), qPrintable(error));
         QCOMPARE(ReadBytes(file), content);
         QCOMPARE(QDir(mount).entryList(QDir::Files | QDir::Hidden), (QStringList{u"config.ini"_s, u"config.ini.lock"_s}));
         // One that fits is written whole.

@@ -285,7 +285,7 @@ private slots:
         QTest::addColumn<QString>("reasonHas"); // empty: writable
         QTest::newRow("ordinary file") << "config.ini" << 0600 << "";
         QTest::newRow("new file") << "config.ini" << 0 << "";
-        QTest::newRow("missing folder") << "none/config.ini" << 0 << "No such file";
+        QTest::newRow("missing folder") << "none/config.ini" << 0 << "no existe";
         QTest::newRow("others may write it") << "config.ini" << 0666 << "chmod o-w";
     }
 

@@ -12,6 +12,7 @@
 #include "config/Xelta.Crypt.h"
 #include "erp/Xelta.VersionInfo.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/text/RazonSistema.h"
 #include "service/ServicioConfiguracion.h"
 #include "shell/AppStart.h"
 
@@ -1251,9 +1252,7 @@ private slots:
         const TRun run = Run(args, {}, configDir);
         QVERIFY2(run.Code == 3, qPrintable(Describe(run)));
         QVERIFY(run.Out.isEmpty());
-        message.replace(S("%1"), ini)
-            .replace(S("%2"), settings.BasesIni())
-            .replace(S("%3"), QString::fromLocal8Bit(std::strerror(ENOENT)));
+        message.replace(S("%1"), ini).replace(S("%2"), settings.BasesIni()).replace(S("%3"), RazonSistema(ENOENT));
         QVERIFY2(run.Err.startsWith(CPrograma + S(": ") + message), qPrintable(run.Err));
         QVERIFY2(run.Err.count(QLatin1Char('\n')) == 1, qPrintable(run.Err));
         QVERIFY(!run.Err.contains(S("Secreto-1")));
@@ -1444,7 +1443,7 @@ private slots:
             QCOMPARE(StoredPassword(ini, S("DB")), S("clave-nueva"));
         } else {
             QVERIFY2(p.exitCode() == 3, qPrintable(err));
-            QVERIFY2(err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(err));
+            QVERIFY2(err.contains(RazonSistema(ENOSPC)), qPrintable(err));
             QCOMPARE(ReadAll(ini), text);
         }
     }
