@@ -223,7 +223,7 @@ private slots:
             QFAIL("the duplicate key was accepted");
         } catch (const EFDDBEngineException &e) {
             QCOMPARE(e.Message(), S("[FreeTDS][SQL Server]Violation of PRIMARY KEY constraint 'PK_Oficinas'. Cannot "
-                                    "insert duplicate key in object 'dbo.Oficinas'."));
+                                    "insert duplicate key in object 'dbo.Oficinas'. The duplicate key value is (1)."));
             QCOMPARE(e.ErrorCode(), 2627);
             QCOMPARE(e.Detail(), S("[FreeTDS][SQL Server]The statement has been terminated."));
         }
